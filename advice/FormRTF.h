@@ -1,0 +1,12 @@
+#pragma once
+#include "ui_FormRTF.h"
+
+#include <QWidget>
+
+class TfrmRTF : public QWidget, public Ui::TfrmRTF {
+    Q_OBJECT
+public:
+    explicit TfrmRTF(QWidget *parent = nullptr);
+};
+
+extern TfrmRTF *frmRTF;

@@ -1,0 +1,12 @@
+#pragma once
+#include "ui_FormReport.h"
+
+#include <QWidget>
+
+class TfrmReport : public QWidget, public Ui::TfrmReport {
+    Q_OBJECT
+public:
+    explicit TfrmReport(QWidget *parent = nullptr);
+};
+
+extern TfrmReport *frmReport;

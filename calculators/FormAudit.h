@@ -1,0 +1,14 @@
+#pragma once
+#include "unitDemography.h"
+#include "ui_FormAudit.h"
+
+#include <QWidget>
+
+class TfrmAudit : public QWidget, public Ui::TfrmAudit, public TAuditData {
+    Q_OBJECT
+public:
+    explicit TfrmAudit(QWidget *parent = nullptr);
+    ~TfrmAudit() override;
+};
+
+extern TfrmAudit *frmAudit;

@@ -1,0 +1,14 @@
+#pragma once
+#include "unitDemography.h"
+#include "ui_FormCalcLifeExp.h"
+
+#include <QWidget>
+
+class TfrmCalcLifeExp : public QWidget, public Ui::TfrmCalcLifeExp, public TLifeExpResults {
+    Q_OBJECT
+public:
+    explicit TfrmCalcLifeExp(QWidget *parent = nullptr);
+    ~TfrmCalcLifeExp() override;
+};
+
+extern TfrmCalcLifeExp *frmCalcLifeExp;

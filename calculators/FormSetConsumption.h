@@ -1,0 +1,12 @@
+#pragma once
+#include "ui_FormSetConsumption.h"
+
+#include <QDialog>
+
+class TfrmSetConsumption : public QDialog, public Ui::TfrmSetConsumption {
+    Q_OBJECT
+public:
+    explicit TfrmSetConsumption(QWidget *parent = nullptr);
+};
+
+extern TfrmSetConsumption *frmSetConsumption;

@@ -1,0 +1,12 @@
+#pragma once
+#include "ui_FormSusConsumption.h"
+
+#include <QWidget>
+
+class TfrmSusCons : public QWidget, public Ui::TfrmSusCons {
+    Q_OBJECT
+public:
+    explicit TfrmSusCons(QWidget *parent = nullptr);
+};
+
+extern TfrmSusCons *frmSusCons;

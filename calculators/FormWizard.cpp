@@ -1,0 +1,8 @@
+#include "FormWizard.h"
+
+TfrmWizard *frmWizard = nullptr;
+
+TfrmWizard::TfrmWizard(QWidget *parent) : QDialog(parent)
+{
+    setupUi(this);
+}

@@ -1,0 +1,3 @@
+#include "DtMdlDB.h"
+
+TdmDB *dmDB = nullptr;

@@ -1,0 +1,8 @@
+#include "FormAdmin.h"
+
+TfrmAdmin *frmAdmin = nullptr;
+
+TfrmAdmin::TfrmAdmin(QWidget *parent) : QWidget(parent)
+{
+    setupUi(this);
+}

@@ -1,0 +1,8 @@
+#include "FormClientDetails.h"
+
+TfrmClients *frmClients = nullptr;
+
+TfrmClients::TfrmClients(QWidget *parent) : QWidget(parent)
+{
+    setupUi(this);
+}

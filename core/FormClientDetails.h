@@ -1,0 +1,12 @@
+#pragma once
+#include "ui_FormClientDetails.h"
+
+#include <QWidget>
+
+class TfrmClients : public QWidget, public Ui::TfrmClients {
+    Q_OBJECT
+public:
+    explicit TfrmClients(QWidget *parent = nullptr);
+};
+
+extern TfrmClients *frmClients;

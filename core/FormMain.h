@@ -1,0 +1,58 @@
+#pragma once
+// The main window: the shell that docks the pages into its client panel, with
+// the basic mode (home menu and button strip), the advanced mode (navigation
+// bar), the status bar and the splash screen of the start-up.
+#include "ui_FormMain.h"
+
+#include <QLabel>
+#include <QMainWindow>
+
+class QStackedLayout;
+class TSplash;
+class TSkinController;
+
+class TfrmMain : public QMainWindow, public Ui::TfrmMain {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The yearly consumption chosen for the current client; the home menu's calculations use it.
+    float ConsumptionPA = 0;
+
+    TSplash *splash1 = nullptr;
+    TSkinController *skin1 = nullptr;
+
+    // Status-bar panel 0..7.
+    QLabel *Panel(int index) const;
+
+    void HideAllForms();
+    void EnableBasicMenuButtons();
+    void SetConsumptionLabel();
+    void navitmNavLogInClick();
+
+    // Hides all pages, then shows `page` over the whole client panel.
+    void DockPage(QWidget *page);
+
+    // Handlers (public so that other windows can press them, as the pages do).
+    void FormShow();
+    void btnHomeClick();
+    void btnAdvancedClick();
+    void btnHelpClick();
+    void navitmNavHelpClick();
+    void navitmNavBarProfileClick();
+    void navitmSettingsClick();
+    void dxNavnavBasicClick();
+    void lblClientNameClick();
+    void img1DblClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QStackedLayout *m_dock = nullptr;
+    QList<QLabel *> m_panels;
+    bool m_shown = false;
+};
+
+extern TfrmMain *frmMain;

@@ -1,0 +1,10 @@
+#include "FormSettings.h"
+
+TfrmSettings *frmSettings = nullptr;
+
+TfrmSettings::TfrmSettings(QWidget *parent) : QWidget(parent)
+{
+    setupUi(this);
+}
+
+void TfrmSettings::LoadSettings() {}

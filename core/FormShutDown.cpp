@@ -1,0 +1,8 @@
+#include "FormShutDown.h"
+
+TfrmShutDown *frmShutDown = nullptr;
+
+TfrmShutDown::TfrmShutDown(QWidget *parent) : QDialog(parent)
+{
+    setupUi(this);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A Windows-style ini file of our own. QSettings reads an unquoted value with a
+// comma as a list and loses it; this one keeps every value as the text it is, and
+// keeps the user's keys, order and comments when it saves.
+#include <QString>
+#include <QStringList>
+
+class TIniFile {
+public:
+    explicit TIniFile(const QString &fileName);
+
+    const QString &FileName() const { return m_fileName; }
+    bool FileExists() const;
+    // Empty when the file was read (or did not exist); the reason otherwise.
+    const QString &LoadError() const { return m_loadError; }
+
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+    QString ReadString(const QString &section, const QString &key, const QString &def = QString()) const;
+    QStringList ReadSection(const QString &section) const; // key names in file order
+
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void DeleteKey(const QString &section, const QString &key);
+
+    // Writes the file atomically; on failure the old file stays whole and
+    // `error` says why.
+    bool UpdateFile(QString *error = nullptr);
+
+private:
+    struct Line {
+        enum Kind { Other, Section, Key } kind = Other;
+        QString text;    // the line as written
+        QString name;    // section or key name
+        QString value;   // key value, quotes removed
+    };
+    int findSection(const QString &section) const;
+    int sectionEnd(int sectionLine) const;
+    int findKey(const QString &section, const QString &key) const;
+    static Line parse(const QString &text);
+    static QString keyLine(const QString &key, const QString &value);
+
+    QString m_fileName;
+    QString m_loadError;
+    QList<Line> m_lines;
+    QString m_eol = QStringLiteral("\n");
+    bool m_bom = false;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// The HTTP layer of the server client: one client with a base address, the two
+// fixed headers and HTTP Basic authentication; request objects that carry their
+// own resource, method, time-out and form fields; and their responses. A request
+// runs synchronously: it waits in a local event loop that takes no user input,
+// so a notice painted before it stays painted and nothing else starts.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+enum class TRESTRequestMethod { rmPOST, rmGET };
+
+struct TRESTParam {
+    QString Name;
+    QString Value;
+};
+
+struct THTTPBasicAuthenticator {
+    QString Username;
+    QString Password;
+};
+
+class TRESTClient {
+public:
+    TRESTClient();
+    ~TRESTClient();
+    TRESTClient(const TRESTClient &) = delete;
+    TRESTClient &operator=(const TRESTClient &) = delete;
+
+    // Until a handshake or log-in sets it: a local endpoint on port 1060.
+    QString BaseURL = QStringLiteral("http://localhost:1060/");
+    QString Accept = QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,");
+    QString AcceptCharset = QStringLiteral("UTF-8, *;q=0.8");
+    THTTPBasicAuthenticator Authenticator; // auth1
+
+    // Base address, a "/" unless it already ends with one, then the resource.
+    QString RequestURL(const QString &resource) const;
+
+    QNetworkAccessManager &Manager();
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+class TRESTResponse {
+public:
+    int StatusCode = 0;
+    QString StatusText;
+    QString ContentType;
+    QString ContentCharset; // as declared by the reply; empty when none
+    QByteArray RawBytes;
+    QString Content;        // the body decoded by its declared charset (UTF-8 when none)
+    void Clear();
+};
+
+class TRESTRequest {
+public:
+    TRESTRequest(TRESTClient &client, TRESTResponse &response, const QString &resource,
+                 TRESTRequestMethod method, int timeoutMs);
+
+    TRESTClient &Client;
+    TRESTResponse &Response;
+    QString Resource;
+    TRESTRequestMethod Method;
+    int Timeout; // ms without progress before the call is given up
+
+    QList<TRESTParam> Params;
+    void ClearParams() { Params.clear(); }
+    void AddParameter(const QString &name, const QString &value) { Params.append({name, value}); }
+
+    // The URL-encoded form of the fields, in the order they were added.
+    QByteArray EncodedParams() const;
+    QString FullURL() const;
+
+    // Sends the request and waits for the whole reply. Any HTTP status is a
+    // reply; only a transport failure (refused, unknown host, time-out, TLS)
+    // raises ETransportError, and then Response keeps the previous reply.
+    void Execute();
+};
+
+// The body as text, by the charset the reply declares; UTF-8 when it declares
+// none or one we cannot read.
+QString DecodeBody(const QByteArray &body, const QString &charset);
+// The charset parameter of a Content-Type value, or empty.
+QString CharsetOf(const QString &contentType);

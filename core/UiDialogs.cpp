@@ -1,0 +1,70 @@
+#include "UiDialogs.h"
+
+#include "FormMain.h"
+#include "FormModal.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void TWidgetUiHooks::ShowMessage(const QString &text) { MessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
+
+int TWidgetUiHooks::MessageDlg(const QString &text, TMsgDlgType type, int buttons)
+{
+    if (m_responder)
+        return m_responder(text, type, buttons);
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (type) {
+    case TMsgDlgType::mtWarning: icon = QMessageBox::Warning; break;
+    case TMsgDlgType::mtError: icon = QMessageBox::Critical; break;
+    case TMsgDlgType::mtConfirmation: icon = QMessageBox::Question; break;
+    case TMsgDlgType::mtInformation: break;
+    }
+    QMessageBox::StandardButtons std;
+    if (buttons & mbOK)
+        std |= QMessageBox::Ok;
+    if (buttons & mbYes)
+        std |= QMessageBox::Yes;
+    if (buttons & mbNo)
+        std |= QMessageBox::No;
+    if (buttons & mbCancel)
+        std |= QMessageBox::Cancel;
+    if (!std)
+        std = QMessageBox::Ok;
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, std, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText); // server text is never rich text
+    switch (box.exec()) {
+    case QMessageBox::Yes: return mbYes;
+    case QMessageBox::No: return mbNo;
+    case QMessageBox::Cancel: return mbCancel;
+    default: return mbOK;
+    }
+}
+
+void TWidgetUiHooks::ShowBusy()
+{
+    if (frmModal)
+        frmModal->ShowNotice();
+}
+
+void TWidgetUiHooks::HideBusy()
+{
+    if (frmModal)
+        frmModal->hide();
+}
+
+void TWidgetUiHooks::CurrentClientChanged()
+{
+    if (!frmMain)
+        return;
+    frmMain->lblClientName->setText(QStringLiteral("Click here to select client"));
+    frmMain->ConsumptionPA = 0;
+    frmMain->SetConsumptionLabel();
+    frmMain->EnableBasicMenuButtons();
+}
+
+void TWidgetUiHooks::SetStatusPanel(int index, const QString &text)
+{
+    if (frmMain)
+        if (QLabel *p = frmMain->Panel(index))
+            p->setText(text);
+}

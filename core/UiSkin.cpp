@@ -1,0 +1,108 @@
+#include "UiSkin.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+struct TLook {
+    QColor window, base, text, button, highlight, highlightedText, link;
+};
+
+// A handful of looks; every skin name maps to one of them.
+const TLook &lookOf(const QString &name)
+{
+    static const TLook light{QColor(0xf3, 0xf4, 0xf6), Qt::white, QColor(0x1d, 0x1d, 0x1f), QColor(0xe9, 0xea, 0xee),
+                             QColor(0x2f, 0x6f, 0xb3), Qt::white, QColor(0x1f, 0x5f, 0xa8)};
+    static const TLook silver{QColor(0xe6, 0xe9, 0xee), Qt::white, QColor(0x1e, 0x1e, 0x22), QColor(0xd9, 0xde, 0xe5),
+                              QColor(0x4a, 0x78, 0xb5), Qt::white, QColor(0x2a, 0x5a, 0x9a)};
+    static const TLook blue{QColor(0xdb, 0xe7, 0xf5), Qt::white, QColor(0x10, 0x20, 0x40), QColor(0xc9, 0xdc, 0xf2),
+                            QColor(0x2b, 0x6c, 0xb0), Qt::white, QColor(0x1a, 0x4f, 0x8f)};
+    static const TLook dark{QColor(0x2d, 0x2f, 0x33), QColor(0x1f, 0x21, 0x24), QColor(0xe8, 0xe8, 0xe8),
+                            QColor(0x3a, 0x3d, 0x42), QColor(0x3d, 0x7b, 0xd9), Qt::white, QColor(0x8a, 0xb8, 0xff)};
+    static const TLook contrast{Qt::black, Qt::black, Qt::white, Qt::black, Qt::yellow, Qt::black, Qt::cyan};
+    static const TLook warm{QColor(0xf4, 0xed, 0xe4), QColor(0xff, 0xfd, 0xf9), QColor(0x3b, 0x2a, 0x1a),
+                            QColor(0xea, 0xdf, 0xce), QColor(0xb5, 0x65, 0x1d), Qt::white, QColor(0x8a, 0x4a, 0x10)};
+
+    const QString n = name.toLower();
+    auto any = [&n](std::initializer_list<const char *> words) {
+        for (const char *w : words)
+            if (n.contains(QLatin1String(w)))
+                return true;
+        return false;
+    };
+    if (n == QLatin1String("highcontrast"))
+        return contrast;
+    if (any({"dark", "black", "sharp", "asphalt"}))
+        return dark;
+    if (any({"blue", "ocean", "sky", "seven", "metropolis", "whiteprint"}))
+        return blue;
+    if (any({"caramel", "coffee", "pumpkin", "valentine", "spring", "summer", "pink", "green", "lilian",
+             "stardust", "xmas", "mcskin", "moneytwins", "imaginary", "colorful"}))
+        return warm;
+    if (any({"silver", "sillver", "gray", "foggy", "vs2010"}))
+        return silver;
+    return light;
+}
+
+QPalette paletteOf(const TLook &l)
+{
+    QPalette p;
+    p.setColor(QPalette::Window, l.window);
+    p.setColor(QPalette::WindowText, l.text);
+    p.setColor(QPalette::Base, l.base);
+    p.setColor(QPalette::AlternateBase, l.base.darker(105));
+    p.setColor(QPalette::Text, l.text);
+    p.setColor(QPalette::Button, l.button);
+    p.setColor(QPalette::ButtonText, l.text);
+    p.setColor(QPalette::Highlight, l.highlight);
+    p.setColor(QPalette::HighlightedText, l.highlightedText);
+    p.setColor(QPalette::ToolTipBase, l.base);
+    p.setColor(QPalette::ToolTipText, l.text);
+    p.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    p.setColor(QPalette::Link, l.link);
+    const QColor disabled(128, 128, 128);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabled);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    return p;
+}
+
+} // namespace
+
+TSkinController::TSkinController(const QString &skinName) { SetSkinName(skinName); }
+
+void TSkinController::SetSkinName(const QString &name)
+{
+    m_name = name;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(paletteOf(lookOf(name)));
+}
+
+const QStringList &TSkinController::SkinNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Black"), QStringLiteral("Blue"), QStringLiteral("Blueprint"), QStringLiteral("Caramel"),
+        QStringLiteral("Coffee"), QStringLiteral("DarkRoom"), QStringLiteral("DarkSide"),
+        QStringLiteral("DevExpressDarkStyle"), QStringLiteral("DevExpressStyle"), QStringLiteral("Foggy"),
+        QStringLiteral("GlassOceans"), QStringLiteral("HighContrast"), QStringLiteral("iMaginary"),
+        QStringLiteral("Lilian"), QStringLiteral("LiquidSky"), QStringLiteral("LondonLiquidSky"),
+        QStringLiteral("McSkin"), QStringLiteral("Metropolis"), QStringLiteral("MetropolisDark"),
+        QStringLiteral("MoneyTwins"), QStringLiteral("Office2007Black"), QStringLiteral("Office2007Blue"),
+        QStringLiteral("Office2007Green"), QStringLiteral("Office2007Pink"), QStringLiteral("Office2007Silver"),
+        QStringLiteral("Office2010Black"), QStringLiteral("Office2010Blue"), QStringLiteral("Office2010Silver"),
+        QStringLiteral("Office2013DarkGray"), QStringLiteral("Office2013LightGray"), QStringLiteral("Office2013White"),
+        QStringLiteral("SkinOffice2016Colorful"), QStringLiteral("SkinOffice2016Dark"), QStringLiteral("Pumpkin"),
+        QStringLiteral("Seven"), QStringLiteral("SevenClassic"), QStringLiteral("Sharp"), QStringLiteral("SharpPlus"),
+        QStringLiteral("Sillver"), QStringLiteral("SpringTime"), QStringLiteral("Stardust"),
+        QStringLiteral("Summer2008"), QStringLiteral("TheAsphaltWorld"), QStringLiteral("DefaultPainters"),
+        QStringLiteral("Valentine"), QStringLiteral("VisualStudio2013Blue"), QStringLiteral("VisualStudio2013Dark"),
+        QStringLiteral("VisualStudio2013Light"), QStringLiteral("VS2010"), QStringLiteral("Whiteprint"),
+        QStringLiteral("Xmas2008Blue")};
+    return names;
+}

@@ -1,0 +1,150 @@
+#include "UiWidgets.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        Q_EMIT clicked();
+    QLabel::mouseReleaseEvent(e);
+}
+
+void TLinkLabel::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        Q_EMIT clicked();
+        return;
+    }
+    QLabel::keyPressEvent(e);
+}
+
+TLogo::TLogo(QWidget *parent) : QLabel(parent) { setMinimumHeight(64); }
+
+void TLogo::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        Q_EMIT doubleClicked();
+    QLabel::mouseDoubleClickEvent(e);
+}
+
+void TLogo::paintEvent(QPaintEvent *)
+{
+    // The product mark, drawn rather than shipped as a picture.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(6, 6, -6, -6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1f, 0x5f, 0x8b));
+    p.drawRoundedRect(r, 10, 10);
+    QFont f = font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(r, Qt::AlignCenter, QStringLiteral("Tallyra"));
+}
+
+TNavGroup::TNavGroup(QWidget *parent) : QWidget(parent) {}
+
+QString TNavGroup::Title() const { return property("title").toString(); }
+
+void TNavGroup::Setup()
+{
+    if (!m_header) {
+        m_header = new QToolButton(this);
+        m_header->setObjectName(objectName() + QStringLiteral("Header"));
+        m_header->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QFont f = m_header->font();
+        f.setBold(true);
+        m_header->setFont(f);
+        if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+            box->insertWidget(0, m_header);
+        else
+            m_header->move(0, 0);
+        connect(m_header, &QToolButton::clicked, this, [this] { Q_EMIT headerClicked(this); });
+        SetExpanded(m_expanded);
+    }
+    m_header->setText(Title());
+}
+
+QList<QToolButton *> TNavGroup::Items() const
+{
+    QList<QToolButton *> items;
+    for (QToolButton *b : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (b != m_header)
+            items << b;
+    return items;
+}
+
+void TNavGroup::SetExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    for (QToolButton *b : Items())
+        b->setVisible(expanded);
+}
+
+TNavBar::TNavBar(QWidget *parent) : QWidget(parent) {}
+
+QList<TNavGroup *> TNavBar::Groups() const
+{
+    return findChildren<TNavGroup *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TNavGroup *TNavBar::Group(const QString &title) const
+{
+    for (TNavGroup *g : Groups())
+        if (g->Title() == title)
+            return g;
+    return nullptr;
+}
+
+void TNavBar::Setup()
+{
+    TNavGroup *first = nullptr;
+    for (TNavGroup *g : Groups()) {
+        g->Setup();
+        connect(g, &TNavGroup::headerClicked, this, &TNavBar::Expand);
+        if (!first)
+            first = g;
+    }
+    Expand(first);
+}
+
+void TNavBar::Expand(TNavGroup *group)
+{
+    for (TNavGroup *g : Groups())
+        g->SetExpanded(g == group);
+}
+
+TNavGroup *TNavBar::ExpandedGroup() const
+{
+    for (TNavGroup *g : Groups())
+        if (g->IsExpanded() && g->isVisibleTo(const_cast<TNavBar *>(this)))
+            return g;
+    return nullptr;
+}
+
+QLocale DisplayLocale()
+{
+    const QLocale sys = QLocale::system();
+    if (sys.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::Australia);
+    return sys;
+}
+
+QString CurrencyText(double amount, int decimals)
+{
+    return DisplayLocale().toCurrencyString(amount, QString(), decimals);
+}

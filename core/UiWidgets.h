@@ -1,0 +1,76 @@
+#pragma once
+// Small widgets of our own that the window layouts use: a clickable link label,
+// a logo that reports double clicks, and the navigation bar (groups of items,
+// one group open at a time).
+#include <QLabel>
+#include <QLocale>
+#include <QList>
+#include <QToolButton>
+#include <QWidget>
+
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLinkLabel(QWidget *parent = nullptr);
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+class TLogo : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLogo(QWidget *parent = nullptr);
+Q_SIGNALS:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+};
+
+class TNavBar;
+
+// A group of the navigation bar: a header button (its title, the dynamic
+// property "title" of the layout) above the group's items.
+class TNavGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit TNavGroup(QWidget *parent = nullptr);
+    QString Title() const;
+    QToolButton *Header() { return m_header; }
+    bool IsExpanded() const { return m_expanded; }
+    void SetExpanded(bool expanded);
+    QList<QToolButton *> Items() const;
+    // Puts the header button above the items (once the layout exists).
+    void Setup();
+
+Q_SIGNALS:
+    void headerClicked(TNavGroup *group);
+
+private:
+    QToolButton *m_header = nullptr;
+    bool m_expanded = true;
+};
+
+class TNavBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TNavBar(QWidget *parent = nullptr);
+    QList<TNavGroup *> Groups() const;
+    TNavGroup *Group(const QString &title) const;
+    // Opens `group` and closes every other.
+    void Expand(TNavGroup *group);
+    TNavGroup *ExpandedGroup() const;
+    // Sets up the groups of the layout and opens the first.
+    void Setup();
+};
+
+// The locale of what the adviser reads on screen (never of what goes to the
+// server): the system's, or Australian English when the system has none.
+QLocale DisplayLocale();
+// Money as the adviser's locale writes it, with `decimals` decimals ("$15,000").
+QString CurrencyText(double amount, int decimals);

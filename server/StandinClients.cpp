@@ -1,0 +1,311 @@
+// clients/* of the stand-in, and the demo clients.
+#include "ClientFields.h"
+#include "Standin.h"
+
+#include "UnitWorkspace.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool parseNumber(const std::string &s, double &out)
+{
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(out);
+}
+
+bool parseInt(const std::string &s, long &out)
+{
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    out = std::strtol(s.c_str(), &end, 10);
+    return end && *end == '\0';
+}
+
+QDate parseDate(const std::string &s) { return QDate::fromString(QString::fromStdString(s), Qt::ISODate); }
+
+// The age in tenths of a year, as the list gives it.
+int ageInTenths(const std::string &dob)
+{
+    const QDate d = parseDate(dob);
+    if (!d.isValid())
+        return 0;
+    return int(std::floor(d.daysTo(QDate::currentDate()) / 365.25 * 10.0));
+}
+
+// Checks the text of every field against its kind; "" when all are readable.
+std::string invalidField(const TFormFields &f)
+{
+    for (const auto &field : kClientFields) {
+        const std::string v = f.Get(field.name);
+        double d = 0;
+        long l = 0;
+        switch (field.kind) {
+        case TFieldKind::Text:
+            break;
+        case TFieldKind::Date:
+            if (!parseDate(v).isValid())
+                return field.name;
+            break;
+        case TFieldKind::Int:
+            if (!parseInt(v, l))
+                return field.name;
+            break;
+        case TFieldKind::Bool:
+            if (v != "True" && v != "False")
+                return field.name;
+            break;
+        case TFieldKind::Float:
+            if (!parseNumber(v, d))
+                return field.name;
+            break;
+        }
+    }
+    return std::string();
+}
+
+QJsonValue typed(TFieldKind kind, const std::string &v)
+{
+    double d = 0;
+    long l = 0;
+    switch (kind) {
+    case TFieldKind::Int: return parseInt(v, l) ? QJsonValue(qint64(l)) : QJsonValue(0);
+    case TFieldKind::Float: return parseNumber(v, d) ? QJsonValue(d) : QJsonValue(0.0);
+    case TFieldKind::Bool: return QJsonValue(v == "True");
+    default: return QJsonValue(QString::fromStdString(v));
+    }
+}
+
+std::string json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
+
+} // namespace
+
+TReply TStandin::ClientList(const TFormFields &f)
+{
+    const std::string userId = f.Get("GUID");
+    const auto user = m_store.FindUserById(userId);
+    if (!user || f.Get("hash") != Hash(userId + user->secret))
+        return TReply::Text("Request refused: the request hash does not match", 403);
+    QJsonObject list;
+    int i = 0;
+    for (const TClientRow &row : m_store.ClientsOf(userId)) {
+        auto v = [&](const char *k) { return QString::fromStdString(row.values.at(k)); };
+        QJsonObject entry{
+            {QStringLiteral("ID"), QString::fromStdString(row.client_id)},
+            {QStringLiteral("Title"), v("Title")},
+            {QStringLiteral("Name"), v("Name")},
+            {QStringLiteral("Surname"), v("Surname")},
+            {QStringLiteral("Age"), ageInTenths(row.values.at("DOB"))},
+            {QStringLiteral("Gender"), v("Gender")},
+            {QStringLiteral("Couple"), row.values.at("Couple") == "True"},
+            {QStringLiteral("AdviserID"), QString::fromStdString(row.adviser_id)},
+            {QStringLiteral("AdviserName"), QString::fromStdString(user->firstname + " " + user->surname)},
+            {QStringLiteral("AdviserToken"), QString::fromStdString(ClientToken(*user, row.client_id))},
+        };
+        list.insert(QString::number(i++), QJsonArray{entry});
+    }
+    return TReply::Json(json(list));
+}
+
+TReply TStandin::ReadClient(const TFormFields &f)
+{
+    TClientRow row;
+    TUser owner;
+    TReply refusal;
+    if (!CheckClientRequest(f, row, owner, refusal))
+        return refusal;
+    QJsonObject o{{QStringLiteral("tblClientID"), QString::fromStdString(row.client_id)},
+                  {QStringLiteral("tblAdviserID"), QString::fromStdString(row.adviser_id)}};
+    for (const auto &field : kClientFields)
+        o.insert(QString::fromLatin1(field.name), typed(field.kind, row.values.at(field.name)));
+    return TReply::Json(json(o));
+}
+
+TReply TStandin::WriteClient(const TFormFields &f, bool create)
+{
+    TClientRow row;
+    TUser owner;
+    if (create) {
+        const std::string adviserId = f.Get("AdviserID");
+        const std::string clientId = f.Get("ClientID");
+        const auto adviser = m_store.FindUserById(adviserId);
+        if (!adviser || f.Get("hash") != Hash(adviserId + clientId + adviser->secret))
+            return TReply::Text("Request refused: the request hash does not match", 403);
+        if (clientId.size() < 10)
+            return TReply::Text("Client not created: the client ID is not valid", 400);
+        if (m_store.FindClient(clientId))
+            return TReply::Text("Client not created: a client with this ID already exists", 409);
+        row.client_id = clientId;
+        row.adviser_id = adviserId;
+    } else {
+        TReply refusal;
+        if (!CheckClientRequest(f, row, owner, refusal))
+            return refusal;
+    }
+    if (const std::string bad = invalidField(f); !bad.empty())
+        return TReply::Text("Client not saved: the field " + bad + " is missing or not valid", 400);
+    for (const auto &field : kClientFields)
+        row.values[field.name] = f.Get(field.name);
+    std::string error;
+    if (create ? !m_store.InsertClient(row, &error) : !m_store.UpdateClient(row, &error))
+        return TReply::Text("Client not saved: " + error, 500);
+    return TReply::Text(create ? "The client record was created" : "The client record was updated");
+}
+
+TReply TStandin::DeleteClient(const TFormFields &f)
+{
+    TClientRow row;
+    TUser owner;
+    TReply refusal;
+    if (!CheckClientRequest(f, row, owner, refusal))
+        return refusal;
+    if (!m_store.DeleteClient(row.client_id))
+        return TReply::Text("Client not deleted", 500);
+    return TReply::Text("The client record was deleted");
+}
+
+namespace {
+
+struct TDemoPerson {
+    const char *title, *name, *surname, *gender, *health, *dob;
+    int nra;
+    double salary, super;
+    double savingsPerc;
+};
+
+std::string fixed(double v, int decimals)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// One value per year of age from next year to retirement, each with a comma after it.
+std::string yearlyList(const char *dob, int nra, double value)
+{
+    const QDate d = QDate::fromString(QString::fromLatin1(dob), Qt::ISODate);
+    const int age = int(d.daysTo(QDate::currentDate()) / 365.25);
+    const int years = std::max(1, nra - age);
+    std::string s;
+    for (int i = 0; i < years; ++i)
+        s += fixed(value, 3) + ",";
+    return s;
+}
+
+std::string twentyList(double first, double rest)
+{
+    std::string s = fixed(first, 3) + ",";
+    for (int i = 1; i < 20; ++i)
+        s += fixed(rest, 3) + ",";
+    return s;
+}
+
+} // namespace
+
+void TStandin::SeedDemoClients(const TUser &adviser)
+{
+    struct TDemoClient {
+        TDemoPerson client;
+        bool couple;
+        TDemoPerson partner;
+        double cash, home, invProp, shares, mortgage, mortgageYears, invPropDebt, rent;
+        const char *fund;
+    };
+    const TDemoPerson none{"", "", "", "", "", "1900-01-01", 67, 0, 0, 0};
+    std::vector<TDemoClient> clients;
+    const std::string domain = m_config.demoEmail.substr(m_config.demoEmail.find('@') + 1);
+    if (adviser.email == m_config.demoEmail || adviser.email == "demo@" + domain) {
+        clients = {
+            {{"Mr", "John", "Smith", "Male", "Average", "1968-04-12", 67, 95000, 320000, 12}, false, none,
+             25000, 850000, 0, 40000, 150000, 12, 0, 0, "I"},
+            {{"Mrs", "Priya", "Patel", "Female", "Better than Average", "1972-09-03", 65, 88000, 240000, 11.5}, true,
+             {"Mr", "Raj", "Patel", "Male", "Average", "1970-01-21", 67, 120000, 410000, 12},
+             60000, 1200000, 650000, 120000, 380000, 18, 420000, 26000, "R"},
+            {{"Mrs", "Margaret", "O'Brien", "Female", "Worse than Average", "1954-06-30", 65, 0, 410000, 0}, false,
+             none, 80000, 700000, 0, 90000, 0, 0, 0, 0, "I"},
+            {{"Mr", "David", "Nguyen", "Male", "Healthy", "1980-11-15", 67, 135000, 210000, 11.5}, false, none,
+             15000, 980000, 0, 30000, 610000, 25, 0, 0, "S"},
+            {{"Mr", "David", "Nguyen", "Male", "Average", "1961-02-08", 66, 72000, 530000, 15}, true,
+             {"Mrs", "Linh", "Nguyen", "Female", "Average", "1963-07-19", 66, 54000, 290000, 11.5},
+             45000, 760000, 0, 65000, 0, 0, 0, 0, "I"},
+            {{"Ms", "Zofia", "\xC5\x81ukasiewicz", "Female", "Very Healthy", "1975-03-27", 67, 104000, 265000, 12},
+             false, none, 32000, 0, 0, 55000, 0, 0, 0, 0, "R"},
+        };
+    } else if (adviser.email == "other@" + domain) {
+        clients = {{{"Mr", "Peter", "Hart", "Male", "Average", "1966-05-05", 67, 99000, 350000, 12}, false, none,
+                    20000, 900000, 0, 50000, 200000, 10, 0, 0, "I"}};
+    }
+    for (const TDemoClient &c : clients) {
+        TClientRow row;
+        row.client_id = NewGUIDText().toStdString();
+        row.adviser_id = adviser.user_id;
+        const QString id = QString::fromStdString(row.client_id);
+        auto enc = [&](const char *utf8) {
+            return EncryptName(QString::fromUtf8(utf8), id).toStdString();
+        };
+        auto &v = row.values;
+        for (const auto &field : kClientFields)
+            v[field.name] = field.kind == TFieldKind::Text ? "" : field.kind == TFieldKind::Bool ? "False" : "0";
+        const TDemoPerson &a = c.client;
+        const TDemoPerson &b = c.couple ? c.partner : none;
+        v["Title"] = a.title;
+        v["Name"] = enc(a.name);
+        v["Surname"] = enc(a.surname);
+        v["Gender"] = a.gender;
+        v["Health"] = a.health;
+        v["PartnerTitle"] = b.title;
+        v["PartnerName"] = enc(b.name);
+        v["PartnerSurname"] = enc(b.surname);
+        v["PartnerGender"] = b.gender;
+        v["PartnerHealth"] = b.health;
+        v["DOB"] = a.dob;
+        v["PartnerDOB"] = b.dob;
+        v["NRA"] = std::to_string(a.nra);
+        v["PartnerNRA"] = std::to_string(b.nra);
+        v["Couple"] = c.couple ? "True" : "False";
+        v["Cash"] = fixed(c.cash, 2);
+        v["Home"] = fixed(c.home, 2);
+        v["InvProperties"] = fixed(c.invProp, 2);
+        v["Shares"] = fixed(c.shares, 2);
+        v["NonFinAssets"] = fixed(35000, 2);
+        v["Super1"] = fixed(a.super, 2);
+        v["Super2"] = fixed(b.super, 2);
+        v["Mortgage"] = fixed(c.mortgage, 2);
+        v["MortgageRepay"] = std::to_string(int(c.mortgageYears));
+        v["InvPropDebt"] = fixed(c.invPropDebt, 2);
+        v["InvPropRepay"] = c.invPropDebt > 0 ? "20" : "0";
+        v["RentIncome"] = fixed(c.rent, 2);
+        v["SuperGrowthNow"] = fixed(70, 2);
+        v["SuperGrowthNRA"] = fixed(50, 2);
+        v["SuperGrowth85"] = fixed(30, 2);
+        v["NonSuperGrowthNow"] = fixed(70, 2);
+        v["NonSuperGrowthNRA"] = fixed(50, 2);
+        v["MonthsLiquidity"] = "12";
+        v["ClientSuperFund"] = c.fund;
+        v["PartnerSuperFund"] = c.couple ? c.fund : "I";
+        v["Salary1"] = fixed(a.salary, 2);
+        v["Salary2"] = fixed(b.salary, 2);
+        v["TimeWorked1"] = yearlyList(a.dob, a.nra, a.salary > 0 ? 100 : 0);
+        v["SavingsPerc1"] = yearlyList(a.dob, a.nra, a.savingsPerc);
+        v["TimeWorked2"] = c.couple ? yearlyList(b.dob, b.nra, b.salary > 0 ? 100 : 0) : "";
+        v["SavingsPerc2"] = c.couple ? yearlyList(b.dob, b.nra, b.savingsPerc) : "";
+        v["RxIncome1"] = twentyList(0, 0);
+        v["RxIncome2"] = twentyList(0, 0);
+        v["RxIncomeJoint"] = twentyList(0, 0);
+        v["DiscSpendInRx"] = twentyList(20000, 0);
+        v["QxBenFixed1"] = fixed(15000, 2);
+        v["QxBenFixed2"] = c.couple ? fixed(15000, 2) : fixed(0, 2);
+        std::string error;
+        m_store.InsertClient(row, &error);
+    }
+}

@@ -1,0 +1,102 @@
+#include "AppFixture.h"
+
+#include "AppSettings.h"
+#include "DtMdlAPI.h"
+#include "FormMain.h"
+#include "FormWelcome.h"
+#include "UiDialogs.h"
+#include "UiStartup.h"
+#include "UnitWorkspace.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+TAppFixture::TAppFixture(const TStandinProcess::Options &options)
+    : m_standin(std::make_unique<TStandinProcess>(options)), m_hooks(std::make_unique<TWidgetUiHooks>())
+{
+    AppSettings::SetSettingsFileName(IniPath());
+    SetProductSuffix(options.productSuffix);
+    m_hooks->SetResponder([this](const QString &text, TMsgDlgType, int buttons) {
+        messages << text;
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return (buttons & mbNo) ? int(mbNo) : int(mbOK);
+    });
+    SetAppUi(m_hooks.get());
+    CreateApplicationForms();
+    frmMain->show();
+    QTest::qWait(10);
+}
+
+TAppFixture::~TAppFixture()
+{
+    DestroyApplicationForms();
+    SetAppUi(nullptr);
+    AppSettings::SetSettingsFileName(QString());
+}
+
+QString TAppFixture::IniPath() const { return m_dir.filePath(QStringLiteral("tallyra.ini")); }
+
+bool TAppFixture::StartStandin()
+{
+    QString error;
+    if (!m_standin->start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    m_standin->writeClientSettings(IniPath());
+    dmAPI->ApplyDeploymentSettings();
+    if (auto *server = frmWelcome->findChild<QLineEdit *>(QStringLiteral("txtServer")))
+        server->setText(m_standin->server());
+    if (auto *port = frmWelcome->findChild<QLineEdit *>(QStringLiteral("txtPort")))
+        port->setText(QString::number(m_standin->port()));
+    return true;
+}
+
+QStringList TAppFixture::TakeMessages()
+{
+    QStringList m = messages;
+    messages.clear();
+    return m;
+}
+
+void TAppFixture::LogIn(const QString &email, const QString &password)
+{
+    auto *e = frmWelcome->findChild<QLineEdit *>(QStringLiteral("txtEMAIL"));
+    auto *p = frmWelcome->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+    e->setText(email.isEmpty() ? m_standin->options().demoEmail : email);
+    p->setText(password.isEmpty() ? m_standin->options().demoPassword : password);
+    frmWelcome->findChild<QPushButton *>(QStringLiteral("btnLogin"))->click();
+}
+
+void ClickInNextModal(const QString &buttonText, int timeoutMs)
+{
+    auto *timer = new QTimer;
+    auto *elapsed = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        *elapsed += 20;
+        QWidget *w = QApplication::activeModalWidget();
+        if (w || *elapsed > timeoutMs) {
+            timer->stop();
+            if (w) {
+                QAbstractButton *target = nullptr;
+                for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                    if (b->isVisible() && (buttonText.isEmpty() ? qobject_cast<QPushButton *>(b) && qobject_cast<QPushButton *>(b)->isDefault()
+                                                                 : b->text() == buttonText))
+                        target = b;
+                if (target)
+                    target->click();
+                else if (auto *d = qobject_cast<QDialog *>(w))
+                    d->reject();
+            }
+            timer->deleteLater();
+            delete elapsed;
+        }
+    });
+    timer->start(20);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The program's windows for one window-test executable: a private settings
+// file, every window created in start-up order, message boxes answered by the
+// test, and the stand-in on a free loopback port.
+#include "StandinProcess.h"
+#include "UiHooks.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TWidgetUiHooks;
+
+class TAppFixture {
+public:
+    explicit TAppFixture(const TStandinProcess::Options &options = TStandinProcess::Options());
+    ~TAppFixture();
+
+    // Starts the stand-in and points the settings and the log-in page at it.
+    bool StartStandin();
+    TStandinProcess &Standin() { return *m_standin; }
+
+    QString IniPath() const;
+    // Message boxes seen since the last call, and the answers to give next (Yes/No...).
+    QStringList TakeMessages();
+    QStringList messages;
+    QList<int> answers;
+
+    // Types the demo log-in (or the given one) into the log-in page and clicks "Log in".
+    void LogIn(const QString &email = QString(), const QString &password = QString());
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TStandinProcess> m_standin;
+    std::unique_ptr<TWidgetUiHooks> m_hooks;
+};
+
+// Clicks the default (or the named) button of the modal dialog that opens next.
+void ClickInNextModal(const QString &buttonText = QString(), int timeoutMs = 5000);

@@ -1,0 +1,6 @@
+#pragma once
+#include <QString>
+
+// The text of a file under the source tree's tests/data folder.
+QString TestDataText(const QString &relativePath);
+QString TestDataPath(const QString &relativePath);
