@@ -16,9 +16,22 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+QtMessageHandler g_previous = nullptr;
+// The offscreen platform warns about every window it cannot size; that is noise.
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("does not support raise")))
+        return;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
 TAppFixture::TAppFixture(const TStandinProcess::Options &options)
     : m_standin(std::make_unique<TStandinProcess>(options)), m_hooks(std::make_unique<TWidgetUiHooks>())
 {
+    g_previous = qInstallMessageHandler(quietHandler);
     AppSettings::SetSettingsFileName(IniPath());
     SetProductSuffix(options.productSuffix);
     m_hooks->SetResponder([this](const QString &text, TMsgDlgType, int buttons) {

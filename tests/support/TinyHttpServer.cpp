@@ -1,0 +1,105 @@
+#include "TinyHttpServer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+
+TTinyHttpServer::TTinyHttpServer(QObject *parent) : QTcpServer(parent) { Reply(200, "text/plain", "OK"); }
+
+bool TTinyHttpServer::Start() { return listen(QHostAddress::LocalHost, 0); }
+
+QString TTinyHttpServer::BaseUrl(bool withSlash) const
+{
+    const QString scheme = m_cert.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(Port()).arg(withSlash ? QStringLiteral("/") : QString());
+}
+
+void TTinyHttpServer::Reply(int status, const QByteArray &contentType, const QByteArray &body)
+{
+    QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
+    if (!contentType.isEmpty())
+        r += "Content-Type: " + contentType + "\r\n";
+    r += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    ReplyRaw(r);
+}
+
+void TTinyHttpServer::UseTls(const QByteArray &certPem, const QByteArray &keyPem)
+{
+    m_cert = certPem;
+    m_key = keyPem;
+}
+
+void TTinyHttpServer::incomingConnection(qintptr handle)
+{
+    if (m_cert.isEmpty()) {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        serve(socket);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    socket->setSocketDescriptor(handle);
+    socket->setLocalCertificate(QSslCertificate(m_cert));
+    socket->setPrivateKey(QSslKey(m_key, QSsl::Rsa));
+    connect(socket, &QSslSocket::sslErrors, socket, [socket] { socket->ignoreSslErrors(); });
+    socket->startServerEncryption();
+    serve(socket);
+}
+
+void TTinyHttpServer::serve(QTcpSocket *socket)
+{
+    auto *buffer = new QByteArray;
+    connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+        delete buffer;
+        socket->deleteLater();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        const int end = buffer->indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        TSeenRequest req;
+        const QList<QByteArray> lines = buffer->left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        req.method = first.value(0);
+        req.path = first.value(1);
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines[i].indexOf(':');
+            if (colon > 0)
+                req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const int length = req.headers.value("content-length", "0").toInt();
+        if (buffer->size() < end + 4 + length)
+            return;
+        req.body = buffer->mid(end + 4, length);
+        buffer->clear();
+        seen << req;
+        if (m_silent)
+            return;
+        socket->write(m_response);
+        socket->flush();
+        socket->disconnectFromHost();
+    });
+}
+
+bool MakeSelfSignedCertificate(const QString &dir, QByteArray &certPem, QByteArray &keyPem)
+{
+    const QString cert = dir + QStringLiteral("/cert.pem");
+    const QString key = dir + QStringLiteral("/key.pem");
+    QProcess p;
+    p.start(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+             QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return false;
+    QFile c(cert), k(key);
+    if (!c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
+        return false;
+    certPem = c.readAll();
+    keyPem = k.readAll();
+    return true;
+}
