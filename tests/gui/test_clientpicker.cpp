@@ -1,0 +1,231 @@
+// The client grids, their search, and the client picker against the stand-in.
+#include "AppFixture.h"
+#include "CoreSession.h"
+#include "DtMdlAPI.h"
+#include "FormIO.h"
+#include "FormMain.h"
+#include "FormSelectClient.h"
+#include "TinyHttpServer.h"
+#include "UiClientGrids.h"
+#include "UnitWorkspace.h"
+#include "unitClients.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList column0(const QTableWidget *grid)
+{
+    QStringList names;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        names << (grid->item(r, 0) ? grid->item(r, 0)->text() : QString());
+    return names;
+}
+
+// A client list reply of our own, names encrypted as the server keeps them.
+QByteArray listReply(const QList<QStringList> &entries)
+{
+    QJsonObject list;
+    int i = 0;
+    for (const QStringList &e : entries) {
+        const QString id = e[0];
+        list.insert(QString::number(i++),
+                    QJsonArray{QJsonObject{{"ID", id},
+                                           {"Title", e[1]},
+                                           {"Name", EncryptName(e[2], id)},
+                                           {"Surname", EncryptName(e[3], id)},
+                                           {"Age", 500},
+                                           {"Gender", "Male"},
+                                           {"Couple", false},
+                                           {"AdviserID", "a"},
+                                           {"AdviserName", "b"},
+                                           {"AdviserToken", "c"}}});
+    }
+    return QJsonDocument(list).toJson();
+}
+
+void selectRow(QTableWidget *grid, int row) { grid->selectRow(row - 1); }
+
+} // namespace
+
+class TestClientPicker : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TAppFixture> app;
+
+    void loadFrom(const QByteArray &reply)
+    {
+        TTinyHttpServer server;
+        QVERIFY(server.Start());
+        server.Reply(200, "application/json", reply);
+        const QString saved = dmAPI->client1.BaseURL;
+        dmAPI->client1.BaseURL = server.BaseUrl();
+        QVERIFY(LoadClientList());
+        dmAPI->client1.BaseURL = saved;
+        RefreshClientGrids();
+    }
+    void loadDemo()
+    {
+        QVERIFY(LoadClientList());
+        RefreshClientGrids();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartStandin());
+        dmAPI->client1.BaseURL = app->Standin().baseUrl();
+        QVERIFY(SignInThroughApi(*dmAPI, *frmIO, app->Standin().options().demoEmail,
+                                 app->Standin().options().demoPassword));
+    }
+    void cleanupTestCase() { app.reset(); }
+
+    void gridsAreSortedBySurnameAndInitialKeepingListOrderOnTies()
+    {
+        loadFrom(listReply({{"{A}", "Mr", "John", "Smith"},
+                            {"{B}", "Dr", "Zed", "Adams"},
+                            {"{C}", "Ms", "Jane", "smith"},
+                            {"{D}", "Mrs", "Amy", "Brown"}}));
+        QTableWidget *grid = frmSelectClient->strgrdClients;
+        QCOMPARE(column0(grid), QStringList({"Dr Zed Adams", "Mrs Amy Brown", "Mr John Smith", "Ms Jane smith"}));
+        QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Client Name"));
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("50.0"));
+        QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("No"));
+        QCOMPARE(RowClientID(grid, 1), QStringLiteral("{B}"));
+        QCOMPARE(arClientSummaries.at(0).DisplayedName, QStringLiteral("Mr John Smith"));
+    }
+
+    void theSearchFiltersByDisplayedName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("title and initial") << "mr j" << QStringList{"Mr John Smith"};
+        QTest::newRow("upper case part") << "SMI" << QStringList{"Mr John Smith", "Ms Jane smith"};
+        QTest::newRow("no match leaves one empty row") << "zzz" << QStringList{""};
+        QTest::newRow("cleared: all, in list order")
+            << "" << QStringList{"Mr John Smith", "Dr Zed Adams", "Ms Jane smith", "Mrs Amy Brown"};
+    }
+    void theSearchFiltersByDisplayedName()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        frmSelectClient->txtSearch->setText(QStringLiteral("x"));
+        frmSelectClient->txtSearch->setText(text);
+        QCOMPARE(column0(frmSelectClient->strgrdClients), rows);
+        frmSelectClient->txtSearch->clear();
+    }
+
+    void anEmptyListLeavesOneEmptyRowAndNoClient()
+    {
+        loadFrom("{}");
+        QTableWidget *grid = frmSelectClient->strgrdClients;
+        QCOMPARE(column0(grid), QStringList{QString()});
+        app->TakeMessages();
+        frmSelectClient->show();
+        selectRow(grid, 1);
+        frmSelectClient->btnSelectClient->click();
+        QCOMPARE(app->TakeMessages(),
+                 QStringList{QStringLiteral("Unable to load client details, please log in again and retry")});
+        QVERIFY(frmSelectClient->isVisible());
+        frmSelectClient->btn1->click();
+        QVERIFY(!frmSelectClient->isVisible());
+    }
+
+    void withNoRowSelectedThePickerJustCloses()
+    {
+        loadDemo();
+        const int before = dmAPI->ClientIndx;
+        frmSelectClient->show();
+        frmSelectClient->strgrdClients->clearSelection();
+        frmSelectClient->btnSelectClient->click();
+        QVERIFY(!frmSelectClient->isVisible());
+        QCOMPARE(frmSelectClient->result(), int(QDialog::Rejected));
+        QCOMPARE(dmAPI->ClientIndx, before);
+    }
+
+    // Picked from the main window: the client becomes current and the home menu follows it.
+    void twoClientsWithTheSameNameOpenAsThemselves()
+    {
+        loadDemo();
+        QTableWidget *grid = frmSelectClient->strgrdClients;
+        const QStringList names = column0(grid);
+        const int first = names.indexOf(QStringLiteral("Mr David Nguyen")) + 1;
+        QCOMPARE(names.at(first), QStringLiteral("Mr David Nguyen"));
+        for (int row : {first + 1, first}) {
+            const QString id = RowClientID(grid, row);
+            const float age = arClientSummaries.at(FindClientIndexByID(id)).fAge1;
+            QTimer::singleShot(0, frmSelectClient, [&] {
+                selectRow(frmSelectClient->strgrdClients, row);
+                frmSelectClient->btnSelectClient->click();
+            });
+            frmMain->lblClientName->clicked();
+            QCOMPARE(frmSelectClient->CallingForm, QStringLiteral("frmMain"));
+            QCOMPARE(dmAPI->ClientID, id);
+            QCOMPARE(arClientSummaries.at(dmAPI->ClientIndx).ID, id);
+            QVERIFY(qAbs(dmAPI->x - age) < 0.2f);
+            QCOMPARE(frmMain->lblClientName->text(), QStringLiteral("Mr David Nguyen"));
+            QCOMPARE(frmMain->Panel(7)->text(), QStringLiteral("Mr David Nguyen"));
+            QCOMPARE(frmMain->ConsumptionPA, 0.0f); // never saved
+            QVERIFY(frmMain->btnSusCons->isEnabled());
+            QVERIFY(!frmMain->btnBestEstimate->isEnabled());
+        }
+    }
+
+    void aDownloadedClientIsNotReadAgain()
+    {
+        loadDemo();
+        const QString id = arClientSummaries.at(0).ID;
+        app->Standin().clearLog();
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        QCOMPARE(app->Standin().requests(QStringLiteral("clients/read_client")).size(), 1);
+        QCOMPARE(app->Standin().requests(QStringLiteral("projection/getsusconsparams")).size(), 2);
+    }
+
+    // After a reload the current client is found again by its ID, or cleared when gone.
+    void aReloadFindsTheCurrentClientAgain()
+    {
+        loadDemo();
+        const QString id = arClientSummaries.at(2).ID;
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        QCOMPARE(dmAPI->ClientIndx, 2);
+        QList<QStringList> entries;
+        entries << QStringList{"{Z}", "Mr", "Zak", "Zed"} << QStringList{id, "Mr", "Same", "Client"};
+        loadFrom(listReply(entries));
+        QCOMPARE(dmAPI->ClientIndx, 1);
+        QCOMPARE(dmAPI->ClientID, id);
+        loadFrom(listReply({{"{Z}", "Mr", "Zak", "Zed"}}));
+        QCOMPARE(dmAPI->ClientIndx, -1);
+        QCOMPARE(dmAPI->ClientID, QString());
+        QCOMPARE(frmMain->Panel(7)->text(), QString());
+        QCOMPARE(frmMain->lblClientName->text(), QStringLiteral("Click here to select client"));
+        QVERIFY(!frmMain->btnSusCons->isEnabled());
+    }
+
+    // A client whose record cannot be read does not become current; the previous one stays.
+    void aFailedLoadLeavesThePreviousClientCurrent()
+    {
+        loadDemo();
+        const QString before = arClientSummaries.at(0).ID;
+        QVERIFY(dmAPI->LoadClientInfo(before));
+        const QString other = arClientSummaries.at(1).ID;
+        app->Standin().setFailure(QStringLiteral("clients/read_client"), QStringLiteral("500"));
+        app->TakeMessages();
+        dmAPI->ClientID = other;
+        QVERIFY(!dmAPI->LoadClientInfo(other));
+        app->Standin().setFailure(QStringLiteral("clients/read_client"), QString());
+        QCOMPARE(app->TakeMessages().size(), 1);
+        QCOMPARE(dmAPI->ClientID, before);
+        QCOMPARE(dmAPI->ClientIndx, 0);
+        QCOMPARE(frmMain->Panel(7)->text(), arClientSummaries.at(0).DisplayedName);
+    }
+};
+
+QTEST_MAIN(TestClientPicker)
+#include "test_clientpicker.moc"
