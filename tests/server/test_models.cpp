@@ -1,0 +1,612 @@
+// The stand-in's models called directly: the shape of each reply as the
+// program's parsers read it, determinism, the direction of each input's
+// effect, the time of a default sustainable-consumption request, and the
+// handlers of the modelling resources.
+#include "ClientFields.h"
+#include "Models.h"
+#include "ModelsInternal.h"
+#include "Standin.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+namespace {
+
+using TValues = std::map<std::string, std::string>;
+
+// A fixed day, so that ages do not move between runs.
+constexpr int kToday = 20089; // 2025-01-01
+
+std::string dobForAge(double age) { return models::DaysToIsoDate(kToday - int(age * 365.25)); }
+
+// Three households: a working couple, a single working woman and a retired man.
+TValues clientValues(const QString &kind)
+{
+    TValues v = {
+        {"Title", "Mr"}, {"Gender", "Male"}, {"Health", "Average"}, {"PartnerGender", "Female"},
+        {"PartnerHealth", "Average"}, {"DOB", dobForAge(52.3)}, {"PartnerDOB", dobForAge(49.6)}, {"NRA", "65"},
+        {"PartnerNRA", "65"}, {"Couple", "True"}, {"Cash", "30000.00"}, {"Home", "900000.00"},
+        {"InvProperties", "0.00"}, {"Shares", "50000.00"}, {"NonFinAssets", "40000.00"}, {"Super1", "250000.00"},
+        {"Super2", "150000.00"}, {"OwnBusiness", "0.00"}, {"CreditCard", "2000.00"}, {"Mortgage", "100000.00"},
+        {"InvPropDebt", "0.00"}, {"MarginAcc", "0.00"}, {"BusinessDebt", "0.00"}, {"CreditCardRepay", "1"},
+        {"MortgageRepay", "10"}, {"InvPropRepay", "0"}, {"MarginRepay", "0"}, {"BusinessDebtRepay", "0"},
+        {"RentIncome", "0.00"}, {"SuperGrowthNow", "70.00"}, {"SuperGrowthNRA", "50.00"},
+        {"SuperGrowth85", "30.00"}, {"NonSuperGrowthNow", "70.00"}, {"NonSuperGrowthNRA", "50.00"},
+        {"MonthsLiquidity", "12"}, {"ClientSuperFund", "I"}, {"PartnerSuperFund", "I"},
+        {"SAAR_Death_Now_1", "400000.00"}, {"SAAR_Death_NRA_1", "100000.00"}, {"Salary1", "110000.00"},
+        {"Salary2", "70000.00"}, {"TimeWorked1", "100.000,"}, {"TimeWorked2", "100.000,"},
+        {"SavingsPerc1", "12.000,"}, {"SavingsPerc2", "12.000,"}, {"RxIncome1", ""}, {"RxIncome2", ""},
+        {"RxIncomeJoint", ""}, {"DiscSpendInRx", "20000.000,15000.000,10000.000,5000.000,0.000,"}, {"PostRxWork1", "0.00"},
+        {"PostRxWorkSavings1", "0.00"}, {"PostRxWork2", "0.00"}, {"PostRxWorkSavings2", "0.00"},
+        {"PostRxWorkYrs1", "0"}, {"PostRxWorkYrs2", "0"}, {"QxBenFixed1", "15000.00"}, {"QxBenFixed2", "15000.00"},
+        {"QxBenOtherPerc1", "0.00"}, {"QxBenOtherPerc2", "0.00"},
+    };
+    if (kind == "single") {
+        v["Gender"] = "Female";
+        v["Health"] = "Healthy";
+        v["DOB"] = dobForAge(60.2);
+        v["NRA"] = "66";
+        v["Couple"] = "False";
+        v["Salary1"] = "75000.00";
+        v["Super1"] = "280000.00";
+        v["Home"] = "600000.00";
+        v["Mortgage"] = "0.00";
+    } else if (kind == "retired") {
+        v["DOB"] = dobForAge(71.5);
+        v["Couple"] = "False";
+        v["Salary1"] = "0.00";
+        v["Super1"] = "420000.00";
+        v["Mortgage"] = "0.00";
+        v["Health"] = "Worse than Average";
+    }
+    return v;
+}
+
+TClientRow clientRow(const QString &kind)
+{
+    TClientRow c;
+    c.client_id = "{11111111-2222-3333-4444-555555555555}";
+    c.adviser_id = "{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}";
+    c.values = clientValues(kind);
+    return c;
+}
+
+// The request fields as the program sends them for each projection resource.
+TValues projectionFields(const TClientRow &c, const QString &resource)
+{
+    TValues f = {
+        {"hash", "00000000000000000000000000000000"}, {"AdviserID", c.adviser_id}, {"ClientID", c.client_id},
+        {"NRA", c.values.at("NRA")}, {"PartnerNRA", c.values.at("PartnerNRA")}, {"SuperGrowthNow", "70.00"},
+        {"SuperGrowthNRA", "50.00"}, {"SuperGrowth85", "30.00"}, {"ClientSuperFund", "I"},
+        {"PartnerSuperFund", "I"}, {"TimeWorked1", c.values.at("TimeWorked1")},
+        {"TimeWorked2", c.values.at("TimeWorked2")}, {"SavingsPerc1", c.values.at("SavingsPerc1")},
+        {"SavingsPerc2", c.values.at("SavingsPerc2")}, {"Audit", "F"}, {"HomeEqReleasePerc", "0"},
+        {"AgePensionEscRate", "C"}, {"PropnOfDiscSpendingConsumed", "100"}, {"PropnOfDeathBenConsumed", "100"},
+    };
+    if (resource != "efficacy")
+        for (const char *k : {"PostRxWork1", "PostRxWork2", "PostRxWorkYrs1", "PostRxWorkYrs2"})
+            f[k] = std::to_string(int(models::ToNumber(c.values.at(k))));
+    if (resource != "suscon")
+        f["AnnualConsumption"] = "75000"; // about a 10 % chance of a shortfall for the couple
+    if (resource == "singleforecast") {
+        f.insert({{"InvSimType", "D"}, {"InvSimNo", "1"}, {"DemSimType", "D"}, {"DemSimNo", "1"},
+                  {"AddLifeExpYrs", "5"}});
+    } else {
+        f.insert({{"InvSimGranularity", "EveryPercentile"}, {"InvSimGranPerc", "-1"},
+                  {"DemSimGranularity", "Every10th"}, {"DemSimGranPerc", "-1"}});
+    }
+    return f;
+}
+
+TFormFields formOf(const TValues &values)
+{
+    TFormFields f;
+    for (const auto &[k, v] : values)
+        f.Add(k, v);
+    return f;
+}
+
+TValues demographyFields(bool couple, const char *calcType, const char *kind)
+{
+    TValues f = {{"c_dob", dobForAge(64.5)}, {"c_gender", "M"}, {"c_health", "Average"}, {"c_tot_wealth", "0"},
+                 {"c_couple", couple ? "1" : "0"}, {"p_dob", dobForAge(61.0)}, {"p_gender", "F"},
+                 {"p_health", "Better"}, {"s_calctype", calcType}, {"s_output", "C"},
+                 {"s_username", "demo@tallyra.example"}, {"s_enc_token", "0"}};
+    if (kind) {
+        f.insert({{"NRA1", "67.0"}, {"NRA2", "65.0"}, {"NoDeathBeforeNRA", "1"}, {"CalcnType", kind}});
+    }
+    return f;
+}
+
+std::string reply(const QString &resource, const TClientRow &c, const TValues &fields)
+{
+    const TFormFields f = formOf(fields);
+    if (resource == "singleforecast")
+        return models::SingleForecastReplyAt(c, f, kToday);
+    if (resource == "efficacy")
+        return models::EfficacyReplyAt(c, f, kToday);
+    if (resource == "suscon")
+        return models::SusConReplyAt(c, f, kToday);
+    if (resource == "lifeexpectancy")
+        return models::LifeExpectancyReplyAt(f, kToday);
+    return models::DemographicSimsReplyAt(f, kToday);
+}
+
+QJsonObject json(const std::string &text)
+{
+    QJsonParseError error;
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    if (!d.isObject())
+        qFatal("reply is no JSON object: %s", qPrintable(error.errorString()));
+    return d.object();
+}
+
+// A comma list as the program splits it (empty fields skipped).
+QStringList values(const QString &text) { return text.split(u',', Qt::SkipEmptyParts); }
+
+struct TSusConRow {
+    double amount, probRuin;
+};
+
+QList<TSusConRow> susconRows(const QJsonObject &o)
+{
+    QList<TSusConRow> rows;
+    for (int r = 0; r <= 10; ++r) {
+        const QStringList v = values(o.value(QStringLiteral("SC_Results_%1").arg(r)).toString());
+        if (v.size() < 10)
+            qFatal("row %d has %d values", r, int(v.size()));
+        rows.append({v[0].toDouble(), v[1].toDouble()});
+    }
+    return rows;
+}
+
+// The amount sustainable at a shortfall probability, interpolated as the sustainable-consumption view does.
+double sustainableAt(const QList<TSusConRow> &rows, double shortfall)
+{
+    int k = 0;
+    while (k <= 10 && rows[k].probRuin <= shortfall)
+        ++k;
+    const int i = std::clamp(k > 10 ? 0 : k, 1, 10);
+    if (rows[i].probRuin == rows[i - 1].probRuin)
+        return rows[i - 1].amount;
+    return rows[i - 1].amount
+        + (shortfall - rows[i - 1].probRuin) / (rows[i].probRuin - rows[i - 1].probRuin)
+        * (rows[i].amount - rows[i - 1].amount);
+}
+
+} // namespace
+
+class TestModels : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameInputsSameReply_data();
+    void sameInputsSameReply();
+    void singleForecastAudit_data();
+    void singleForecastAudit();
+    void efficacyMembers();
+    void susconRowsRise_data();
+    void susconRowsRise();
+    void inputDirections_data();
+    void inputDirections();
+    void demographyLines_data();
+    void demographyLines();
+    void lifeExpectancyByHealthAndGender();
+    void susconTiming();
+    void handlers();
+};
+
+void TestModels::sameInputsSameReply_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("kind");
+    for (const char *r : {"singleforecast", "efficacy", "suscon"})
+        QTest::newRow(r) << r << QString();
+    QTest::newRow("lifeexpectancy") << "lifeexpectancy" << QString();
+    for (const char *k : {"Percentiles", "Histogram", "Show All Sims"})
+        QTest::newRow(k) << "demographicsims" << k;
+}
+
+void TestModels::sameInputsSameReply()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, kind);
+    const TClientRow c = clientRow(QStringLiteral("couple"));
+    TValues fields = resource.startsWith(u'd') || resource.startsWith(u'l')
+        ? demographyFields(true, "DemographicSimulations", kind.isEmpty() ? nullptr : qPrintable(kind))
+        : projectionFields(c, resource);
+    if (resource == "singleforecast")
+        fields["InvSimType"] = "S"; // a random path, so that the seed matters
+    const std::string first = reply(resource, c, fields);
+    QVERIFY(!first.empty());
+    QCOMPARE(reply(resource, c, fields), first);
+}
+
+void TestModels::singleForecastAudit_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("invSimType");
+    QTest::addColumn<int>("rows"); // until the younger reaches 100
+    QTest::newRow("couple, best estimate") << "couple" << "D" << 51;
+    QTest::newRow("couple, simulation") << "couple" << "S" << 51;
+    QTest::newRow("single, percentile") << "single" << "P" << 40;
+    QTest::newRow("retired") << "retired" << "D" << 29;
+}
+
+void TestModels::singleForecastAudit()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, invSimType);
+    QFETCH(int, rows);
+    const TClientRow c = clientRow(kind);
+    TValues fields = projectionFields(c, QStringLiteral("singleforecast"));
+    fields["InvSimType"] = invSimType.toStdString();
+    fields["InvSimNo"] = invSimType == "P" ? "25" : "42";
+    const QJsonObject o = json(reply(QStringLiteral("singleforecast"), c, fields));
+    for (const char *m : {"Yr1Dies", "Yr2Dies", "YrRetired", "YrShortfall", "YrHomeEqRelease", "YrSellHome",
+                          "YrSellInvProp", "YrSellSuper", "YrSellNonSuper", "ExperiencedShortfall",
+                          "NoYrsInShortfall", "WealthAtNRA_House", "WealthAtNRA_Shares", "WealthAtNRA_Super",
+                          "WealthAtNRA_Cash", "WealthAtNRA_InvProp", "WealthAtNRA_Other", "BequestValTot",
+                          "BequestValSuper", "BequestValHome", "ProbCapitalLoss", "AvgSizeOfMarketLoss", "MarketVol"})
+        QVERIFY2(o.contains(QLatin1String(m)), m);
+    QVERIFY(o.value(QStringLiteral("ExperiencedShortfall")).isBool());
+
+    const QString audit = o.value(QStringLiteral("Audit")).toString();
+    QVERIFY(!audit.contains(u'\n') && !audit.contains(u'\r'));
+    const QStringList lines = audit.split(QStringLiteral("/r/n"));
+    QCOMPARE(lines.size(), rows + 1);
+    QVERIFY(lines[0].startsWith(QStringLiteral("Year,")));
+    const int yr1Dies = o.value(QStringLiteral("Yr1Dies")).toInt();
+    const int retired = o.value(QStringLiteral("YrRetired")).toInt();
+    double cpi = 1;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(u',');
+        QVERIFY2(lines[i].size() >= 25 && f.size() >= 93 && !f.contains(QString()), qPrintable(lines[i]));
+        for (int col : {1, 2, 5, 18, 19, 23, 24, 28, 30, 31, 35, 37, 38, 39, 43, 46, 47, 50, 52, 53, 54, 55, 66, 68,
+                        73, 75, 80, 81, 89, 90, 91, 92}) {
+            bool ok = false;
+            f[col].toDouble(&ok);
+            QVERIFY2(ok, qPrintable(QStringLiteral("row %1 column %2: %3").arg(i).arg(col).arg(f[col])));
+        }
+        // The program's price index from the inflation column matches the table's own.
+        cpi *= 1 + f[5].toDouble();
+        QVERIFY(std::fabs(cpi - f[6].toDouble()) < 1e-4);
+        QCOMPARE(f[0].toInt(), i);
+        const QString status = f[3];
+        const QString expected = i >= yr1Dies ? "D" : i <= retired ? "A" : "R";
+        QCOMPARE(status, expected);
+        QVERIFY(QStringList({"A", "R", "D", "N"}).contains(f[4]));
+    }
+    const QString details = o.value(QStringLiteral("ClientDetails")).toString();
+    QVERIFY(details.contains(QStringLiteral("/r/n")) && !details.contains(u'\n'));
+}
+
+void TestModels::efficacyMembers()
+{
+    const TClientRow c = clientRow(QStringLiteral("couple"));
+    const QJsonObject o = json(reply(QStringLiteral("efficacy"), c, projectionFields(c, QStringLiteral("efficacy"))));
+    for (const char *m : {"ProbRuin", "AvgYrsInRuin", "AvgPropnRxInRuin", "AvgBequestPerc", "AvgBequestSuperPerc",
+                          "AvgBequestHomePerc", "AvgBequestVal", "AvgBequestSuperVal", "AvgBequestHomeVal",
+                          "ProbCapitalLoss", "AvgSizeOfMarketLoss", "MarketVol"})
+        QVERIFY2(o.value(QLatin1String(m)).isDouble(), m);
+    const double probRuin = o.value(QStringLiteral("ProbRuin")).toDouble();
+    QVERIFY(probRuin > 0 && probRuin < 1);
+    for (const char *m : {"WealthAtNRA_Total", "WealthAtNRA_Super", "WealthAtNRA_Home", "WealthAtNRA_InvProp",
+                          "WealthAtNRA_Shares", "WealthAtNRA_Cash"}) {
+        const QStringList v = values(o.value(QLatin1String(m)).toString());
+        QCOMPARE(v.size(), 25);
+        QVERIFY2(v[0].toDouble() <= v[2].toDouble() && v[2].toDouble() <= v[4].toDouble(), m);
+    }
+    const int h = o.value(QStringLiteral("Horizon95Perc")).toInt();
+    QVERIFY(h > 20 && h <= 51);
+    for (const char *stem : {"WealthOverTime_", "SuperOverTime_"}) {
+        double previous = -1e300;
+        for (const char *label : {"5P", "25P", "Median", "75P", "95"}) {
+            const QStringList v = values(o.value(QLatin1String(stem) + QLatin1String(label)).toString());
+            QVERIFY(v.size() >= h);
+            QVERIFY(v[h / 2].toDouble() >= previous); // the percentile paths do not cross
+            previous = v[h / 2].toDouble();
+        }
+    }
+    const int n = o.value(QStringLiteral("NoAuditForecasts")).toInt();
+    QVERIFY(n > 0);
+    int ruined = 0;
+    for (int k = 1; k <= n; ++k) {
+        const QStringList v = values(o.value(QStringLiteral("SFR_%1").arg(k)).toString());
+        QCOMPARE(v.size(), 10);
+        QVERIFY(v[3] == "Y" || v[3] == "N");
+        ruined += v[3] == "Y";
+        QCOMPARE(v[3] == "Y", v[4].toInt() > 0); // a shortfall has its year
+    }
+    QCOMPARE(ruined, qRound(probRuin * n));
+
+    // Efficacy and sustainable consumption share their simulations: the
+    // efficacy of a tested amount is that row's shortfall probability.
+    const QList<TSusConRow> rows =
+        susconRows(json(reply(QStringLiteral("suscon"), c, projectionFields(c, QStringLiteral("suscon")))));
+    TValues fields = projectionFields(c, QStringLiteral("efficacy"));
+    fields["AnnualConsumption"] = std::to_string(int(rows[4].amount));
+    const double atRow = json(reply(QStringLiteral("efficacy"), c, fields)).value(QStringLiteral("ProbRuin")).toDouble();
+    QVERIFY2(std::fabs(atRow * 100 - rows[4].probRuin) < 2.0, qPrintable(QString::number(atRow)));
+}
+
+void TestModels::susconRowsRise_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("couple") << "couple";
+    QTest::newRow("single") << "single";
+    QTest::newRow("retired") << "retired";
+}
+
+void TestModels::susconRowsRise()
+{
+    QFETCH(QString, kind);
+    const TClientRow c = clientRow(kind);
+    const QJsonObject o = json(reply(QStringLiteral("suscon"), c, projectionFields(c, QStringLiteral("suscon"))));
+    const QList<TSusConRow> rows = susconRows(o);
+    for (int r = 1; r <= 10; ++r) {
+        QVERIFY2(rows[r].amount > rows[r - 1].amount, qPrintable(QString::number(r)));
+        QVERIFY2(rows[r].probRuin >= rows[r - 1].probRuin, qPrintable(QString::number(r)));
+    }
+    QVERIFY(rows[0].amount > 0);
+    // The levels bracket the shortfall levels the program reads (1 % to 50 %).
+    QVERIFY2(rows[0].probRuin < 5 && rows[10].probRuin > 50 && rows[10].probRuin <= 100,
+             qPrintable(QStringLiteral("%1 .. %2").arg(rows[0].probRuin).arg(rows[10].probRuin)));
+    const int h = o.value(QStringLiteral("95PercHorizon")).toInt();
+    QVERIFY(h > 0);
+    for (int r = 0; r <= 10; ++r)
+        for (int k = 0; k < 5; ++k)
+            for (const char *stem : {"TotalWx_Run_", "SuperWx_Run_"})
+                QVERIFY(values(o.value(QStringLiteral("%1%2_P_%3").arg(QLatin1String(stem)).arg(r).arg(k)).toString())
+                            .size()
+                        >= h);
+}
+
+void TestModels::inputDirections_data()
+{
+    // A change of the request (or of the stored record) and whether the client
+    // fares better (+1) or worse (-1): suscon by the amount sustainable at a
+    // 10 % shortfall probability, efficacy by the chance of no shortfall.
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QStringList>("changes"); // field=value, "record:" for the stored record
+    QTest::addColumn<int>("sign");
+    QTest::newRow("retire later") << "suscon" << QStringList{"NRA=67"} << 1;
+    QTest::newRow("retire earlier") << "suscon" << QStringList{"NRA=62", "PartnerNRA=62"} << -1;
+    QTest::newRow("save more") << "suscon" << QStringList{"SavingsPerc1=20.000,", "SavingsPerc2=18.000,"} << 1;
+    QTest::newRow("work after retirement") << "suscon" << QStringList{"PostRxWork1=25000", "PostRxWorkYrs1=3"} << 1;
+    QTest::newRow("more growth assets") << "suscon" << QStringList{"SuperGrowthNRA=65.00", "SuperGrowth85=45.00"}
+                                        << 1;
+    QTest::newRow("retail fund") << "suscon" << QStringList{"ClientSuperFund=R", "PartnerSuperFund=R"} << -1;
+    QTest::newRow("release home equity") << "suscon" << QStringList{"HomeEqReleasePerc=30"} << 1;
+    QTest::newRow("smaller bequest") << "suscon" << QStringList{"PropnOfDeathBenConsumed=0"} << 1;
+    QTest::newRow("less discretionary spending") << "suscon" << QStringList{"PropnOfDiscSpendingConsumed=60"} << 1;
+    QTest::newRow("no age pension") << "suscon" << QStringList{"AgePensionEscRate=N"} << -1;
+    QTest::newRow("pension with wages") << "suscon" << QStringList{"AgePensionEscRate=W"} << 1;
+    QTest::newRow("larger super") << "suscon" << QStringList{"record:Super1=400000.00"} << 1;
+    QTest::newRow("poorer health") << "suscon" << QStringList{"record:Health=Very Poor", "record:PartnerHealth=Very Poor"}
+                                   << 1;
+    QTest::newRow("spend more") << "efficacy" << QStringList{"AnnualConsumption=90000"} << -1;
+    QTest::newRow("spend less") << "efficacy" << QStringList{"AnnualConsumption=70000"} << 1;
+    QTest::newRow("retire later, same spending") << "efficacy" << QStringList{"NRA=68", "PartnerNRA=68"} << 1;
+}
+
+void TestModels::inputDirections()
+{
+    QFETCH(QString, resource);
+    QFETCH(QStringList, changes);
+    QFETCH(int, sign);
+    const TClientRow base = clientRow(QStringLiteral("couple"));
+    TClientRow changed = base;
+    TValues fields = projectionFields(base, resource), changedFields = fields;
+    for (const QString &change : changes) {
+        const QString name = change.section(u'=', 0, 0), value = change.section(u'=', 1);
+        if (name.startsWith(QStringLiteral("record:")))
+            changed.values[name.mid(7).toStdString()] = value.toStdString();
+        else
+            changedFields[name.toStdString()] = value.toStdString();
+    }
+    auto measure = [&](const TClientRow &c, const TValues &f) {
+        const QJsonObject o = json(reply(resource, c, f));
+        return resource == "suscon" ? sustainableAt(susconRows(o), 10)
+                                    : 1 - o.value(QStringLiteral("ProbRuin")).toDouble();
+    };
+    const double before = measure(base, fields), after = measure(changed, changedFields);
+    QVERIFY2((after - before) * sign > 0, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+}
+
+void TestModels::demographyLines_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<bool>("couple");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("fields");
+    QTest::newRow("life expectancy, single") << "lifeexpectancy" << false << QString() << QString() << 0 << 0;
+    QTest::newRow("life expectancy, couple") << "lifeexpectancy" << true << QString() << QString() << 0 << 0;
+    QTest::newRow("percentiles") << "demographicsims" << true << "Percentiles" << "Percentile_" << 100 << 7;
+    QTest::newRow("histogram") << "demographicsims" << true << "Histogram" << "HistogramYr_" << 100 << 4;
+    QTest::newRow("simulations, single") << "demographicsims" << false << "Show All Sims" << "Sims_" << 2000 << 7;
+}
+
+void TestModels::demographyLines()
+{
+    QFETCH(QString, resource);
+    QFETCH(bool, couple);
+    QFETCH(QString, kind);
+    QFETCH(QString, key);
+    QFETCH(int, count);
+    QFETCH(int, fields);
+    const bool sims = resource == "demographicsims";
+    const TValues request = demographyFields(couple, sims ? "DemographicSimulations" : "LifeExpectancy",
+                                             sims ? qPrintable(kind) : nullptr);
+    const QStringList lines =
+        QString::fromStdString(reply(resource, clientRow(QStringLiteral("couple")), request))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    static const QRegularExpression keyLine(QStringLiteral("^(EOX|Percentile|Yr\\d|HistogramYr_|Sims_)"));
+    QVERIFY(!keyLine.match(lines[0]).hasMatch());
+    QCOMPARE(lines.size(), 103 + count);
+
+    const QStringList eox = lines[1].split(u','), tenth = lines[2].split(u',');
+    QCOMPARE(eox.size(), 4);
+    QCOMPARE(eox[0], "EOX");
+    QCOMPARE(tenth.size(), 4);
+    QCOMPARE(tenth[0], "Percentiles");
+    QVERIFY(eox[1].toDouble() > 10 && eox[1].toDouble() < 40);
+    QCOMPARE(eox[2].toDouble() > 0, couple);
+    QVERIFY(tenth[1].toDouble() > eox[1].toDouble()); // 10 % outlive their expectancy by years
+    double before[3] = {1, couple ? 1.0 : 0.0, 1};
+    for (int t = 1; t <= 100; ++t) {
+        const QStringList f = lines[2 + t].split(u',');
+        QCOMPARE(f.size(), 7);
+        QCOMPARE(f[0], QStringLiteral("Yr%1").arg(t));
+        for (int v = 0; v < 3; ++v) {
+            const double p = f[1 + v].toDouble(), q = f[4 + v].toDouble();
+            QVERIFY(p >= 0 && p <= before[v] && q >= 0 && q <= 1);
+            QVERIFY(std::fabs(before[v] - p - q) < 2e-6); // the curve of death is the fall in survival
+            before[v] = p;
+        }
+        if (!couple)
+            QCOMPARE(f[2].toDouble(), 0.0);
+    }
+    // "NoDeathBeforeNRA": the client (64.5, retiring at 67) lives at least three more years.
+    for (int i = 0; i < count; ++i) {
+        const QStringList f = lines[103 + i].split(u',');
+        QCOMPARE(f.size(), fields);
+        QCOMPARE(f[0], key + QString::number(key == "Sims_" ? i : i + 1));
+        if (key != "HistogramYr_")
+            QVERIFY(f[1].toInt() >= 3 && f[1].toInt() <= 100 && (couple || f[4].toInt() == 0));
+        else if (i < 3)
+            QCOMPARE(f[1].toDouble(), 0.0);
+    }
+    if (key == "Percentile_") {
+        QVERIFY(lines.indexOf(QRegularExpression(QStringLiteral("Percentile_7,.*"))) > 100);
+        QVERIFY(lines.indexOf(QRegularExpression(QStringLiteral("Percentile_70,.*"))) > 100);
+    }
+    if (key == "HistogramYr_") {
+        double share = 0;
+        for (int i = 0; i < count; ++i)
+            share += lines[103 + i].split(u',')[3].toDouble();
+        QVERIFY(std::fabs(share - 1) < 1e-3);
+    }
+}
+
+void TestModels::lifeExpectancyByHealthAndGender()
+{
+    auto expectancy = [](const char *gender, const char *health) {
+        TValues f = demographyFields(false, "LifeExpectancy", nullptr);
+        f["c_gender"] = gender;
+        f["c_health"] = health;
+        return QString::fromStdString(models::LifeExpectancyReplyAt(formOf(f), kToday))
+            .section(QStringLiteral("\r\n"), 1, 1)
+            .section(u',', 1, 1)
+            .toDouble();
+    };
+    double previous = 0;
+    const std::pair<const char *, const char *> healths[] = {{"VeryPoor", "Very Poor"},
+                                                             {"Worse", "Worse than Average"},
+                                                             {"Average", "Average"},
+                                                             {"Better", "Better than Average"},
+                                                             {"Healthy", "Healthy"},
+                                                             {"VeryHealthy", "Very Healthy"}};
+    for (const auto &[code, text] : healths) {
+        const double e = expectancy("M", code);
+        QVERIFY2(e > previous, code);
+        QCOMPARE(expectancy("Male", text), e);
+        previous = e;
+    }
+    QVERIFY(expectancy("F", "Average") > expectancy("M", "Average") + 2);
+    QCOMPARE(expectancy("Female", "Average"), expectancy("F", "Average"));
+}
+
+void TestModels::susconTiming()
+{
+    const TClientRow c = clientRow(QStringLiteral("couple"));
+    const TFormFields f = formOf(projectionFields(c, QStringLiteral("suscon")));
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::string text = SusConReply(c, f);
+        best = std::min(best, timer.elapsed());
+        QVERIFY(!text.empty());
+    }
+    qInfo("default suscon request: %lld ms", best);
+    QVERIFY2(best < 1000, qPrintable(QString::number(best)));
+}
+
+void TestModels::handlers()
+{
+    QTemporaryDir dir;
+    TStore store;
+    std::string error;
+    QVERIFY(store.Open((dir.path() + "/standin.db").toStdString(), &error));
+    TStandin standin(TStandinConfig(), store);
+    TUser adviser{"{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}", "adviser@tallyra.example", "Ada", "Lee", "Lee Advice",
+                  "USER", "0123456789abcdef"};
+    QVERIFY(store.CreateUser(adviser, "pw", &error));
+    const TClientRow c = clientRow(QStringLiteral("couple"));
+    QVERIFY(store.InsertClient(c, &error));
+    const std::string hash = TStandin::Hash(c.adviser_id + c.client_id + TStandin::ClientToken(adviser, c.client_id));
+    auto send = [&](const char *resource, TValues fields) {
+        fields["hash"] = hash;
+        fields["AdviserID"] = c.adviser_id;
+        fields["ClientID"] = c.client_id;
+        return standin.Handle("POST", resource, formOf(fields));
+    };
+
+    // Never saved: empty texts, no consumption goal, no error.
+    QJsonObject saved = json(send("projection/getsusconsparams", {}).body);
+    QCOMPARE(saved.size(), 19);
+    QCOMPARE(saved.value(QStringLiteral("nNRA1")).toString(), QString());
+    QCOMPARE(saved.value(QStringLiteral("DesiredConsumption")).toDouble(), 0.0);
+    QCOMPARE(saved.value(QStringLiteral("err")).toString(), QString());
+
+    TValues update;
+    for (const char *n : kSusConsParamNames)
+        update[std::string("s") + n] = std::string(n) + "-value";
+    update["DesiredConsumption"] = "64000";
+    QCOMPARE(send("projection/updatesusconsparams", update).body, "Client parameters updated");
+    saved = json(send("projection/getsusconsparams", {}).body);
+    for (const char *n : kSusConsParamNames)
+        QCOMPARE(saved.value(QLatin1String("n") + QLatin1String(n)).toString(), QLatin1String(n) + "-value");
+    QCOMPARE(saved.value(QStringLiteral("DesiredConsumption")).toDouble(), 64000.0);
+
+    const TReply forecast = send("projection/singleforecast", projectionFields(c, QStringLiteral("singleforecast")));
+    QCOMPARE(forecast.status, 200);
+    QVERIFY(json(forecast.body).contains(QStringLiteral("Audit")));
+
+    // A wrong hash is refused before any modelling.
+    TValues wrong = projectionFields(c, QStringLiteral("suscon"));
+    wrong["hash"] = "0";
+    wrong["AdviserID"] = c.adviser_id;
+    wrong["ClientID"] = c.client_id;
+    const TReply refused = standin.Handle("POST", "projection/suscon", formOf(wrong));
+    QCOMPARE(refused.status, 403);
+    QVERIFY(refused.body.find("SC_Results") == std::string::npos);
+
+    // Demography: the token of the signed-in adviser, and a readable date of birth.
+    TValues demography = demographyFields(true, "LifeExpectancy", nullptr);
+    demography["s_username"] = adviser.email;
+    auto token = [&](const TValues &d) {
+        return TStandin::Hash(d.at("s_username") + d.at("c_dob") + d.at("c_gender") + d.at("c_health") + "0"
+                              + adviser.secret);
+    };
+    demography["s_enc_token"] = token(demography);
+    const TReply life = standin.Handle("POST", "demography/lifeexpectancy", formOf(demography));
+    QCOMPARE(life.status, 200);
+    QVERIFY(life.body.find("\r\nEOX,") != std::string::npos);
+    demography["p_dob"] = "1960-13-01";
+    QCOMPARE(standin.Handle("POST", "demography/lifeexpectancy", formOf(demography)).status, 400);
+    demography["s_enc_token"] = "0";
+    QCOMPARE(standin.Handle("POST", "demography/demographicsims", formOf(demography)).status, 403);
+}
+
+QTEST_GUILESS_MAIN(TestModels)
+#include "test_models.moc"
