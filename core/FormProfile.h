@@ -1,4 +1,5 @@
 #pragma once
+// The profile page: the signed-in user's details and the password change.
 #include "ui_FormProfile.h"
 
 #include <QWidget>
@@ -7,6 +8,13 @@ class TfrmProfile : public QWidget, public Ui::TfrmProfile {
     Q_OBJECT
 public:
     explicit TfrmProfile(QWidget *parent = nullptr);
+
+    void FormShow();
+    void txtNewPasswordChange();
+    void btnChangePasswordClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
 };
 
 extern TfrmProfile *frmProfile;

@@ -1,13 +1,25 @@
 #pragma once
+// The settings page: the adviser's details that the statements of advice print,
+// and the skin of the whole program, kept in the settings file.
 #include "ui_FormSettings.h"
 
 #include <QWidget>
+
+class TIniFile;
 
 class TfrmSettings : public QWidget, public Ui::TfrmSettings {
     Q_OBJECT
 public:
     explicit TfrmSettings(QWidget *parent = nullptr);
+    // Reads the settings file into the page and applies its skin.
     void LoadSettings();
+    void btnSaveClick();
+    void cmbSkinPropertiesChange();
+
+    // Saves `ini` atomically: on failure the file on disk stays whole and
+    // `error` says why. A file that exists but could not be read is never
+    // overwritten, since that would lose what it holds.
+    static bool SaveSettingsFile(TIniFile &ini, QString *error);
 };
 
 extern TfrmSettings *frmSettings;

@@ -4,6 +4,7 @@
 #include "UnitWorkspace.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -71,7 +72,18 @@ std::string TStandin::Hash(const std::string &utf8Text)
 
 std::string TStandin::ClientToken(const TUser &owner, const std::string &clientId)
 {
-    return Hash("token:" + owner.secret + ":" + clientId);
+    // Hex text of MD5 over the owner's secret and the client's ID (ASCII both).
+    const std::string input = "token:" + owner.secret + ":" + clientId;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(input.data(), input.size(), digest, &len, EVP_md5(), nullptr);
+    static const char *hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int k = 0; k < len; ++k) {
+        out += hex[digest[k] >> 4];
+        out += hex[digest[k] & 15];
+    }
+    return out;
 }
 
 bool TStandin::BasicOk(const std::string &authorization) const
@@ -287,9 +299,9 @@ TReply TStandin::PasswordChange(const TFormFields &f)
         return kBadHash;
     const auto user = m_store.FindUserByEmail(email);
     if (!user || !m_store.CheckPassword(user->user_id, oldPassword))
-        return TReply::Text("Your password was not changed: the current password is not correct.");
+        return TReply::Text("Your password was not changed: the current password is not correct.", 403);
     if (newPassword.size() < 4)
-        return TReply::Text("Your password was not changed: the new password is too short.");
+        return TReply::Text("Your password was not changed: the new password is too short.", 400);
     m_store.SetPassword(user->user_id, newPassword);
     return TReply::Text("Your password has been changed.");
 }
