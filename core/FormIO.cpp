@@ -10,6 +10,20 @@ TfrmIO::TfrmIO(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
     SetIO(this);
+    for (const TMemoEntry &e : Memos()) {
+        const TMemoEntry entry = e;
+        e.memo->OnChange = [this, entry] {
+            if (isVisible())
+                refresh(entry);
+            else
+                m_dirty.insert(entry.memo);
+        };
+    }
+}
+
+void TfrmIO::buildPages()
+{
+    // The pages are built the first time the tools are shown: most sessions never open them.
     QHash<QString, QTabWidget *> groups;
     QFont mono(QStringLiteral("Tahoma"), 8);
     QPalette pal;
@@ -34,13 +48,7 @@ TfrmIO::TfrmIO(QWidget *parent) : QWidget(parent)
             tabs->addTab(view, e.caption);
         }
         m_views.insert(e.memo, view);
-        const TMemoEntry entry = e;
-        e.memo->OnChange = [this, entry] {
-            if (isVisible())
-                refresh(entry);
-            else
-                m_dirty.insert(entry.memo);
-        };
+        m_dirty.insert(e.memo);
     }
 }
 
@@ -71,6 +79,8 @@ void TfrmIO::refresh(const TMemoEntry &entry)
 
 void TfrmIO::showEvent(QShowEvent *e)
 {
+    if (m_views.isEmpty())
+        buildPages();
     for (const TMemoEntry &entry : Memos())
         if (m_dirty.contains(entry.memo))
             refresh(entry);

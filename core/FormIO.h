@@ -22,6 +22,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    void buildPages();
     void refresh(const TMemoEntry &entry);
     QHash<TReplyMemo *, QPlainTextEdit *> m_views;
     QSet<TReplyMemo *> m_dirty;

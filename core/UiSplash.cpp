@@ -1,11 +1,12 @@
 #include "UiSplash.h"
 
 #include <QGuiApplication>
-#include <QLabel>
-#include <QListWidget>
-#include <QProgressBar>
+#include <QPainter>
 #include <QScreen>
-#include <QVBoxLayout>
+
+namespace {
+const QString kTitle = QStringLiteral("Tallyra Retirement Analysis Calculator (Olvenic ver 0.4 alpha)");
+}
 
 QStringList &StartupLog()
 {
@@ -16,19 +17,7 @@ QStringList &StartupLog()
 TSplash::TSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("splash1"));
-    auto *lay = new QVBoxLayout(this);
-    m_title = new QLabel(QStringLiteral("Tallyra Retirement Analysis Calculator (Olvenic ver 0.4 alpha)"), this);
-    QFont f = m_title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    m_title->setFont(f);
-    m_bar = new QProgressBar(this);
-    m_bar->setRange(0, 100);
-    m_bar->setFormat(QStringLiteral("%p%"));
-    m_list = new QListWidget(this);
-    lay->addWidget(m_title);
-    lay->addWidget(m_bar);
-    lay->addWidget(m_list);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     resize(480, 260);
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -36,13 +25,15 @@ TSplash::TSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
 
 void TSplash::SetProgress(int position)
 {
-    m_bar->setValue(position);
+    m_progress = position;
+    update();
     StartupLog() << QStringLiteral("progress %1").arg(position);
 }
 
 void TSplash::AddLine(const QString &line)
 {
-    m_list->addItem(line);
+    m_lines << line;
+    update();
     StartupLog() << QStringLiteral("line ") + line;
 }
 
@@ -53,12 +44,38 @@ void TSplash::Refresh()
     StartupLog() << QStringLiteral("refresh");
 }
 
-int TSplash::Progress() const { return m_bar->value(); }
+QString TSplash::ProgressText() const { return QString::asprintf("%.0f%%", double(m_progress)); }
 
-QStringList TSplash::Lines() const
+void TSplash::paintEvent(QPaintEvent *)
 {
-    QStringList l;
-    for (int i = 0; i < m_list->count(); ++i)
-        l << m_list->item(i)->text();
-    return l;
+    QPainter p(this);
+    const QPalette &pal = palette();
+    p.fillRect(rect(), pal.window());
+    p.setPen(pal.color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    QFont title = font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.3);
+    p.setFont(title);
+    p.setPen(pal.color(QPalette::WindowText));
+    const QRect titleRect(16, 14, width() - 32, 30);
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, kTitle);
+
+    const QRect bar(16, 52, width() - 32, 22);
+    p.fillRect(bar, pal.base());
+    p.fillRect(QRect(bar.topLeft(), QSize(bar.width() * qBound(0, m_progress, 100) / 100, bar.height())),
+               pal.highlight());
+    p.setPen(pal.color(QPalette::Mid));
+    p.drawRect(bar.adjusted(0, 0, -1, -1));
+    p.setFont(font());
+    p.setPen(pal.color(QPalette::Text));
+    p.drawText(bar, Qt::AlignCenter, ProgressText());
+
+    const int lineHeight = fontMetrics().height() + 2;
+    int y = bar.bottom() + 12;
+    for (const QString &line : m_lines) {
+        p.drawText(QRect(16, y, width() - 32, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
 }

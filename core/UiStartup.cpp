@@ -25,7 +25,11 @@
 #include "FormWizard.h"
 #include "FormWizardSoA.h"
 #include "FormWzdWhatIf.h"
+#include "UiApp.h"
+#include "UiDialogs.h"
 #include "UiSplash.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -146,4 +150,19 @@ void DestroyApplicationForms()
     destroy(dmAPI);
     destroy(dmDB);
     destroy(frmMain);
+}
+
+int RunProgram(int argc, char **argv, const std::function<void()> &onShown)
+{
+    TApplication app(argc, argv);
+    TWidgetUiHooks hooks;
+    SetAppUi(&hooks);
+    CreateApplicationForms();
+    frmMain->show();
+    if (onShown)
+        QTimer::singleShot(0, &app, onShown);
+    const int rc = app.exec();
+    DestroyApplicationForms();
+    SetAppUi(nullptr);
+    return rc;
 }

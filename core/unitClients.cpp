@@ -184,13 +184,25 @@ bool LoadClientList()
 
         // A new list, swapped in only when all of it was read: a failure leaves
         // the old one, and no entry inherits another client's details.
+        // Members "0" .. "n-1", placed by their number in one pass (a lookup by
+        // name would search the whole object again for every client).
+        QVector<QJsonObject> entries(list.size());
+        QVector<bool> present(list.size(), false);
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            bool isNumber = false;
+            const int i = it.key().toInt(&isNumber);
+            const QJsonArray arr = it.value().toArray();
+            if (isNumber && i >= 0 && i < entries.size() && QString::number(i) == it.key() && !arr.isEmpty()
+                && arr.first().isObject()) {
+                entries[i] = arr.first().toObject();
+                present[i] = true;
+            }
+        }
         QVector<TClientSummary> fresh(list.size());
         for (int i = 0; i < fresh.size(); ++i) {
-            const QJsonValue member = list.value(QString::number(i));
-            const QJsonArray arr = member.toArray();
-            if (!member.isArray() || arr.isEmpty() || !arr.first().isObject())
+            if (!present.at(i))
                 throw EParseError(QStringLiteral("The client list has no entry %1.").arg(i));
-            const QJsonObject o = arr.first().toObject();
+            const QJsonObject &o = entries.at(i);
             TClientSummary &s = fresh[i];
             s.ID = JsonRead::Text(o, QStringLiteral("ID"));
             s.Title = JsonRead::Text(o, QStringLiteral("Title"));

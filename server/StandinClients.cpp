@@ -88,6 +88,26 @@ QJsonValue typed(TFieldKind kind, const std::string &v)
 
 std::string json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
 
+// A JSON string literal of UTF-8 text.
+void appendJsonString(std::string &out, const std::string &s)
+{
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
 } // namespace
 
 TReply TStandin::ClientList(const TFormFields &f)
@@ -96,25 +116,36 @@ TReply TStandin::ClientList(const TFormFields &f)
     const auto user = m_store.FindUserById(userId);
     if (!user || f.Get("hash") != Hash(userId + user->secret))
         return TReply::Text("Request refused: the request hash does not match", 403);
-    QJsonObject list;
+    // Written directly: a list of thousands of clients is the stand-in's largest reply.
+    const std::vector<TClientListRow> rows = m_store.ClientListOf(userId);
+    std::string out = "{";
+    out.reserve(rows.size() * 360 + 2);
     int i = 0;
-    for (const TClientRow &row : m_store.ClientsOf(userId)) {
-        auto v = [&](const char *k) { return QString::fromStdString(row.values.at(k)); };
-        QJsonObject entry{
-            {QStringLiteral("ID"), QString::fromStdString(row.client_id)},
-            {QStringLiteral("Title"), v("Title")},
-            {QStringLiteral("Name"), v("Name")},
-            {QStringLiteral("Surname"), v("Surname")},
-            {QStringLiteral("Age"), ageInTenths(row.values.at("DOB"))},
-            {QStringLiteral("Gender"), v("Gender")},
-            {QStringLiteral("Couple"), row.values.at("Couple") == "True"},
-            {QStringLiteral("AdviserID"), QString::fromStdString(row.adviser_id)},
-            {QStringLiteral("AdviserName"), QString::fromStdString(user->firstname + " " + user->surname)},
-            {QStringLiteral("AdviserToken"), QString::fromStdString(ClientToken(*user, row.client_id))},
-        };
-        list.insert(QString::number(i++), QJsonArray{entry});
+    for (const TClientListRow &row : rows) {
+        if (i)
+            out += ',';
+        out += '"' + std::to_string(i++) + "\":[{\"ID\":";
+        appendJsonString(out, row.client_id);
+        out += ",\"Title\":";
+        appendJsonString(out, row.title);
+        out += ",\"Name\":";
+        appendJsonString(out, row.name);
+        out += ",\"Surname\":";
+        appendJsonString(out, row.surname);
+        out += ",\"Age\":" + std::to_string(ageInTenths(row.dob));
+        out += ",\"Gender\":";
+        appendJsonString(out, row.gender);
+        out += row.couple == "True" ? ",\"Couple\":true" : ",\"Couple\":false";
+        out += ",\"AdviserID\":";
+        appendJsonString(out, userId);
+        out += ",\"AdviserName\":";
+        appendJsonString(out, user->firstname + " " + user->surname);
+        out += ",\"AdviserToken\":";
+        appendJsonString(out, ClientToken(*user, row.client_id));
+        out += "}]";
     }
-    return TReply::Json(json(list));
+    out += '}';
+    return TReply::Json(out);
 }
 
 TReply TStandin::ReadClient(const TFormFields &f)

@@ -272,6 +272,18 @@ std::vector<TClientRow> TStore::ClientsOf(const std::string &adviserId)
     return rows;
 }
 
+std::vector<TClientListRow> TStore::ClientListOf(const std::string &adviserId)
+{
+    std::lock_guard lock(m_mutex);
+    TStmt s(m_db, "SELECT client_id, Title, Name, Surname, DOB, Gender, Couple FROM clients WHERE adviser_id = ?1 "
+                  "ORDER BY seq");
+    s.bind(1, adviserId);
+    std::vector<TClientListRow> rows;
+    while (s.step())
+        rows.push_back({s.text(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6)});
+    return rows;
+}
+
 bool TStore::InsertClient(const TClientRow &row, std::string *error)
 {
     std::lock_guard lock(m_mutex);

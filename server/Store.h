@@ -20,6 +20,11 @@ struct TUser {
     std::string secret;
 };
 
+// What the client list shows of a client.
+struct TClientListRow {
+    std::string client_id, title, name, surname, dob, gender, couple;
+};
+
 struct TClientRow {
     std::string client_id;
     std::string adviser_id;
@@ -44,6 +49,7 @@ public:
 
     std::optional<TClientRow> FindClient(const std::string &clientId);
     std::vector<TClientRow> ClientsOf(const std::string &adviserId);
+    std::vector<TClientListRow> ClientListOf(const std::string &adviserId);
     bool InsertClient(const TClientRow &row, std::string *error);
     bool UpdateClient(const TClientRow &row, std::string *error);
     bool DeleteClient(const std::string &clientId);
