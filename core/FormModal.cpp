@@ -53,4 +53,4 @@ void TfrmModal::btnReconnectClick()
         frmMain->navitmNavLogInClick();
 }
 
-void TfrmModal::btnTerminateClick() { QCoreApplication::quit(); }
+void TfrmModal::btnTerminateClick() { TerminateApplication(); }

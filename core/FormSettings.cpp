@@ -68,19 +68,10 @@ void TfrmSettings::btnSaveClick()
         ini.WriteString(kAdviserSection, QString::fromLatin1(f.key), (this->*f.edit)->text());
     ini.WriteString(kSkinSection, QStringLiteral("Skin"), cmbSkin->currentText());
     QString error;
-    if (SaveSettingsFile(ini, &error))
+    if (ini.UpdateFile(&error))
         AppUi().ShowMessage(QStringLiteral("The settings file was successfully updated"));
     else
         AppUi().ShowMessage(QStringLiteral("Unfortunatley the settings file was not updated. Please ensure you have "
                                            "read/write access to the installation folder."));
 }
 
-bool TfrmSettings::SaveSettingsFile(TIniFile &ini, QString *error)
-{
-    if (!ini.LoadError().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("The settings file %1 could not be read: %2").arg(ini.FileName(), ini.LoadError());
-        return false;
-    }
-    return ini.UpdateFile(error);
-}

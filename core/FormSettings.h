@@ -15,11 +15,6 @@ public:
     void LoadSettings();
     void btnSaveClick();
     void cmbSkinPropertiesChange();
-
-    // Saves `ini` atomically: on failure the file on disk stays whole and
-    // `error` says why. A file that exists but could not be read is never
-    // overwritten, since that would lose what it holds.
-    static bool SaveSettingsFile(TIniFile &ini, QString *error);
 };
 
 extern TfrmSettings *frmSettings;

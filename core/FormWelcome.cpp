@@ -239,7 +239,7 @@ QString TfrmWelcome::ForgetLogIn(TIniFile &ini)
 bool TfrmWelcome::WriteSettings(TIniFile &ini, const QString &staleKey)
 {
     QString error;
-    if (!TfrmSettings::SaveSettingsFile(ini, &error)) {
+    if (!ini.UpdateFile(&error)) {
         AppUi().MessageDlg(kSettingsNotSaved + error, TMsgDlgType::mtError, mbOK);
         return false;
     }

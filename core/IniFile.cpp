@@ -160,6 +160,9 @@ bool TIniFile::UpdateFile(QString *error)
             *error = why;
         return false;
     };
+    // A file that exists but could not be read would be wiped by saving what was read.
+    if (!m_loadError.isEmpty())
+        return fail(QStringLiteral("The file %1 could not be read: %2").arg(m_fileName, m_loadError));
     QFileInfo info(m_fileName);
     if (info.exists() && !info.isWritable())
         return fail(QStringLiteral("The file %1 is read-only.").arg(m_fileName));

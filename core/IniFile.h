@@ -23,7 +23,7 @@ public:
     void DeleteKey(const QString &section, const QString &key);
 
     // Writes the file atomically; on failure the old file stays whole and
-    // `error` says why.
+    // `error` says why. A file that could not be read is never overwritten.
     bool UpdateFile(QString *error = nullptr);
 
 private:
