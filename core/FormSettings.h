@@ -5,8 +5,6 @@
 
 #include <QWidget>
 
-class TIniFile;
-
 class TfrmSettings : public QWidget, public Ui::TfrmSettings {
     Q_OBJECT
 public:
