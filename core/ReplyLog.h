@@ -79,7 +79,8 @@ public:
     // The life-expectancy lines of `mem`. `ok` is false (and the message shown)
     // when the text holds none of them.
     TLifeExpResults ParseLifeExpResults(const TReplyMemo &mem, bool *ok = nullptr);
-    // memCalcLifeExp -> CalcLifeExpTarget; false when nothing was filled.
+    // memCalcLifeExp -> CalcLifeExpTarget; false when the reply held none of the
+    // lines, and then the target's figures are all 0.
     bool ParseCalcLifeExpResponse();
     // memDemogSims -> AuditTarget; false when nothing was filled.
     bool ParseDemographicSims(const QString &sCalcType);
@@ -88,6 +89,7 @@ public:
     // Raises EParseError (nothing changed) when the text is not a JSON object.
     bool ParseSusCons(const TReplyMemo &mem, TArray0To10OfTSusCons &ar);
     // memSusConsParams -> SCUP; false when the server's "err" was shown (texts empty).
+    // Raises EParseError (SCUP unchanged) when the text is not a JSON object.
     bool ParseSusConsParameters(TSusConsClientUpdateParams &SCUP);
     static void InitialiseSusConsParamRecord(TSusConsClientUpdateParams &SCUP);
 

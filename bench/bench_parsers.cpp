@@ -1,0 +1,110 @@
+// The reply parsers on the largest reply of each kind, against the bare
+// reading of the same text: QJsonDocument::fromJson of the same bytes for the
+// JSON replies, a line split for the text ones. The replies are the stand-in's
+// sample replies (a 100-year single forecast with its audit table, an efficacy
+// run, a sustainable-consumption run, 2,000 demographic simulations).
+#include "Bench.h"
+#include "Models.h"
+#include "ReplyLog.h"
+#include "UiHooks.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+volatile int g_sink;
+
+class TQuietUi : public TUiHooks {
+public:
+    void ShowMessage(const QString &text) override
+    {
+        std::fprintf(stderr, "parse_replies: unexpected message: %s\n", qPrintable(text));
+        std::exit(1);
+    }
+};
+
+struct TKind {
+    const char *name;
+    const char *file;
+    bool json;
+    std::function<void(TReplyLog &, const QString &)> parse;
+};
+
+void parseFailed(const char *kind)
+{
+    std::fprintf(stderr, "parse_replies: the sample %s reply does not parse\n", kind);
+    std::exit(1);
+}
+
+TBenchRegistrar parseRepliesFigure("parse_replies", 60, [](TBenchContext &c) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || DumpSampleReplies(dir.path().toStdString()) != 0) {
+        std::fprintf(stderr, "parse_replies: cannot write the sample replies\n");
+        std::exit(1);
+    }
+    TUiHooks *const previousUi = &AppUi();
+    TQuietUi ui;
+    SetAppUi(&ui);
+    TSingleForecastData forecast;
+    TEfficacyData efficacy;
+    TArray0To10OfTSusCons susCons;
+    TAuditData audit;
+    const TKind kinds[] = {
+        {"single_forecast", "singleforecast.json", true,
+         [&](TReplyLog &log, const QString &text) {
+             log.SingleForecastTarget = &forecast;
+             log.memSingleForecast.SetText(text);
+             log.ParseSingleForecast();
+             g_sink = int(forecast.arHome.size());
+         }},
+        {"efficacy", "efficacy.json", true,
+         [&](TReplyLog &log, const QString &text) {
+             log.EfficacyTarget = &efficacy;
+             log.memEfficacy.SetText(text);
+             log.ParseEfficacy();
+             g_sink = int(efficacy.arSFR.size());
+         }},
+        {"suscons", "suscon.json", true,
+         [&](TReplyLog &log, const QString &text) {
+             log.memSusCons.SetText(text);
+             if (!log.ParseSusCons(log.memSusCons, susCons))
+                 parseFailed("sustainable consumption");
+         }},
+        {"demographic_sims", "demographicsims_simulations.txt", false,
+         [&](TReplyLog &log, const QString &text) {
+             log.AuditTarget = &audit;
+             log.memDemogSims.SetText(text);
+             if (!log.ParseDemographicSims(QStringLiteral("Simulations")))
+                 parseFailed("demographic simulations");
+         }},
+    };
+
+    double oursTotal = 0, bareTotal = 0;
+    for (const TKind &k : kinds) {
+        QFile f(dir.filePath(QString::fromLatin1(k.file)));
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "parse_replies: no sample %s\n", k.file);
+            std::exit(1);
+        }
+        const QByteArray bytes = f.readAll();
+        const QString text = QString::fromUtf8(bytes);
+        TReplyLog log;
+        const double ours = BestSeconds(20, [&] { k.parse(log, text); });
+        const double bare = k.json ? BestSeconds(20, [&] { g_sink = int(QJsonDocument::fromJson(bytes).object().size()); })
+                                   : BestSeconds(20, [&] { g_sink = int(text.split(QStringLiteral("\r\n")).size()); });
+        c.Info(QStringLiteral("parse_replies_") + QLatin1String(k.name), ours / bare, QStringLiteral("ratio"));
+        oursTotal += ours;
+        bareTotal += bare;
+    }
+    SetAppUi(previousUi);
+    c.Report("parse_replies", oursTotal / bareTotal, "ratio", "<= 2");
+});
+
+} // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// Shared pieces of the reply parsers: a JSON reply read member by member, and
+// the fields of a comma list read without a string per field (a large reply
+// holds tens of thousands of them).
+#include "Errors.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
+
+// A number truncated towards zero; 0 when it is not finite or outside the int range.
+int TruncToInt(double value);
+
+// A field read as TextToFloat and TextToInt read its text.
+double FieldToFloat(QStringView field);
+int FieldToInt(QStringView field);
+
+// The fields of a comma list by the rules of SplitCommaList (an interior empty
+// field keeps its place, a final comma ends the list, at most 1001 fields), as
+// views into the list's text, which must outlive them.
+class TCommaFields {
+public:
+    TCommaFields() = default;
+    explicit TCommaFields(const QString &text);
+    explicit TCommaFields(QString &&) = delete;
+
+    qsizetype size() const { return m_fields.size(); }
+    QStringView at(qsizetype i) const { return m_fields.at(i); }
+    double Float(qsizetype i) const { return FieldToFloat(m_fields.at(i)); }
+    int Int(qsizetype i) const { return FieldToInt(m_fields.at(i)); }
+
+private:
+    QVarLengthArray<QStringView, 100> m_fields;
+};
+
+// A member or key name built in place from texts and numbers ("SFR_" 12,
+// "TotalWx_Run_" 3 "_P_" 2): a reply's names are looked up by the thousand.
+class TName {
+public:
+    explicit TName(const char *prefix) { *this << prefix; }
+    TName &operator<<(const char *text);
+    TName &operator<<(int n);
+    operator QLatin1String() const { return QLatin1String(m_text, m_size); }
+    QString Text() const { return QLatin1String(*this); }
+
+private:
+    void append(const char *begin, const char *end);
+    char m_text[64];
+    qsizetype m_size = 0;
+};
+
+// The JSON object of one reply. A member that is absent reads as 0, false or
+// empty text; a number given as text reads as that number, and a text member
+// given as a number reads as the number's text.
+class TJsonReply {
+public:
+    // Raises EParseError when `text` is not a JSON object. `what` names the
+    // reply in the error's text ("single forecast").
+    TJsonReply(const QString &text, const QString &what);
+
+    template <typename Key>
+    int Int(const Key &name) const { return ToInt(m_object.value(name)); }
+    template <typename Key>
+    double Number(const Key &name) const { return ToNumber(m_object.value(name)); }
+    template <typename Key>
+    bool Bool(const Key &name) const { return ToBool(m_object.value(name)); }
+    template <typename Key>
+    QString Text(const Key &name) const { return ToText(m_object.value(name)); }
+
+    // Raises EParseError "The <what> reply could not be read: <reason>".
+    [[noreturn]] void Fail(const QString &reason) const;
+
+    static int ToInt(const QJsonValue &v);
+    static double ToNumber(const QJsonValue &v);
+    static bool ToBool(const QJsonValue &v);
+    static QString ToText(const QJsonValue &v);
+
+private:
+    QString m_what;
+    QJsonObject m_object;
+};

@@ -1,0 +1,38 @@
+// The life-expectancy and demographic-simulation replies. The first byte
+// chooses the parser ("0" life expectancy, "1" percentiles, "2" histogram,
+// "3" simulations, modulo 4); the rest is the reply text.
+#include "FuzzReply.h"
+#include "ReplyLog.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    InstallSilentUi();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const char *const kinds[] = {nullptr, "Percentiles", "Histogram", "Simulations"};
+    const char *kind = kinds[data[0] % 4];
+    const QString text = ReplyText(data + 1, size - 1);
+    TReplyLog log;
+    if (!kind) {
+        TLifeExpResults le;
+        le.e0x = -7;
+        log.CalcLifeExpTarget = &le;
+        log.memCalcLifeExp.SetText(text);
+        log.ParseCalcLifeExpResponse();
+        return 0;
+    }
+    TAuditData audit;
+    audit.DS.arSims.resize(3);
+    log.AuditTarget = &audit;
+    log.memDemogSims.SetText(text);
+    if (log.ParseDemographicSims(QString::fromLatin1(kind)))
+        Check(audit.DS.arSims.size() == (kind[0] == 'S' ? 2000 : 0));
+    else
+        Check(audit.DS.arSims.size() == 3);
+    return 0;
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the reply parsers' libFuzzer targets with the address and
+# undefined-behaviour sanitizers (build-fuzz), seeds each with the stand-in's
+# sample replies and the hand-written seeds under fuzz/seeds, runs each for
+# SECONDS_PER_TARGET seconds, then runs the core tests under the same
+# sanitizers. Fails on any crash, sanitizer report, hang or failed test.
+#
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 60)
+#
+# Crash inputs land in build-fuzz/artifacts/<target>/; replay one with
+#   build-fuzz/fuzz/<target> FILE
+set -euo pipefail
+
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build-fuzz"
+fuzzers=(fuzz_single_forecast fuzz_efficacy fuzz_demography fuzz_suscons fuzz_susconsparams fuzz_reply_lines)
+tests=()
+for f in "$root"/tests/core/test_*.cpp; do
+    [ -e "$f" ] && tests+=("core_$(basename "$f" .cpp)")
+done
+
+step() { printf '== %s\n' "$*"; }
+
+step "configure and build $out"
+mkdir -p "$out"
+CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DTALLYRA_FUZZ=ON -DTALLYRA_GUI=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
+cmake --build "$out" --target tallyra_core "${fuzzers[@]}" "${tests[@]}"
+
+step "seed corpus"
+samples="$out/samples"
+rm -rf "$samples"
+# The normal build's stand-in when there is one (no sanitizers, and usually
+# built already), else this build's.
+dirs=("$out")
+[ -f "$root/build/CMakeCache.txt" ] && dirs=("$root/build" "$out")
+for dir in "${dirs[@]}"; do
+    if cmake --build "$dir" --target tallyra-standin >"$out/standin-build.log" 2>&1 \
+        && ASAN_OPTIONS=detect_leaks=0 "$dir/server/tallyra-standin" --dump-samples "$samples"; then
+        echo "sample replies from $dir/server/tallyra-standin"
+        break
+    fi
+    echo "warning: no sample replies from $dir (see $out/standin-build.log)" >&2
+    rm -rf "$samples"
+done
+for t in "${fuzzers[@]}"; do
+    mkdir -p "$out/corpus/$t"
+    cp "$root/fuzz/seeds/$t"/* "$out/corpus/$t/"
+done
+seed() { # FILE TARGET [KIND-PREFIX]
+    [ -f "$samples/$1" ] || return 0
+    { printf '%s' "${3:-}"; cat "$samples/$1"; } >"$out/corpus/$2/sample-$1"
+}
+seed singleforecast.json fuzz_single_forecast
+seed efficacy.json fuzz_efficacy
+seed suscon.json fuzz_suscons
+seed susconsparams.json fuzz_susconsparams
+seed lifeexpectancy.txt fuzz_reply_lines
+seed lifeexpectancy.txt fuzz_demography 0
+seed demographicsims_percentiles.txt fuzz_demography 1
+seed demographicsims_histogram.txt fuzz_demography 2
+seed demographicsims_simulations.txt fuzz_demography 3
+
+step "fuzz ${seconds}s per target"
+logs="$out/fuzz-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+run() {
+    mkdir -p "$out/artifacts/$1"
+    local rc=0
+    "$out/fuzz/$1" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$out/artifacts/$1/" "$out/corpus/$1" >"$logs/$1.log" 2>&1 || rc=$?
+    echo "$rc" >"$logs/$1.rc"
+}
+parallel=$(nproc)
+for t in "${fuzzers[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+    run "$t" &
+done
+wait
+failed=0
+for t in "${fuzzers[@]}"; do
+    rc=$(cat "$logs/$t.rc")
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$t.log" | tail -1)
+    if [ "$rc" = 0 ]; then
+        printf '%-22s ok (%s runs)\n' "$t" "${runs:-?}"
+    else
+        printf '%-22s FAILED (exit %s), log %s\n' "$t" "$rc" "$logs/$t.log"
+        grep -m1 -A30 -E 'ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error|SUMMARY' "$logs/$t.log" || tail -30 "$logs/$t.log"
+        failed=1
+    fi
+done
+
+step "core tests under the sanitizers"
+ctest --test-dir "$out" -L '^core$' --output-on-failure || failed=1
+
+exit "$failed"

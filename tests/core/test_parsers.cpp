@@ -1,0 +1,827 @@
+// The reply parsers: what lands where, and that a reply they cannot read
+// leaves the earlier results whole.
+#include "Errors.h"
+#include "NumberFormat.h"
+#include "RecordingUi.h"
+#include "ReplyLog.h"
+#include "ReplyRead.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+constexpr int kAuditFields = 93;
+
+QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+
+QString numbers(int count, const std::function<double(int)> &value)
+{
+    QStringList v;
+    for (int i = 0; i < count; ++i)
+        v << QString::number(value(i));
+    return v.join(QLatin1Char(','));
+}
+
+// The message of the EParseError that `f` raises; empty when it raises none.
+QString parseError(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EParseError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// ---- single forecast
+
+// An audit row of `count` fields, all "0" but those given.
+QString auditRow(std::initializer_list<std::pair<int, QString>> fields, int count = kAuditFields)
+{
+    QStringList f(count, QStringLiteral("0"));
+    for (const auto &[i, v] : fields)
+        f[i] = v;
+    return f.join(QLatin1Char(','));
+}
+
+const QString kAuditHeading = QStringLiteral("Year,Age1,Age2,Status1,Status2,Inflation,...");
+
+// A reply whose audit table is the heading and `rows`, its lines joined as the server writes them.
+QString forecastReply(const QStringList &rows)
+{
+    QJsonObject o{{"Yr1Dies", 31},
+                  {"Yr2Dies", 35},
+                  {"YrRetired", 7},
+                  {"YrSellSuper", 40},
+                  {"ExperiencedShortfall", true},
+                  {"NoYrsInShortfall", 3},
+                  {"WealthAtNRA_Super", 812345.5},
+                  {"BequestValHome", 650000},
+                  {"MarketVol", 0.12},
+                  {"ClientDetails", "Client: Ann Lee/r/nPartner: Bo Lee"}};
+    o[QStringLiteral("Audit")] = (QStringList{kAuditHeading} + rows).join(QStringLiteral("/r/n"));
+    return json(o);
+}
+
+QStringList plainRows(int n)
+{
+    QStringList rows;
+    for (int i = 0; i < n; ++i)
+        rows << auditRow({{1, QString::number(60 + i)}, {30, QString::number(1000 * i)}});
+    return rows;
+}
+
+// ---- efficacy
+
+// An efficacy reply: horizon H with paths of `pathValues` values, N audit forecasts.
+QJsonObject efficacyReply(int H, int pathValues, int N)
+{
+    QJsonObject o{{"ProbRuin", 0.25}, {"AvgBequestHomeVal", 410000}, {"MarketVol", 0.11}, {"Horizon95Perc", H},
+                  {"NoAuditForecasts", N}};
+    const char *stats[] = {"WealthAtNRA_Total", "WealthAtNRA_Super", "WealthAtNRA_Home",
+                           "WealthAtNRA_InvProp", "WealthAtNRA_Shares", "WealthAtNRA_Cash"};
+    for (int s = 0; s < 6; ++s)
+        o[QLatin1String(stats[s])] = numbers(25, [s](int i) { return 100 * s + i; });
+    for (int p = 0; p < 5; ++p) {
+        o[QStringLiteral("WealthOverTime_") + PercentileLabel(p)] = numbers(pathValues, [p](int y) { return 1000 * p + y; });
+        o[QStringLiteral("SuperOverTime_") + PercentileLabel(p)] = numbers(pathValues, [p](int y) { return -1000 * p - y; });
+    }
+    for (int k = 1; k <= N; ++k)
+        o[QStringLiteral("SFR_%1").arg(k)] = QStringLiteral("%1,20,25,Y,18,4,0,12,0,30").arg(100 + k);
+    return o;
+}
+
+// ---- demography
+
+// Heading, "EOX", "Percentiles" and `years` year lines; year t holds t + 0.1 .. t + 0.6.
+QStringList lifeLines(int years = 100)
+{
+    QStringList l{QStringLiteral("Life expectancy and survival"), QStringLiteral("EOX,20.5,23.25,27"),
+                  QStringLiteral("Percentiles,30,33,35.5")};
+    for (int t = 1; t <= years; ++t)
+        l << QStringLiteral("Yr%1,").arg(t) + numbers(6, [t](int k) { return t + (k + 1) / 10.0; });
+    return l;
+}
+
+// Percentile p holds 10p + 1 .. 10p + 6.
+QStringList percentileLines()
+{
+    QStringList l;
+    for (int p = 1; p <= 100; ++p)
+        l << QStringLiteral("Percentile_%1,").arg(p) + numbers(6, [p](int k) { return 10 * p + k + 1; });
+    return l;
+}
+
+TLifeExpResults filledLifeExp()
+{
+    TLifeExpResults r;
+    r.e0x = 9;
+    r.ar_tPx.Fill(0.5f);
+    return r;
+}
+
+// ---- sustainable consumption
+
+// Row r: values r*100 + 0 .. 9; path k of row r, year y: total r*1000 + k*10 + y, super the negative.
+QJsonObject susConsReply(int H)
+{
+    QJsonObject o{{"95PercHorizon", H}};
+    for (int r = 0; r <= 10; ++r) {
+        o[QStringLiteral("SC_Results_%1").arg(r)] = numbers(10, [r](int i) { return r * 100 + i; });
+        for (int k = 0; k < 5; ++k) {
+            o[QStringLiteral("TotalWx_Run_%1_P_%2").arg(r).arg(k)] = numbers(H, [r, k](int y) { return r * 1000 + k * 10 + y; });
+            o[QStringLiteral("SuperWx_Run_%1_P_%2").arg(r).arg(k)] = numbers(H, [r, k](int y) { return -(r * 1000 + k * 10 + y); });
+        }
+    }
+    return o;
+}
+
+TArray0To10OfTSusCons earlierSusCons()
+{
+    TArray0To10OfTSusCons ar;
+    for (int r = 0; r <= 10; ++r) {
+        ar[r].ConsAmt = -1;
+        ar[r].AvgBequestSuperVal = 7;
+        ar[r].arWxTotal = {TSingleArray(5, 1.5f)};
+    }
+    return ar;
+}
+
+bool sameSusCons(const TArray0To10OfTSusCons &a, const TArray0To10OfTSusCons &b)
+{
+    for (int r = 0; r <= 10; ++r)
+        if (a[r].ConsAmt != b[r].ConsAmt || a[r].ProbRuin != b[r].ProbRuin || a[r].AvgBequestHomeVal != b[r].AvgBequestHomeVal
+            || a[r].AvgBequestSuperVal != b[r].AvgBequestSuperVal || a[r].arWxTotal != b[r].arWxTotal
+            || a[r].arWxSuper != b[r].arWxSuper)
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestParsers : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fieldReading_data();
+    void fieldReading();
+    void singleForecastRows();
+    void singleForecastScalarsAndMemos();
+    void singleForecastFailureKeepsResults_data();
+    void singleForecastFailureKeepsResults();
+    void efficacyFields();
+    void efficacyHorizon_data();
+    void efficacyHorizon();
+    void efficacySfrTruth_data();
+    void efficacySfrTruth();
+    void efficacyFailureKeepsResults_data();
+    void efficacyFailureKeepsResults();
+    void lifeExpLines_data();
+    void lifeExpLines();
+    void lifeExpNotAReply_data();
+    void lifeExpNotAReply();
+    void demogPercentilesSearch();
+    void demogKinds_data();
+    void demogKinds();
+    void demogNotAReplyKeepsResults();
+    void susConsPlacesValues();
+    void susConsZeroHorizon();
+    void susConsShortListKeepsArray_data();
+    void susConsShortListKeepsArray();
+    void susConsParameters();
+    void susConsParametersErr();
+    void notJsonObject();
+    void currencyText_data();
+    void currencyText();
+};
+
+void TestParsers::fieldReading_data()
+{
+    // The parsers read fields in place; they must read them exactly as the
+    // list splitter and the number conversions do.
+    QTest::addColumn<QString>("list");
+    QTest::newRow("plain") << "1,2,3";
+    QTest::newRow("empty fields") << ",a,,b,";
+    QTest::newRow("only commas") << ",,,";
+    QTest::newRow("empty") << "";
+    QTest::newRow("no comma") << "12.5";
+    QTest::newRow("blanks and signs") << "  12.5 , -3 ,+4,- 5";
+    QTest::newRow("exponents and zeros") << "1e5,1E-3,2.5e+2,-0.0,007,0.000001234,0e0,10e-23,1e22,1e23";
+    QTest::newRow("long and extreme") << "12345678901234567,123456789012345.6,1.7976931348623157e308,1e400,-1e-400,4.9e-324";
+    QTest::newRow("no plain numbers") << ".5,5.,1.2.3,--1,0x10,nan,inf,-inf,1e,e5,1 000,\u0661";
+    QTest::newRow("integers") << "999999999,2147483647,2147483648,-2147483648,-2147483649,0012,-0";
+    QTest::newRow("decimals") << "0.1,0.2,0.3,123456.789,1234567890.12345,-99.995";
+    QTest::newRow("1100 fields") << QStringLiteral("7,").repeated(1100);
+}
+
+void TestParsers::fieldReading()
+{
+    QFETCH(QString, list);
+    const TArrayOfString expected = SplitCommaList(list);
+    const TCommaFields fields(list);
+    QCOMPARE(fields.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(fields.at(i).toString(), expected[i]);
+        const double want = TextToFloat(expected[i]);
+        QVERIFY2(fields.Float(i) == want, qPrintable(expected[i]));
+        QCOMPARE(fields.Int(i), TextToInt(expected[i]));
+    }
+}
+
+void TestParsers::singleForecastRows()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    TSingleForecastData d;
+    d.arNetWealth = {1, 2, 3};
+    log.SingleForecastTarget = &d;
+    QStringList rows;
+    for (int i = 0; i < 60; ++i)
+        rows << auditRow({{1, i == 0 ? QStringLiteral("64.9") : QString::number(65 + i)},
+                          {2, QStringLiteral("-1.5")},
+                          {3, QStringLiteral("W")},
+                          {4, QStringLiteral("R")},
+                          {5, QStringLiteral("0.02")},
+                          {18, QStringLiteral("1500")},
+                          {19, QStringLiteral("2500")},
+                          {23, QStringLiteral("1000")},
+                          {68, QStringLiteral("300")},
+                          {75, QStringLiteral("200")},
+                          {30, QString::number(500000 + i)},
+                          {80, QStringLiteral("abc")},
+                          {92, QStringLiteral("48000.5")}});
+    // A final short line and an empty one are no rows.
+    log.memSingleForecast.SetText(forecastReply(rows + QStringList{QStringLiteral("end"), QString()}));
+    log.ParseSingleForecast();
+
+    QCOMPARE(d.arCPI_Indx.size(), 60);
+    QCOMPARE(d.arStatus2.size(), 60);
+    QCOMPARE(d.arAnnuityIncome.size(), 60);
+    QCOMPARE(d.arCPI_Indx[0], 1.02f);
+    QCOMPARE(d.arCPI_Indx[1], 1.0404f);
+    QCOMPARE(d.arCPI_Indx[2], 1.061208f);
+    QCOMPARE(d.arAge1[0], 64); // truncated towards zero
+    QCOMPARE(d.arAge1[59], 124);
+    QCOMPARE(d.arAge2[0], -1);
+    QCOMPARE(d.arStatus1[5], QStringLiteral("W"));
+    QCOMPARE(d.arStatus2[5], QStringLiteral("R"));
+    QCOMPARE(d.arHome[59], 500059.0f);
+    QCOMPARE(d.arEmpInc[3], 4000.0f);
+    QCOMPARE(d.arSuperConts[3], 500.0f);
+    QCOMPARE(d.arExtraSavings[3], 500.0f);
+    QCOMPARE(d.arSuper2[3], 0.0f);
+    QCOMPARE(d.arConsDesire[59], 48000.5f);
+    QCOMPARE(d.arNetWealth, TSingleArray({1, 2, 3}));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::singleForecastScalarsAndMemos()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    TSingleForecastData d;
+    log.SingleForecastTarget = &d;
+    log.memSingleForecast.SetText(forecastReply(plainRows(3)));
+    log.ParseSingleForecast();
+    QCOMPARE(d.Yr1Dead, 31);
+    QCOMPARE(d.Yr2Dead, 35);
+    QCOMPARE(d.YrRetired, 7);
+    QCOMPARE(d.YrSellSuper, 40);
+    QCOMPARE(d.YrShortfall, 0); // absent
+    QVERIFY(d.bolRuin);
+    QCOMPARE(d.NoYrsRuin, 3);
+    QCOMPARE(d.WxNRA_Super, 812345.5f);
+    QCOMPARE(d.Bequest_Home, 650000.0f);
+    QCOMPARE(d.MarketVol, 0.12f);
+    QCOMPARE(log.memSingleAudit.Count(), 4);
+    QCOMPARE(log.memSingleAudit.Line(0), kAuditHeading);
+    QCOMPARE(log.memAuditClientDetails.Lines(),
+             QStringList({QStringLiteral("Client: Ann Lee"), QStringLiteral("Partner: Bo Lee")}));
+
+    // Without an audit table: no rows, not a failure.
+    log.memSingleForecast.SetText(json({{"Yr1Dies", 12}}));
+    log.ParseSingleForecast();
+    QCOMPARE(d.Yr1Dead, 12);
+    QVERIFY(d.arHome.isEmpty());
+    QVERIFY(d.arAge1.isEmpty());
+    QCOMPARE(log.memSingleAudit.Text(), QString());
+}
+
+void TestParsers::singleForecastFailureKeepsResults_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("error");
+    QStringList rows = plainRows(20);
+    rows[11] = auditRow({}, 80);
+    QTest::newRow("short row") << forecastReply(rows) << "audit row 12 has 80 fields, 93 are needed";
+    QTest::newRow("error page") << "<html><body>502 Bad Gateway</body></html>" << "it is not JSON";
+    QTest::newRow("array") << "[1,2,3]" << "it is not a JSON object";
+    QTest::newRow("empty") << "" << "it is not JSON";
+}
+
+void TestParsers::singleForecastFailureKeepsResults()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, error);
+    TRecordingUi ui;
+    TReplyLog log;
+    TSingleForecastData d;
+    log.SingleForecastTarget = &d;
+    log.memSingleForecast.SetText(forecastReply(plainRows(5)));
+    log.ParseSingleForecast();
+    const QString audit = log.memSingleAudit.Text();
+
+    log.memSingleForecast.SetText(reply);
+    const QString message = parseError([&] { log.ParseSingleForecast(); });
+    QVERIFY2(message.startsWith(QStringLiteral("The single forecast reply could not be read: ")), qPrintable(message));
+    QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(d.Yr1Dead, 31);
+    QCOMPARE(d.arHome.size(), 5);
+    QCOMPARE(d.arHome[4], 4000.0f);
+    QCOMPARE(d.arAge1[4], 64);
+    QCOMPARE(log.memSingleAudit.Text(), audit);
+    QVERIFY(ui.messages.isEmpty()); // the caller reports the error
+}
+
+void TestParsers::efficacyFields()
+{
+    TReplyLog log;
+    TEfficacyData e;
+    log.EfficacyTarget = &e;
+    QJsonObject o = efficacyReply(4, 6, 2);
+    o[QStringLiteral("AvgYrsInRuin")] = QStringLiteral("2.5"); // a number given as text
+    log.memEfficacy.SetText(json(o));
+    log.ParseEfficacy();
+    QCOMPARE(e.ProbRuin, 0.25f);
+    QCOMPARE(e.AvgYrsInRuin, 2.5f);
+    QCOMPARE(e.AvgBequestHomeVal, 410000.0f);
+    QCOMPARE(e.MarketVol, 0.11f);
+    QCOMPARE(e.AvgBequestVal, 0.0f);
+    QCOMPARE(e.WealthAtNRA_Total.p5, 0.0f);
+    QCOMPARE(e.WealthAtNRA_Total.p95, 4.0f);
+    QCOMPARE(e.WealthAtNRA_Cash.arValues[1], 505.0f);
+    QCOMPARE(e.WealthAtNRA_Cash.arFreq[10], 524.0f);
+    QCOMPARE(e.LongestTimeHorizon, 4);
+    QCOMPARE(e.arWealthOverTime.size(), 5);
+    QCOMPARE(e.arWealthOverTime[2], TSingleArray({2000, 2001, 2002, 2003})); // "Median"; the extra values ignored
+    QCOMPARE(e.arWealthOverTime[4][3], 4003.0f);                            // "95"
+    QCOMPARE(e.arSuperOverTime[1], TSingleArray({-1000, -1001, -1002, -1003}));
+    QCOMPARE(e.arSFR.size(), 2);
+    const TSingleForecastResult &r = e.arSFR[1];
+    QCOMPARE(r.InvSimNo, 102);
+    QCOMPARE(r.Yr1Dies, 20);
+    QCOMPARE(r.Yr2Dies, 25);
+    QVERIFY(r.bolRuin);
+    QCOMPARE(r.YrShortfall, 18);
+    QCOMPARE(r.NoYrsInShortfall, 4);
+    QCOMPARE(r.YrHomeEqRelease, 0);
+    QCOMPARE(r.YrSellInvProp, 12);
+    QCOMPARE(r.YrSellNonSuper, 0);
+    QCOMPARE(r.YrSellSuper, 30);
+}
+
+void TestParsers::efficacyHorizon_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<int>("horizon");
+    QTest::addColumn<int>("sfr");
+    QTest::newRow("0") << efficacyReply(0, 0, 0) << 0 << 0;
+    QTest::newRow("-3") << efficacyReply(-3, 0, 0) << -3 << 0;
+    QTest::newRow("as text") << efficacyReply(0, 2, 1) << 0 << 1;
+    QJsonObject noCount = efficacyReply(2, 2, 3);
+    noCount.remove(QStringLiteral("NoAuditForecasts"));
+    QTest::newRow("no audit count") << noCount << 2 << 0;
+    QJsonObject o = efficacyReply(0, 2, 1);
+    o[QStringLiteral("Horizon95Perc")] = QStringLiteral("2");
+    QTest::newRow("horizon as text") << o << 2 << 1;
+}
+
+void TestParsers::efficacyHorizon()
+{
+    QFETCH(QJsonObject, reply);
+    QFETCH(int, horizon);
+    QFETCH(int, sfr);
+    TRecordingUi ui;
+    TReplyLog log;
+    TEfficacyData e;
+    e.arSFR.resize(4);
+    log.EfficacyTarget = &e;
+    log.memEfficacy.SetText(json(reply));
+    log.ParseEfficacy();
+    QCOMPARE(e.LongestTimeHorizon, horizon);
+    QCOMPARE(e.arWealthOverTime.size(), 5);
+    QCOMPARE(e.arSuperOverTime.size(), 5);
+    for (int p = 0; p < 5; ++p) {
+        QCOMPARE(e.arWealthOverTime[p].size(), qMax(0, horizon));
+        QCOMPARE(e.arSuperOverTime[p].size(), qMax(0, horizon));
+    }
+    QCOMPARE(e.arSFR.size(), sfr);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::efficacySfrTruth_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("ruin");
+    for (const char *t : {"Y", "True", "1", "-1"})
+        QTest::newRow(t) << QString::fromLatin1(t) << true;
+    for (const char *f : {"N", "False", "0"})
+        QTest::newRow(f) << QString::fromLatin1(f) << false;
+}
+
+void TestParsers::efficacySfrTruth()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, ruin);
+    TReplyLog log;
+    TEfficacyData e;
+    log.EfficacyTarget = &e;
+    QJsonObject o = efficacyReply(1, 1, 1);
+    o[QStringLiteral("SFR_1")] = QStringLiteral("7,20,25,%1,18,4,0,12,0,30").arg(value);
+    log.memEfficacy.SetText(json(o));
+    log.ParseEfficacy();
+    QCOMPARE(e.arSFR.size(), 1);
+    QCOMPARE(e.arSFR[0].bolRuin, ruin);
+    QCOMPARE(e.arSFR[0].YrShortfall, 18);
+}
+
+void TestParsers::efficacyFailureKeepsResults_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("error");
+    QJsonObject stats = efficacyReply(3, 3, 1);
+    stats[QStringLiteral("WealthAtNRA_InvProp")] = numbers(24, [](int i) { return i; });
+    QTest::newRow("short statistics") << json(stats) << "WealthAtNRA_InvProp";
+    QTest::newRow("short path") << json(efficacyReply(4, 3, 1)) << "WealthOverTime_5P has 3 values, 4 are needed";
+    QJsonObject super = efficacyReply(3, 3, 1);
+    super[QStringLiteral("SuperOverTime_95")] = QString();
+    QTest::newRow("missing path") << json(super) << "SuperOverTime_95 has 1 values, 3 are needed";
+    QJsonObject sfr = efficacyReply(3, 3, 2);
+    sfr[QStringLiteral("SFR_2")] = QStringLiteral("1,2,3,N,5,6,7,8,9");
+    QTest::newRow("short SFR") << json(sfr) << "SFR_2 has 9 values, 10 are needed";
+    QJsonObject count = efficacyReply(3, 3, 2);
+    count[QStringLiteral("NoAuditForecasts")] = 2000000000;
+    QTest::newRow("count beyond the rows") << json(count) << "SFR_3 has 1 values";
+    QTest::newRow("error page") << "Internal Server Error" << "it is not JSON";
+}
+
+void TestParsers::efficacyFailureKeepsResults()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, error);
+    TRecordingUi ui;
+    TReplyLog log;
+    TEfficacyData e;
+    log.EfficacyTarget = &e;
+    log.memEfficacy.SetText(json(efficacyReply(2, 2, 1)));
+    log.ParseEfficacy();
+
+    log.memEfficacy.SetText(reply);
+    const QString message = parseError([&] { log.ParseEfficacy(); });
+    QVERIFY2(message.startsWith(QStringLiteral("The efficacy reply could not be read: ")), qPrintable(message));
+    QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(e.ProbRuin, 0.25f);
+    QCOMPARE(e.WealthAtNRA_InvProp.p5, 300.0f);
+    QCOMPARE(e.LongestTimeHorizon, 2);
+    QCOMPARE(e.arWealthOverTime[0], TSingleArray({0, 1}));
+    QCOMPARE(e.arSFR.size(), 1);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::lifeExpLines_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<float>("e0x");
+    QTest::addColumn<float>("Pe0xy");
+    QTest::addColumn<int>("lastYear"); // years after it read 0
+    QTest::addColumn<int>("zeroYear"); // a year that reads 0, or 0
+
+    QTest::newRow("full") << lifeLines() << 20.5f << 35.5f << 100 << 0;
+    QTest::newRow("EOX on the first line") << lifeLines().mid(1) << 0.0f << 35.5f << 100 << 0;
+    QStringList noPercentiles = lifeLines();
+    noPercentiles.removeAt(2);
+    QTest::newRow("no Percentiles line") << noPercentiles << 20.5f << 0.0f << 100 << 0;
+    QStringList sixFields = lifeLines();
+    sixFields[3 + 4] = QStringLiteral("Yr5,1,2,3,4,5");
+    QTest::newRow("year line of six fields") << sixFields << 20.5f << 35.5f << 100 << 5;
+    QTest::newRow("80 year lines") << lifeLines(80) << 20.5f << 35.5f << 80 << 0;
+    QStringList keyInValue = lifeLines();
+    keyInValue[0] = QStringLiteral("Heading,Yr1,EOX");
+    keyInValue.removeAt(3);
+    QTest::newRow("key inside a value is no hit") << keyInValue << 20.5f << 35.5f << 100 << 1;
+    QStringList yearsOnly = lifeLines().mid(2);
+    yearsOnly[0] = QStringLiteral("heading");
+    QTest::newRow("year lines only") << yearsOnly << 0.0f << 0.0f << 100 << 0;
+}
+
+void TestParsers::lifeExpLines()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(float, e0x);
+    QFETCH(float, Pe0xy);
+    QFETCH(int, lastYear);
+    QFETCH(int, zeroYear);
+    TRecordingUi ui;
+    TReplyLog log;
+    TReplyMemo mem;
+    mem.SetText(lines.join(QStringLiteral("\r\n")));
+    bool ok = false;
+    const TLifeExpResults r = log.ParseLifeExpResults(mem, &ok);
+    QVERIFY(ok);
+    QCOMPARE(r.e0x, e0x);
+    QCOMPARE(r.e0y, e0x == 0 ? 0.0f : 23.25f);
+    QCOMPARE(r.Pe0xy, Pe0xy);
+    for (int t = 1; t <= 100; ++t) {
+        const bool read = t <= lastYear && t != zeroYear;
+        QCOMPARE(r.ar_tPx[t], read ? float(t + 0.1) : 0.0f);
+        QCOMPARE(r.ar_tPxyQxy[t], read ? float(t + 0.6) : 0.0f);
+    }
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::lifeExpNotAReply_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("error page") << "<html>\r\n<body>502 Bad Gateway</body>\r\n</html>\r\n";
+    QTest::newRow("empty") << "";
+    QTest::newRow("EOX only on the first line") << "EOX,20,21,22\r\nnothing";
+}
+
+void TestParsers::lifeExpNotAReply()
+{
+    QFETCH(QString, text);
+    TRecordingUi ui;
+    TReplyLog log;
+    TLifeExpResults target = filledLifeExp();
+    log.CalcLifeExpTarget = &target;
+    log.memCalcLifeExp.SetText(text);
+    QVERIFY(!log.ParseCalcLifeExpResponse());
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages[0].startsWith(QStringLiteral("Error processing request ")), qPrintable(ui.messages[0]));
+    QCOMPARE(target.e0x, 0.0f);
+    QVERIFY(target.ar_tPx == TArray1To100OfSingle());
+
+    log.memCalcLifeExp.SetText(lifeLines().join(QLatin1Char('\n')));
+    QVERIFY(log.ParseCalcLifeExpResponse());
+    QCOMPARE(target.e0x, 20.5f);
+    QCOMPARE(target.ar_tPyQy[100], 100.5f);
+    QCOMPARE(ui.messages.size(), 1);
+}
+
+void TestParsers::demogPercentilesSearch()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    TAuditData audit;
+    log.AuditTarget = &audit;
+
+    // Percentile 7 missing: its entry is 0, and "Percentile_70" is not taken for it.
+    QStringList missing7 = percentileLines();
+    missing7.removeAt(6);
+    log.memDemogSims.SetText((lifeLines() + missing7).join(QStringLiteral("\r\n")));
+    QVERIFY(log.ParseDemographicSims(QStringLiteral("Percentiles")));
+    QCOMPARE(audit.LE.e0x, 20.5f);
+    QCOMPARE(audit.DS.arDemogPercentiles[6].Yr1Dies, 61);
+    QCOMPARE(audit.DS.arDemogPercentiles[7].Yr1Dies, 0);
+    QCOMPARE(audit.DS.arDemogPercentiles[7].Yr2Frail, 0);
+    QCOMPARE(audit.DS.arDemogPercentiles[8].Yr1Dies, 81);
+    QCOMPARE(audit.DS.arDemogPercentiles[70].Yr1Dies, 701);
+    QCOMPARE(audit.DS.arDemogPercentiles[70].Yr2Frail, 706);
+    QCOMPARE(audit.DS.arDemogPercentiles[100].Yr1Sick, 1002);
+    QVERIFY(audit.DS.arSims.isEmpty());
+
+    // The search starts at line 100: a percentile line above it is found only after a miss.
+    log.memDemogSims.SetText((lifeLines(10) + percentileLines()).join(QStringLiteral("\r\n")));
+    QVERIFY(log.ParseDemographicSims(QStringLiteral("Percentiles")));
+    QCOMPARE(audit.DS.arDemogPercentiles[1].Yr1Dies, 0);
+    QCOMPARE(audit.DS.arDemogPercentiles[2].Yr1Dies, 21);
+    QCOMPARE(audit.DS.arDemogPercentiles[100].Yr1Dies, 1001);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::demogKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("histogram");
+    QTest::addColumn<bool>("sims");
+    QTest::newRow("Histogram") << "Histogram" << true << false;
+    QTest::newRow("Simulations") << "Simulations" << false << true;
+    QTest::newRow("Percentiles") << "Percentiles" << false << false;
+    QTest::newRow("other") << "Whatever" << false << false;
+}
+
+void TestParsers::demogKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, histogram);
+    QFETCH(bool, sims);
+    QStringList lines = lifeLines();
+    for (int t = 1; t <= 100; ++t)
+        lines << QStringLiteral("HistogramYr_%1,0.%2,0.5,1").arg(t).arg(t, 3, 10, QLatin1Char('0'));
+    for (int s = 0; s < 2000; ++s)
+        lines << QStringLiteral("Sims_%1,%2,2,3,4,5,%3").arg(s).arg(s % 97).arg(s);
+    TRecordingUi ui;
+    TReplyLog log;
+    TAuditData audit;
+    audit.DS.arSims.resize(5);
+    audit.DS.arHistogram[3][1] = 9;
+    log.AuditTarget = &audit;
+    log.memDemogSims.SetText(lines.join(QStringLiteral("\r\n")));
+    QVERIFY(log.ParseDemographicSims(kind));
+    QCOMPARE(audit.LE.Pe0x, 30.0f);
+    QCOMPARE(audit.DS.arHistogram[1][1], histogram ? 0.001f : 0.0f);
+    QCOMPARE(audit.DS.arHistogram[3][1], histogram ? 0.003f : 0.0f);
+    QCOMPARE(audit.DS.arHistogram[100][3], histogram ? 1.0f : 0.0f);
+    QCOMPARE(audit.DS.arSims.size(), sims ? 2000 : 0);
+    if (sims) {
+        QCOMPARE(audit.DS.arSims[0].Yr2Frail, 0);
+        QCOMPARE(audit.DS.arSims[1999].Yr1Dies, 1999 % 97);
+        QCOMPARE(audit.DS.arSims[1999].Yr2Frail, 1999);
+    }
+    QCOMPARE(audit.DS.arDemogPercentiles[1].Yr1Dies, 0);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::demogNotAReplyKeepsResults()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    TAuditData audit;
+    audit.LE = filledLifeExp();
+    audit.DS.arSims.resize(2000);
+    audit.DS.arSims[5].Yr1Dies = 44;
+    log.AuditTarget = &audit;
+    log.memDemogSims.SetText(QStringLiteral("<html><body>Service unavailable</body></html>"));
+    QVERIFY(!log.ParseDemographicSims(QStringLiteral("Simulations")));
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(audit.LE.e0x, 9.0f);
+    QCOMPARE(audit.DS.arSims.size(), 2000);
+    QCOMPARE(audit.DS.arSims[5].Yr1Dies, 44);
+}
+
+void TestParsers::susConsPlacesValues()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    TArray0To10OfTSusCons ar = earlierSusCons();
+    TReplyMemo mem;
+    mem.SetText(json(susConsReply(3)));
+    QVERIFY(log.ParseSusCons(mem, ar));
+    for (int r = 0; r <= 10; ++r) {
+        QCOMPARE(ar[r].ConsAmt, float(r * 100));
+        QCOMPARE(ar[r].ProbRuin, float(r * 100 + 1));
+        QCOMPARE(ar[r].IntensityRuin, float(r * 100 + 4));
+        QCOMPARE(ar[r].AvgBequestVal, float(r * 100 + 8));
+        QCOMPARE(ar[r].AvgBequestHomeVal, float(r * 100 + 9));
+        QCOMPARE(ar[r].AvgBequestSuperVal, 7.0f); // no reply value: the earlier one stays
+        QCOMPARE(ar[r].arWxTotal.size(), 3);
+        QCOMPARE(ar[r].arWxSuper.size(), 3);
+        for (int y = 0; y < 3; ++y)
+            for (int k = 0; k < 5; ++k) {
+                QCOMPARE(ar[r].arWxTotal[y][k], float(r * 1000 + k * 10 + y));
+                QCOMPARE(ar[r].arWxSuper[y][k], -float(r * 1000 + k * 10 + y));
+            }
+    }
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::susConsZeroHorizon()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    for (int H : {0, -4}) {
+        TArray0To10OfTSusCons ar = earlierSusCons();
+        TReplyMemo mem;
+        QJsonObject o = susConsReply(0);
+        o[QStringLiteral("95PercHorizon")] = H;
+        mem.SetText(json(o));
+        QVERIFY(log.ParseSusCons(mem, ar));
+        for (int r = 0; r <= 10; ++r) {
+            QCOMPARE(ar[r].ConsAmt, float(r * 100));
+            QVERIFY(ar[r].arWxTotal.isEmpty());
+            QVERIFY(ar[r].arWxSuper.isEmpty());
+        }
+    }
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::susConsShortListKeepsArray_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("row 4 of nine values") << "SC_Results_4" << numbers(9, [](int i) { return i; });
+    QTest::newRow("row 10 missing") << "SC_Results_10" << QString();
+    QTest::newRow("short total path") << "TotalWx_Run_2_P_3" << "1,2";
+    QTest::newRow("short super path") << "SuperWx_Run_0_P_0" << "1,2,";
+}
+
+void TestParsers::susConsShortListKeepsArray()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, value);
+    TRecordingUi ui;
+    TReplyLog log;
+    const TArray0To10OfTSusCons earlier = earlierSusCons();
+    TArray0To10OfTSusCons ar = earlier;
+    QJsonObject o = susConsReply(3);
+    o[member] = value;
+    TReplyMemo mem;
+    mem.SetText(json(o));
+    QVERIFY(!log.ParseSusCons(mem, ar));
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("error parsing response")});
+    QVERIFY(sameSusCons(ar, earlier));
+}
+
+void TestParsers::susConsParameters()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    TSusConsClientUpdateParams scup;
+    scup.sNRA1 = QStringLiteral("old");
+    scup.sSuper2 = QStringLiteral("old");
+    log.memSusConsParams.SetText(json({{"nNRA1", "67"},
+                                       {"nNRA2", 65},
+                                       {"nAgePension", "W"},
+                                       {"nSavings1", 250000},
+                                       {"nGrowthNow", 70.5},
+                                       {"nDiscSpendPerc", "-10"},
+                                       {"nSuper1", "I"},
+                                       {"DesiredConsumption", "72000.5"},
+                                       {"err", ""}}));
+    QVERIFY(log.ParseSusConsParameters(scup));
+    QCOMPARE(scup.sNRA1, QStringLiteral("67"));
+    QCOMPARE(scup.sNRA2, QStringLiteral("65"));
+    QCOMPARE(scup.sAgePension, QStringLiteral("W"));
+    QCOMPARE(scup.sSavings1, QStringLiteral("250000"));
+    QCOMPARE(scup.sGrowthNow, QStringLiteral("70.5"));
+    QCOMPARE(scup.sDiscSpendPerc, QStringLiteral("-10"));
+    QCOMPARE(scup.sSuper1, QStringLiteral("I"));
+    QCOMPARE(scup.sSuper2, QString()); // absent
+    QCOMPARE(scup.DesiredConsumption, 72000.5f);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::susConsParametersErr()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    TSusConsClientUpdateParams scup;
+    scup.sNRA1 = QStringLiteral("66");
+    scup.sBequestPerc = QStringLiteral("10");
+    scup.DesiredConsumption = 50000;
+    log.memSusConsParams.SetText(json({{"nNRA1", "67"}, {"err", "Client <b>not</b> found"}}));
+    QVERIFY(!log.ParseSusConsParameters(scup));
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("Client <b>not</b> found")});
+    QCOMPARE(scup.sNRA1, QString());
+    QCOMPARE(scup.sBequestPerc, QString());
+    QCOMPARE(scup.DesiredConsumption, 50000.0f);
+}
+
+void TestParsers::notJsonObject()
+{
+    // The two parsers whose callers report the error leave their targets as they were.
+    TRecordingUi ui;
+    TReplyLog log;
+    TArray0To10OfTSusCons ar = earlierSusCons();
+    TReplyMemo mem;
+    mem.SetText(QStringLiteral("<html>Gateway Timeout</html>"));
+    QVERIFY(parseError([&] { log.ParseSusCons(mem, ar); })
+                .startsWith(QStringLiteral("The sustainable consumption reply could not be read: ")));
+    QVERIFY(sameSusCons(ar, earlierSusCons()));
+
+    TSusConsClientUpdateParams scup;
+    scup.sNRA1 = QStringLiteral("66");
+    log.memSusConsParams.SetText(QStringLiteral("\"just text\""));
+    QVERIFY(!parseError([&] { log.ParseSusConsParameters(scup); }).isEmpty());
+    QCOMPARE(scup.sNRA1, QStringLiteral("66"));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestParsers::currencyText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("db");
+    QTest::newRow("dollar, blank, group") << "$ 12,500" << 12500.0f << "12500.000";
+    QTest::newRow("decimals") << "$1,234.5" << 1234.5f << "1234.500";
+    QTest::newRow("negative") << " -$75.25 " << -75.25f << "-75.250";
+    QTest::newRow("empty") << "" << 0.0f << "0.000";
+    QTest::newRow("letters") << "abc" << 0.0f << "0.000";
+    QTest::newRow("decimal comma is a group comma") << "12,5" << 125.0f << "125.000";
+}
+
+void TestParsers::currencyText()
+{
+    QFETCH(QString, text);
+    QFETCH(float, value);
+    QFETCH(QString, db);
+    QCOMPARE(TReplyLog::strCurrencyToFloat(text), value);
+    QCOMPARE(TReplyLog::strCurrencyToDBstring(text), db);
+}
+
+QTEST_GUILESS_MAIN(TestParsers)
+#include "test_parsers.moc"
