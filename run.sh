@@ -23,7 +23,8 @@ Password=$(random 'a-z0-9' 10)
 Mailbox=$demo/mailbox.txt
 INI
 fi
-ini_value() { sed -n "s/^$1=//p" "$demo/standin.ini" | head -n 1; }
+# The value of key $2 in section [$1] of the stand-in's settings.
+ini_value() { awk -F= -v s="[$1]" -v k="$2" '/^\[/{in_s=($0==s)} in_s && $1==k {print substr($0, length(k)+2); exit}' "$demo/standin.ini"; }
 
 "$top/build/server/tallyra-standin" --port 0 --db "$demo/standin.db" --seed-demo \
   --config "$demo/standin.ini" --log "$demo/requests.jsonl" \
@@ -39,7 +40,7 @@ port=$(sed -n 's/^PORT //p' "$demo/standin.out")
 
 echo
 echo "Stand-in calculation server: http://127.0.0.1:$port (requests logged in $demo/requests.jsonl)"
-echo "Demo log-in:  e-mail $(ini_value Email)   password $(ini_value Password)"
+echo "Demo log-in:  e-mail $(ini_value Demo Email)   password $(ini_value Demo Password)"
 echo "Other demo users (same password): admin@tallyra.example, tester@tallyra.example"
 echo
 

@@ -51,6 +51,9 @@ TfrmWelcome::TfrmWelcome(QWidget *parent) : QWidget(parent)
     OnSignal(btnLogin, &QPushButton::clicked, this, &TfrmWelcome::btnLoginClick);
     OnSignal(chkSaveUsername, &QCheckBox::clicked, this, &TfrmWelcome::chkSaveUsernameClick);
     OnSignal(lblForgotPassword, &TLinkLabel::clicked, this, &TfrmWelcome::lblForgotPasswordClick);
+    // Return in either box logs in, as on any log-in form.
+    connect(txtEMAIL, &QLineEdit::returnPressed, btnLogin, &QPushButton::click);
+    connect(txtPassword, &QLineEdit::returnPressed, btnLogin, &QPushButton::click);
     Guarded([this] { FormCreate(); });
 }
 

@@ -5,8 +5,8 @@
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // No display name: Qt would append it to every window's caption.
     setApplicationName(QStringLiteral("Tallyra"));
-    setApplicationDisplayName(QStringLiteral("Tallyra Retirement Calculator"));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

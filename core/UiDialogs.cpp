@@ -30,7 +30,7 @@ int TWidgetUiHooks::MessageDlg(const QString &text, TMsgDlgType type, int button
         std |= QMessageBox::Cancel;
     if (!std)
         std = QMessageBox::Ok;
-    QMessageBox box(icon, QApplication::applicationDisplayName(), text, std, QApplication::activeWindow());
+    QMessageBox box(icon, QStringLiteral("Tallyra Retirement Calculator"), text, std, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText); // server text is never rich text
     switch (box.exec()) {
     case QMessageBox::Yes: return mbYes;
