@@ -3,7 +3,7 @@
 
 #include "CoreSession.h"
 #include "DtMdlAPI.h"
-#include "JsonRead.h"
+#include "ReplyRead.h"
 #include "UiClientGrids.h"
 #include "UiStartup.h"
 #include "UnitWorkspace.h"
@@ -57,12 +57,13 @@ TBenchRegistrar clientList("client_list", 40, [](TBenchContext &c) {
     });
     // The same stored names decrypted on their own.
     QList<QPair<QString, QString>> stored;
-    const QJsonObject list = JsonRead::Object(IO().memClientList.Text(), QStringLiteral("client list"));
+    const TJsonReply reply(IO().memClientList.Text(), QStringLiteral("client list"));
+    const QJsonObject &list = reply.Object();
     for (auto it = list.begin(); it != list.end(); ++it) {
         const QJsonObject o = it.value().toArray().first().toObject();
-        const QString id = JsonRead::Text(o, QStringLiteral("ID"));
-        stored << qMakePair(JsonRead::Text(o, QStringLiteral("Name")), id)
-               << qMakePair(JsonRead::Text(o, QStringLiteral("Surname")), id);
+        const QString id = TJsonReply::ToText(o.value(QStringLiteral("ID")));
+        stored << qMakePair(TJsonReply::ToText(o.value(QStringLiteral("Name"))), id)
+               << qMakePair(TJsonReply::ToText(o.value(QStringLiteral("Surname"))), id);
     }
     const double decrypt = BestSeconds(3, [&] {
         for (const auto &[text, id] : stored)

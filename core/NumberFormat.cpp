@@ -1,6 +1,7 @@
 #include "NumberFormat.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -51,6 +52,68 @@ QString exponentForm(bool negative, const std::string &allDigits, int pointPos, 
     out += exponent < 0 ? '-' : '+';
     out += expText;
     return QString::fromStdString(out);
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A plain decimal number -?digits(.digits)?([eE][+-]?digits)? read by hand: the
+// general conversion costs several times more, and a reply holds thousands.
+// False for anything else, and for a number the quick way cannot round exactly.
+bool plainNumber(QStringView field, double &value)
+{
+    const qsizetype n = field.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && field[0] == u'-';
+    if (negative)
+        ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    auto take = [&](bool fraction) {
+        const qsizetype start = i;
+        for (; i < n && isDigit(field[i].unicode()); ++i) {
+            if (mantissa == 0 && field[i] == u'0') {
+                scale -= fraction ? 1 : 0; // a leading zero adds no digit
+                continue;
+            }
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + (field[i].unicode() - u'0');
+            scale -= fraction ? 1 : 0;
+        }
+        return i > start;
+    };
+    if (!take(false))
+        return false;
+    if (i < n && field[i] == u'.') {
+        ++i;
+        if (!take(true))
+            return false;
+    }
+    if (i < n && (field[i] == u'e' || field[i] == u'E')) {
+        ++i;
+        const bool down = i < n && field[i] == u'-';
+        if (i < n && (field[i] == u'+' || field[i] == u'-'))
+            ++i;
+        const qsizetype start = i;
+        int exponent = 0;
+        for (; i < n && isDigit(field[i].unicode()) && exponent < 1000; ++i)
+            exponent = exponent * 10 + (field[i].unicode() - u'0');
+        if (i == start)
+            return false;
+        scale += down ? -exponent : exponent;
+    }
+    if (i != n)
+        return false;
+    // Up to 15 digits are exact in a double, and so are the powers of ten up to
+    // 1e22: one multiplication or division then rounds correctly.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (scale < -22 || scale > 22)
+        return false;
+    double v = double(mantissa);
+    v = scale < 0 ? v / kPowers[-scale] : v * kPowers[scale];
+    value = negative ? -v : v;
+    return true;
 }
 
 } // namespace
@@ -114,10 +177,16 @@ QString FloatToFixed(double value, int decimals)
     return QString::fromStdString(out);
 }
 
-double TextToFloat(const QString &text, bool *ok)
+double TextToFloat(QStringView text, bool *ok)
 {
+    double v = 0;
+    if (plainNumber(text, v)) {
+        if (ok)
+            *ok = true;
+        return v;
+    }
     bool good = false;
-    double v = text.toDouble(&good); // always the C locale: "." and no group separators
+    v = text.toDouble(&good); // always the C locale: "." and no group separators
     if (!good || !std::isfinite(v)) {
         if (ok)
             *ok = false;
@@ -128,8 +197,22 @@ double TextToFloat(const QString &text, bool *ok)
     return v;
 }
 
-int TextToInt(const QString &text, bool *ok)
+int TextToInt(QStringView text, bool *ok)
 {
+    // Up to nine digits cannot leave the int range: read by hand.
+    const qsizetype n = text.size();
+    const qsizetype sign = n > 0 && text[0] == u'-' ? 1 : 0;
+    if (n > sign && n - sign <= 9) {
+        int v = 0;
+        qsizetype i = sign;
+        while (i < n && isDigit(text[i].unicode()))
+            v = v * 10 + (text[i++].unicode() - u'0');
+        if (i == n) {
+            if (ok)
+                *ok = true;
+            return sign ? -v : v;
+        }
+    }
     bool good = false;
     int v = text.trimmed().toInt(&good, 10);
     if (ok)

@@ -3,6 +3,7 @@
 // from the server use "." as the decimal point and no group separators: a comma
 // locale would corrupt the comma-separated lists.
 #include <QString>
+#include <QStringView>
 
 // Fixed-point text with `decimals` decimals and at most 9 significant digits;
 // ties round away from zero (0.125 -> "0.13"). A value needing more than 9
@@ -10,7 +11,9 @@
 QString FloatToFixed(double value, int decimals);
 
 // A number as the server writes it; text that is no number (or not finite) reads as 0.
-double TextToFloat(const QString &text, bool *ok = nullptr);
+double TextToFloat(QStringView text, bool *ok = nullptr);
+inline double TextToFloat(const QString &text, bool *ok = nullptr) { return TextToFloat(QStringView(text), ok); }
 
 // A plain decimal integer; anything else reads as 0.
-int TextToInt(const QString &text, bool *ok = nullptr);
+int TextToInt(QStringView text, bool *ok = nullptr);
+inline int TextToInt(const QString &text, bool *ok = nullptr) { return TextToInt(QStringView(text), ok); }

@@ -13,73 +13,6 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-constexpr int kMaxCommaFields = 1001;
-
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// A plain decimal number -?digits(.digits)?([eE][+-]?digits)? read by hand: the
-// general conversion costs several times more, and a reply holds thousands.
-// False for anything else, and for a number the quick way cannot round exactly.
-bool plainNumber(QStringView field, double &value)
-{
-    const qsizetype n = field.size();
-    qsizetype i = 0;
-    const bool negative = n > 0 && field[0] == u'-';
-    if (negative)
-        ++i;
-    uint64_t mantissa = 0;
-    int digits = 0, scale = 0;
-    auto take = [&](bool fraction) {
-        const qsizetype start = i;
-        for (; i < n && isDigit(field[i].unicode()); ++i) {
-            if (mantissa == 0 && field[i] == u'0') {
-                scale -= fraction ? 1 : 0; // a leading zero adds no digit
-                continue;
-            }
-            if (++digits > 15)
-                return false;
-            mantissa = mantissa * 10 + (field[i].unicode() - u'0');
-            scale -= fraction ? 1 : 0;
-        }
-        return i > start;
-    };
-    if (!take(false))
-        return false;
-    if (i < n && field[i] == u'.') {
-        ++i;
-        if (!take(true))
-            return false;
-    }
-    if (i < n && (field[i] == u'e' || field[i] == u'E')) {
-        ++i;
-        const bool down = i < n && field[i] == u'-';
-        if (i < n && (field[i] == u'+' || field[i] == u'-'))
-            ++i;
-        const qsizetype start = i;
-        int exponent = 0;
-        for (; i < n && isDigit(field[i].unicode()) && exponent < 1000; ++i)
-            exponent = exponent * 10 + (field[i].unicode() - u'0');
-        if (i == start)
-            return false;
-        scale += down ? -exponent : exponent;
-    }
-    if (i != n)
-        return false;
-    // Up to 15 digits are exact in a double, and so are the powers of ten up to
-    // 1e22: one multiplication or division then rounds correctly.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (scale < -22 || scale > 22)
-        return false;
-    double v = double(mantissa);
-    v = scale < 0 ? v / kPowers[-scale] : v * kPowers[scale];
-    value = negative ? -v : v;
-    return true;
-}
-
-} // namespace
 
 int TruncToInt(double value)
 {
@@ -87,28 +20,6 @@ int TruncToInt(double value)
     if (!std::isfinite(value) || value <= double(INT_MIN) - 1 || value >= double(INT_MAX) + 1)
         return 0;
     return int(value);
-}
-
-double FieldToFloat(QStringView field)
-{
-    double v = 0;
-    return plainNumber(field, v) ? v : TextToFloat(field.toString());
-}
-
-int FieldToInt(QStringView field)
-{
-    // Up to nine digits cannot leave the int range.
-    const qsizetype n = field.size();
-    const qsizetype sign = n > 0 && field[0] == u'-' ? 1 : 0;
-    if (n > sign && n - sign <= 9) {
-        int v = 0;
-        qsizetype i = sign;
-        while (i < n && isDigit(field[i].unicode()))
-            v = v * 10 + (field[i++].unicode() - u'0');
-        if (i == n)
-            return sign ? -v : v;
-    }
-    return TextToInt(field.toString());
 }
 
 TName &TName::operator<<(const char *text)
@@ -130,24 +41,6 @@ void TName::append(const char *begin, const char *end)
     const qsizetype n = std::min<qsizetype>(end - begin, qsizetype(sizeof m_text) - m_size);
     std::memcpy(m_text + m_size, begin, size_t(n));
     m_size += n;
-}
-
-TCommaFields::TCommaFields(const QString &text)
-{
-    // A text without a comma is one field, also when empty. Fields are short:
-    // a plain loop finds their ends faster than a search call per field.
-    const QChar *data = text.constData();
-    const qsizetype n = text.size();
-    qsizetype pos = 0;
-    while (m_fields.size() < kMaxCommaFields) {
-        qsizetype end = pos;
-        while (end < n && data[end] != u',')
-            ++end;
-        m_fields.append(QStringView(data + pos, end - pos));
-        if (end >= n - 1)
-            break; // the text's end, or a final comma that ends the list
-        pos = end + 1;
-    }
 }
 
 TJsonReply::TJsonReply(const QString &text, const QString &what) : m_what(what)
@@ -203,3 +96,5 @@ QString TJsonReply::ToText(const QJsonValue &v)
         return QString();
     }
 }
+
+QDate TJsonReply::ToDate(const QJsonValue &v) { return QDate::fromString(ToText(v).trimmed().left(10), Qt::ISODate); }

@@ -4,6 +4,7 @@
 // holds tens of thousands of them).
 #include "Errors.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -12,28 +13,6 @@
 
 // A number truncated towards zero; 0 when it is not finite or outside the int range.
 int TruncToInt(double value);
-
-// A field read as TextToFloat and TextToInt read its text.
-double FieldToFloat(QStringView field);
-int FieldToInt(QStringView field);
-
-// The fields of a comma list by the rules of SplitCommaList (an interior empty
-// field keeps its place, a final comma ends the list, at most 1001 fields), as
-// views into the list's text, which must outlive them.
-class TCommaFields {
-public:
-    TCommaFields() = default;
-    explicit TCommaFields(const QString &text);
-    explicit TCommaFields(QString &&) = delete;
-
-    qsizetype size() const { return m_fields.size(); }
-    QStringView at(qsizetype i) const { return m_fields.at(i); }
-    double Float(qsizetype i) const { return FieldToFloat(m_fields.at(i)); }
-    int Int(qsizetype i) const { return FieldToInt(m_fields.at(i)); }
-
-private:
-    QVarLengthArray<QStringView, 100> m_fields;
-};
 
 // A member or key name built in place from texts and numbers ("SFR_" 12,
 // "TotalWx_Run_" 3 "_P_" 2): a reply's names are looked up by the thousand.
@@ -69,6 +48,10 @@ public:
     template <typename Key>
     QString Text(const Key &name) const { return ToText(m_object.value(name)); }
 
+    template <typename Key>
+    QJsonValue Value(const Key &name) const { return m_object.value(name); }
+    const QJsonObject &Object() const { return m_object; }
+
     // Raises EParseError "The <what> reply could not be read: <reason>".
     [[noreturn]] void Fail(const QString &reason) const;
 
@@ -76,6 +59,8 @@ public:
     static double ToNumber(const QJsonValue &v);
     static bool ToBool(const QJsonValue &v);
     static QString ToText(const QJsonValue &v);
+    // An ISO 8601 date ("1950-01-01", a time part ignored); an invalid date when unreadable.
+    static QDate ToDate(const QJsonValue &v);
 
 private:
     QString m_what;

@@ -2,7 +2,7 @@
 
 #include "DtMdlAPI.h"
 #include "Errors.h"
-#include "JsonRead.h"
+#include "ReplyRead.h"
 #include "NumberFormat.h"
 #include "UiHooks.h"
 #include "UnitWorkspace.h"
@@ -132,11 +132,11 @@ void readField(TClient &c, const QJsonObject &o, const TField &f)
         TClient &c;
         const QJsonObject &o;
         const QString &key;
-        void operator()(QString TClient::*m) const { c.*m = JsonRead::Text(o, key); }
-        void operator()(QDate TClient::*m) const { c.*m = JsonRead::Date(o, key); }
-        void operator()(int TClient::*m) const { c.*m = JsonRead::Int(o, key); }
-        void operator()(bool TClient::*m) const { c.*m = JsonRead::Bool(o, key); }
-        void operator()(float TClient::*m) const { c.*m = float(JsonRead::Number(o, key)); }
+        void operator()(QString TClient::*m) const { c.*m = TJsonReply::ToText(o.value(key)); }
+        void operator()(QDate TClient::*m) const { c.*m = TJsonReply::ToDate(o.value(key)); }
+        void operator()(int TClient::*m) const { c.*m = TJsonReply::ToInt(o.value(key)); }
+        void operator()(bool TClient::*m) const { c.*m = TJsonReply::ToBool(o.value(key)); }
+        void operator()(float TClient::*m) const { c.*m = float(TJsonReply::ToNumber(o.value(key))); }
     } visit{c, o, key};
     std::visit(visit, f.member);
 }
@@ -180,7 +180,8 @@ bool LoadClientList()
         req.Execute();
         TReplyMemo &mem = IO().memClientList;
         mem.SetText(req.Response.Content);
-        const QJsonObject list = JsonRead::Object(mem.Text(), QStringLiteral("client list"));
+        const TJsonReply reply(mem.Text(), QStringLiteral("client list"));
+        const QJsonObject &list = reply.Object();
 
         // A new list, swapped in only when all of it was read: a failure leaves
         // the old one, and no entry inherits another client's details.
@@ -204,16 +205,16 @@ bool LoadClientList()
                 throw EParseError(QStringLiteral("The client list has no entry %1.").arg(i));
             const QJsonObject &o = entries.at(i);
             TClientSummary &s = fresh[i];
-            s.ID = JsonRead::Text(o, QStringLiteral("ID"));
-            s.Title = JsonRead::Text(o, QStringLiteral("Title"));
-            s.Name = DecryptName(JsonRead::Text(o, QStringLiteral("Name")), s.ID);
-            s.Surname = DecryptName(JsonRead::Text(o, QStringLiteral("Surname")), s.ID);
-            s.fAge1 = float(JsonRead::Int(o, QStringLiteral("Age")) / 10.0);
-            s.Gender = JsonRead::Text(o, QStringLiteral("Gender"));
-            s.bolCouple = JsonRead::Bool(o, QStringLiteral("Couple"));
-            s.AdviserID = JsonRead::Text(o, QStringLiteral("AdviserID"));
-            s.AdviserName = JsonRead::Text(o, QStringLiteral("AdviserName"));
-            s.AdviserToken = JsonRead::Text(o, QStringLiteral("AdviserToken"));
+            s.ID = TJsonReply::ToText(o.value(QStringLiteral("ID")));
+            s.Title = TJsonReply::ToText(o.value(QStringLiteral("Title")));
+            s.Name = DecryptName(TJsonReply::ToText(o.value(QStringLiteral("Name"))), s.ID);
+            s.Surname = DecryptName(TJsonReply::ToText(o.value(QStringLiteral("Surname"))), s.ID);
+            s.fAge1 = float(TJsonReply::ToInt(o.value(QStringLiteral("Age"))) / 10.0);
+            s.Gender = TJsonReply::ToText(o.value(QStringLiteral("Gender")));
+            s.bolCouple = TJsonReply::ToBool(o.value(QStringLiteral("Couple")));
+            s.AdviserID = TJsonReply::ToText(o.value(QStringLiteral("AdviserID")));
+            s.AdviserName = TJsonReply::ToText(o.value(QStringLiteral("AdviserName")));
+            s.AdviserToken = TJsonReply::ToText(o.value(QStringLiteral("AdviserToken")));
             s.bolDownloadedDetails = false;
         }
         arClientSummaries.swap(fresh);
@@ -238,11 +239,11 @@ int ReadClient(const QString &ClientID, const QString &AdviserID, const QString 
         req.Execute();
         TReplyMemo &mem = IO().memClient;
         mem.SetText(req.Response.Content);
-        const QJsonObject o = JsonRead::Object(mem.Text(), QStringLiteral("client record"));
+        const QJsonObject o = TJsonReply(mem.Text(), QStringLiteral("client record")).Object();
 
         TClient c;
-        c.tblClientID = JsonRead::Text(o, QStringLiteral("tblClientID"));
-        c.tblAdviserID = JsonRead::Text(o, QStringLiteral("tblAdviserID"));
+        c.tblClientID = TJsonReply::ToText(o.value(QStringLiteral("tblClientID")));
+        c.tblAdviserID = TJsonReply::ToText(o.value(QStringLiteral("tblAdviserID")));
         for (const TField &f : wireFields())
             readField(c, o, f);
         // A record of another client must never be filed under this one.

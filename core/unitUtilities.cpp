@@ -102,24 +102,32 @@ bool IsValidEMail(const QString &text)
     return pattern.Matches(text.toUtf8());
 }
 
+TCommaFields::TCommaFields(const QString &text)
+{
+    // A text without a comma is one field, also when empty. Fields are short:
+    // a plain loop finds their ends faster than a search call per field.
+    const QChar *data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (m_fields.size() < kMaxCommaFields) {
+        qsizetype end = pos;
+        while (end < n && data[end] != u',')
+            ++end;
+        m_fields.append(QStringView(data + pos, end - pos));
+        if (end >= n - 1)
+            break; // the text's end, or a final comma that ends the list
+        pos = end + 1;
+    }
+}
+
 TArrayOfString SplitCommaList(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')))
-        return {text};
-    TArrayOfString fields;
-    qsizetype pos = 0;
-    while (fields.size() < kMaxCommaFields) {
-        const qsizetype comma = text.indexOf(QLatin1Char(','), pos);
-        if (comma < 0) {
-            fields << text.mid(pos);
-            break;
-        }
-        fields << text.mid(pos, comma - pos);
-        pos = comma + 1;
-        if (pos == text.size())
-            break; // the final comma ends the list
-    }
-    return fields;
+    const TCommaFields fields(text);
+    TArrayOfString out;
+    out.reserve(fields.size());
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        out << fields.at(i).toString();
+    return out;
 }
 
 void CommaListTo50Singles(const QString &text, TArray1To50Ofsingle &out) { commaListToSingles(text, out); }

@@ -3,10 +3,13 @@
 // check, the comma-list splitter and its fixed-array readers, a file-in-use
 // test, percentile labels, a yes/true test and the distribution summary TStats.
 #include "Errors.h"
+#include "NumberFormat.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include <array>
 
@@ -53,6 +56,24 @@ struct TStats {
 QString DateToISOText(const QDate &date);
 QString IfThenText(bool flag, const QString &ifTrue, const QString &ifFalse);
 bool IsValidEMail(const QString &text);
+
+// The fields of a comma list by the rules of SplitCommaList (an interior empty
+// field keeps its place, a final comma ends the list, at most 1001 fields), as
+// views into the list's text, which must outlive them.
+class TCommaFields {
+public:
+    TCommaFields() = default;
+    explicit TCommaFields(const QString &text);
+    explicit TCommaFields(QString &&) = delete;
+
+    qsizetype size() const { return m_fields.size(); }
+    QStringView at(qsizetype i) const { return m_fields.at(i); }
+    double Float(qsizetype i) const { return TextToFloat(m_fields.at(i)); }
+    int Int(qsizetype i) const { return TextToInt(m_fields.at(i)); }
+
+private:
+    QVarLengthArray<QStringView, 100> m_fields;
+};
 
 // Splits a comma list into its fields. A text without a comma is one element
 // (possibly empty). An empty field keeps its place (it reads as 0 where a number
