@@ -86,6 +86,27 @@ void readNumbers(const TJsonReply &reply, const TNumberMember<TRecord> (&members
 // The server writes the line breaks of its text members as the four characters "/r/n".
 QString withLineBreaks(QString text) { return text.replace(QLatin1String("/r/n"), QLatin1String("\r\n")); }
 
+// The lines of a text as views (line breaks CR LF, LF or CR), as the memo would split them.
+QVarLengthArray<QStringView, 128> linesOf(const QString &text)
+{
+    QVarLengthArray<QStringView, 128> lines;
+    const char16_t *d = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
+            continue;
+        lines.append(QStringView(d + start, i - start));
+        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(QStringView(d + start, n - start));
+    return lines;
+}
+
 void readAuditRow(const TCommaFields &f, int i, TSingleForecastData &d)
 {
     const float inflation = float(1 + f.Float(5));
@@ -166,10 +187,12 @@ void TReplyLog::ParseSingleForecast()
 
     const QString auditText = withLineBreaks(reply.Text(QLatin1String("Audit")));
     const QString clientDetails = withLineBreaks(reply.Text(QLatin1String("ClientDetails")));
-    TReplyMemo audit;
-    audit.SetText(auditText);
+    const auto lines = linesOf(auditText);
     // Line 0 is the table's heading; its long lines come first, short or empty ones only at its end.
-    const int R = std::max(0, CountLines(kAuditLineLength, audit) - 1);
+    int longLines = 0;
+    for (const QStringView line : lines)
+        longLines += line.size() >= kAuditLineLength ? 1 : 0;
+    const int R = std::max(0, longLines - 1);
     for (TSingleArray *a : {&d.arCPI_Indx, &d.arHome, &d.arMortgage, &d.arInvProp, &d.arInvPropDebt, &d.arNonSuper,
                             &d.arMargin, &d.arSuper1, &d.arSuper2, &d.arCash, &d.arCC, &d.arNonFin, &d.arEmpInc,
                             &d.arAgePens, &d.arInterest, &d.arRent, &d.arIntPaid, &d.arTax, &d.arSuperConts,
@@ -181,7 +204,7 @@ void TReplyLog::ParseSingleForecast()
     d.arStatus1.resize(R);
     d.arStatus2.resize(R);
     for (int i = 0; i < R; ++i) {
-        const TCommaFields f(audit.Line(i + 1));
+        const TCommaFields f(lines.at(i + 1));
         if (f.size() < kAuditFields)
             reply.Fail(QStringLiteral("audit row %1 has %2 fields, %3 are needed").arg(i + 1).arg(f.size()).arg(kAuditFields));
         readAuditRow(f, i, d);

@@ -20,16 +20,17 @@ const QStringList &TReplyMemo::Lines() const
     if (!m_split) {
         // Lines end at CR LF, LF or CR; a final line break starts no further line.
         m_lines.clear();
+        const char16_t *d = reinterpret_cast<const char16_t *>(m_text.utf16());
         const qsizetype n = m_text.size();
         qsizetype start = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = m_text.at(i);
-            if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-                m_lines.append(m_text.mid(start, i - start));
-                if (c == QLatin1Char('\r') && i + 1 < n && m_text.at(i + 1) == QLatin1Char('\n'))
-                    ++i;
-                start = i + 1;
-            }
+            const char16_t c = d[i];
+            if (c > u'\r' || (c != u'\r' && c != u'\n'))
+                continue;
+            m_lines.append(m_text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
         }
         if (start < n)
             m_lines.append(m_text.mid(start));

@@ -102,11 +102,11 @@ bool IsValidEMail(const QString &text)
     return pattern.Matches(text.toUtf8());
 }
 
-TCommaFields::TCommaFields(const QString &text)
+TCommaFields::TCommaFields(QStringView text)
 {
     // A text without a comma is one field, also when empty. Fields are short:
     // a plain loop finds their ends faster than a search call per field.
-    const QChar *data = text.constData();
+    const QChar *data = text.data();
     const qsizetype n = text.size();
     qsizetype pos = 0;
     while (m_fields.size() < kMaxCommaFields) {

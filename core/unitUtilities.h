@@ -63,7 +63,8 @@ bool IsValidEMail(const QString &text);
 class TCommaFields {
 public:
     TCommaFields() = default;
-    explicit TCommaFields(const QString &text);
+    explicit TCommaFields(const QString &text) : TCommaFields(QStringView(text)) {}
+    explicit TCommaFields(QStringView text);
     explicit TCommaFields(QString &&) = delete;
 
     qsizetype size() const { return m_fields.size(); }
