@@ -188,11 +188,12 @@ void TReplyLog::ParseSingleForecast()
     const QString auditText = withLineBreaks(reply.Text(QLatin1String("Audit")));
     const QString clientDetails = withLineBreaks(reply.Text(QLatin1String("ClientDetails")));
     const auto lines = linesOf(auditText);
-    // Line 0 is the table's heading; its long lines come first, short or empty ones only at its end.
-    int longLines = 0;
-    for (const QStringView line : lines)
-        longLines += line.size() >= kAuditLineLength ? 1 : 0;
-    const int R = std::max(0, longLines - 1);
+    // Line 0 is the table's heading; its long lines come first, short or empty
+    // ones only at its end. The heading is never a row, however short it is
+    // (counting it among the long lines would drop the last row).
+    int R = 0;
+    for (qsizetype k = 1; k < lines.size(); ++k)
+        R += lines.at(k).size() >= kAuditLineLength ? 1 : 0;
     for (TSingleArray *a : {&d.arCPI_Indx, &d.arHome, &d.arMortgage, &d.arInvProp, &d.arInvPropDebt, &d.arNonSuper,
                             &d.arMargin, &d.arSuper1, &d.arSuper2, &d.arCash, &d.arCC, &d.arNonFin, &d.arEmpInc,
                             &d.arAgePens, &d.arInterest, &d.arRent, &d.arIntPaid, &d.arTax, &d.arSuperConts,

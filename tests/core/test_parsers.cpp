@@ -277,6 +277,13 @@ void TestParsers::singleForecastRows()
     QCOMPARE(d.arConsDesire[59], 48000.5f);
     QCOMPARE(d.arNetWealth, TSingleArray({1, 2, 3}));
     QVERIFY(ui.messages.isEmpty());
+
+    // A heading shorter than a row still leaves every row in.
+    QJsonObject shortHeading{{"Audit", (QStringList{QStringLiteral("Yr,A1")} + plainRows(3)).join("/r/n")}};
+    log.memSingleForecast.SetText(json(shortHeading));
+    log.ParseSingleForecast();
+    QCOMPARE(d.arHome.size(), 3);
+    QCOMPARE(d.arHome[2], 2000.0f);
 }
 
 void TestParsers::singleForecastScalarsAndMemos()
