@@ -155,25 +155,49 @@ void TdmAPI::AddProjectionHead(TRESTRequest &req, const TProjectionParams &PP)
     req.Method = TRESTRequestMethod::rmPOST;
 }
 
-void TdmAPI::RunSingleForecast(const TProjectionParams &PP)
+namespace {
+
+void addPostRxWork(TRESTRequest &req, const TProjectionParams &PP)
 {
-    TRESTRequest &req = reqSingleForecast;
-    AddProjectionHead(req, PP);
     req.AddParameter(QStringLiteral("PostRxWork1"), f0(PP.PostRxWork1));
     req.AddParameter(QStringLiteral("PostRxWork2"), f0(PP.PostRxWork2));
     req.AddParameter(QStringLiteral("PostRxWorkYrs1"), num(PP.PostRxWorkYrs1));
     req.AddParameter(QStringLiteral("PostRxWorkYrs2"), num(PP.PostRxWorkYrs2));
+}
+
+// The granularity names, and the simulation numbers in the fields ending in GranPerc.
+void addGranularity(TRESTRequest &req, const TProjectionParams &PP)
+{
+    req.AddParameter(QStringLiteral("InvSimGranularity"), PP.InvSimGranularity);
+    req.AddParameter(QStringLiteral("InvSimGranPerc"), num(PP.InvSim));
+    req.AddParameter(QStringLiteral("DemSimGranularity"), PP.DemSimGranularity);
+    req.AddParameter(QStringLiteral("DemSimGranPerc"), num(PP.DemSim));
+}
+
+void addSpending(TRESTRequest &req, const TProjectionParams &PP, bool withConsumption)
+{
+    if (withConsumption)
+        req.AddParameter(QStringLiteral("AnnualConsumption"), f0(PP.AnnualConsumption));
+    req.AddParameter(QStringLiteral("HomeEqReleasePerc"), f0(PP.HomeEqReleasePerc));
+    req.AddParameter(QStringLiteral("AgePensionEscRate"), PP.AgePensionEscRate);
+    req.AddParameter(QStringLiteral("PropnOfDiscSpendingConsumed"), f0(PP.PropnOfDiscSpendingConsumed));
+    req.AddParameter(QStringLiteral("PropnOfDeathBenConsumed"), f0(PP.PropnOfDeathBenConsumed));
+}
+
+} // namespace
+
+void TdmAPI::RunSingleForecast(const TProjectionParams &PP)
+{
+    TRESTRequest &req = reqSingleForecast;
+    AddProjectionHead(req, PP);
+    addPostRxWork(req, PP);
     req.AddParameter(QStringLiteral("InvSimType"), PP.InvSimType);
     req.AddParameter(QStringLiteral("InvSimNo"), num(PP.InvSim));
     req.AddParameter(QStringLiteral("DemSimType"), PP.DemSimType);
     req.AddParameter(QStringLiteral("DemSimNo"), num(PP.DemSim));
     req.AddParameter(QStringLiteral("AddLifeExpYrs"), num(PP.AddLifeExpYrs));
     req.AddParameter(QStringLiteral("Audit"), PP.Audit);
-    req.AddParameter(QStringLiteral("AnnualConsumption"), f0(PP.AnnualConsumption));
-    req.AddParameter(QStringLiteral("HomeEqReleasePerc"), f0(PP.HomeEqReleasePerc));
-    req.AddParameter(QStringLiteral("AgePensionEscRate"), PP.AgePensionEscRate);
-    req.AddParameter(QStringLiteral("PropnOfDiscSpendingConsumed"), f0(PP.PropnOfDiscSpendingConsumed));
-    req.AddParameter(QStringLiteral("PropnOfDeathBenConsumed"), f0(PP.PropnOfDeathBenConsumed));
+    addSpending(req, PP, true);
     ExecuteWithNotice(req);
     IO().memSingleForecast.Clear();
     IO().memSingleForecast.SetText(req.Response.Content);
@@ -184,15 +208,8 @@ void TdmAPI::RunEfficacy(const TProjectionParams &PP)
 {
     TRESTRequest &req = reqEfficacy;
     AddProjectionHead(req, PP);
-    req.AddParameter(QStringLiteral("AnnualConsumption"), f0(PP.AnnualConsumption));
-    req.AddParameter(QStringLiteral("HomeEqReleasePerc"), f0(PP.HomeEqReleasePerc));
-    req.AddParameter(QStringLiteral("AgePensionEscRate"), PP.AgePensionEscRate);
-    req.AddParameter(QStringLiteral("PropnOfDiscSpendingConsumed"), f0(PP.PropnOfDiscSpendingConsumed));
-    req.AddParameter(QStringLiteral("PropnOfDeathBenConsumed"), f0(PP.PropnOfDeathBenConsumed));
-    req.AddParameter(QStringLiteral("InvSimGranularity"), PP.InvSimGranularity);
-    req.AddParameter(QStringLiteral("InvSimGranPerc"), num(PP.InvSim));
-    req.AddParameter(QStringLiteral("DemSimGranularity"), PP.DemSimGranularity);
-    req.AddParameter(QStringLiteral("DemSimGranPerc"), num(PP.DemSim));
+    addSpending(req, PP, true);
+    addGranularity(req, PP);
     req.AddParameter(QStringLiteral("Audit"), PP.Audit);
     ExecuteWithNotice(req);
     IO().memEfficacy.Clear();
@@ -202,21 +219,13 @@ void TdmAPI::RunEfficacy(const TProjectionParams &PP)
 
 bool TdmAPI::RunSusConsCalculator(const TProjectionParams &PP, TReplyMemo &mem, TArray0To10OfTSusCons &ar)
 {
+    // No "AnnualConsumption": the server tests eleven levels itself.
     TRESTRequest &req = reqSusCons;
     AddProjectionHead(req, PP);
-    req.AddParameter(QStringLiteral("PostRxWork1"), f0(PP.PostRxWork1));
-    req.AddParameter(QStringLiteral("PostRxWork2"), f0(PP.PostRxWork2));
-    req.AddParameter(QStringLiteral("PostRxWorkYrs1"), num(PP.PostRxWorkYrs1));
-    req.AddParameter(QStringLiteral("PostRxWorkYrs2"), num(PP.PostRxWorkYrs2));
-    req.AddParameter(QStringLiteral("InvSimGranularity"), PP.InvSimGranularity);
-    req.AddParameter(QStringLiteral("InvSimGranPerc"), num(PP.InvSim));
-    req.AddParameter(QStringLiteral("DemSimGranularity"), PP.DemSimGranularity);
-    req.AddParameter(QStringLiteral("DemSimGranPerc"), num(PP.DemSim));
+    addPostRxWork(req, PP);
+    addGranularity(req, PP);
     req.AddParameter(QStringLiteral("Audit"), PP.Audit);
-    req.AddParameter(QStringLiteral("HomeEqReleasePerc"), f0(PP.HomeEqReleasePerc));
-    req.AddParameter(QStringLiteral("AgePensionEscRate"), PP.AgePensionEscRate);
-    req.AddParameter(QStringLiteral("PropnOfDiscSpendingConsumed"), f0(PP.PropnOfDiscSpendingConsumed));
-    req.AddParameter(QStringLiteral("PropnOfDeathBenConsumed"), f0(PP.PropnOfDeathBenConsumed));
+    addSpending(req, PP, false);
     ExecuteWithNotice(req);
     mem.Clear();
     mem.SetText(req.Response.Content);

@@ -86,27 +86,6 @@ void readNumbers(const TJsonReply &reply, const TNumberMember<TRecord> (&members
 // The server writes the line breaks of its text members as the four characters "/r/n".
 QString withLineBreaks(QString text) { return text.replace(QLatin1String("/r/n"), QLatin1String("\r\n")); }
 
-// The lines of a text as views (line breaks CR LF, LF or CR), as the memo would split them.
-QVarLengthArray<QStringView, 128> linesOf(const QString &text)
-{
-    QVarLengthArray<QStringView, 128> lines;
-    const char16_t *d = reinterpret_cast<const char16_t *>(text.utf16());
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = d[i];
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
-            continue;
-        lines.append(QStringView(d + start, i - start));
-        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(QStringView(d + start, n - start));
-    return lines;
-}
-
 void readAuditRow(const TCommaFields &f, int i, TSingleForecastData &d)
 {
     const float inflation = float(1 + f.Float(5));
@@ -187,7 +166,7 @@ void TReplyLog::ParseSingleForecast()
 
     const QString auditText = withLineBreaks(reply.Text(QLatin1String("Audit")));
     const QString clientDetails = withLineBreaks(reply.Text(QLatin1String("ClientDetails")));
-    const auto lines = linesOf(auditText);
+    const QList<QStringView> lines = LineViews(auditText);
     // Line 0 is the table's heading; its long lines come first, short or empty
     // ones only at its end. The heading is never a row, however short it is
     // (counting it among the long lines would drop the last row).

@@ -15,25 +15,32 @@ void TReplyMemo::SetText(const QString &text)
     changed();
 }
 
+QList<QStringView> LineViews(QStringView text)
+{
+    QList<QStringView> lines;
+    const char16_t *d = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
+            continue;
+        lines.append(QStringView(d + start, i - start));
+        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(QStringView(d + start, n - start));
+    return lines;
+}
+
 const QStringList &TReplyMemo::Lines() const
 {
     if (!m_split) {
-        // Lines end at CR LF, LF or CR; a final line break starts no further line.
         m_lines.clear();
-        const char16_t *d = reinterpret_cast<const char16_t *>(m_text.utf16());
-        const qsizetype n = m_text.size();
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = d[i];
-            if (c > u'\r' || (c != u'\r' && c != u'\n'))
-                continue;
-            m_lines.append(m_text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-        if (start < n)
-            m_lines.append(m_text.mid(start));
+        for (const QStringView line : LineViews(m_text))
+            m_lines.append(line.toString());
         m_split = true;
     }
     return m_lines;

@@ -1,10 +1,16 @@
 #pragma once
 // The text of one server reply, kept as the program's record of what the server
 // answered and read back by the parsers line by line.
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
+
+// The lines of a text as views into it: lines end at CR LF, LF or CR, and a
+// final line break starts no further line.
+QList<QStringView> LineViews(QStringView text);
 
 class TReplyMemo {
 public:
