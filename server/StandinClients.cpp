@@ -34,13 +34,13 @@ bool parseInt(const std::string &s, long &out)
 
 QDate parseDate(const std::string &s) { return QDate::fromString(QString::fromStdString(s), Qt::ISODate); }
 
-// The age in tenths of a year, as the list gives it.
-int ageInTenths(const std::string &dob)
+// The age in tenths of a year on `today`, as the list gives it.
+int ageInTenths(const std::string &dob, const QDate &today)
 {
     const QDate d = parseDate(dob);
     if (!d.isValid())
         return 0;
-    return int(std::floor(d.daysTo(QDate::currentDate()) / 365.25 * 10.0));
+    return int(std::floor(d.daysTo(today) / 365.25 * 10.0));
 }
 
 // Checks the text of every field against its kind; "" when all are readable.
@@ -118,6 +118,7 @@ TReply TStandin::ClientList(const TFormFields &f)
         return TReply::Text("Request refused: the request hash does not match", 403);
     // Written directly: a list of thousands of clients is the stand-in's largest reply.
     const std::vector<TClientListRow> rows = m_store.ClientListOf(userId);
+    const QDate today = QDate::currentDate();
     std::string out = "{";
     out.reserve(rows.size() * 360 + 2);
     int i = 0;
@@ -132,7 +133,7 @@ TReply TStandin::ClientList(const TFormFields &f)
         appendJsonString(out, row.name);
         out += ",\"Surname\":";
         appendJsonString(out, row.surname);
-        out += ",\"Age\":" + std::to_string(ageInTenths(row.dob));
+        out += ",\"Age\":" + std::to_string(ageInTenths(row.dob, today));
         out += ",\"Gender\":";
         appendJsonString(out, row.gender);
         out += row.couple == "True" ? ",\"Couple\":true" : ",\"Couple\":false";

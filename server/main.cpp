@@ -76,6 +76,7 @@ int main(int argc, char **argv)
 
     httplib::Server server;
     server.set_payload_max_length(64 * 1024 * 1024);
+    server.set_tcp_nodelay(true); // small replies go out at once, not after the peer's delayed ACK
     standin.Install(server);
     const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
