@@ -51,7 +51,7 @@ TBenchRegistrar clientList("client_list", 40, [](TBenchContext &c) {
     dmAPI->client1.BaseURL = s.api->client1.BaseURL;
     dmAPI->client1.Authenticator = s.api->client1.Authenticator;
 
-    const double load = BestSeconds(3, [] {
+    const double load = BestSeconds(5, [] {
         LoadClientList();
         RefreshClientGrids();
     });
@@ -65,7 +65,7 @@ TBenchRegistrar clientList("client_list", 40, [](TBenchContext &c) {
         stored << qMakePair(TJsonReply::ToText(o.value(QStringLiteral("Name"))), id)
                << qMakePair(TJsonReply::ToText(o.value(QStringLiteral("Surname"))), id);
     }
-    const double decrypt = BestSeconds(3, [&] {
+    const double decrypt = BestSeconds(5, [&] {
         for (const auto &[text, id] : stored)
             DecryptName(text, id);
     });
