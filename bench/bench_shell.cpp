@@ -22,12 +22,12 @@ struct TStart {
 };
 
 // Process start until the program prints that its window is shown.
-TStart timeStart(const QString &program)
+TStart timeStart(const QString &program, const QStringList &args = {})
 {
     QProcess p;
     QElapsedTimer t;
     t.start();
-    p.start(program, {});
+    p.start(program, args);
     p.waitForStarted();
     QByteArray out;
     while (!out.contains('\n') && p.waitForReadyRead(10000))
@@ -47,13 +47,15 @@ double median(std::vector<double> v)
 }
 
 TBenchRegistrar startup("startup", 10, [](TBenchContext &c) {
-    std::vector<double> app, bare;
+    std::vector<double> app, bare, text;
     long rss = 0, bareRss = 0;
-    timeStart(QStringLiteral(TALLYRA_PROBE_PATH)); // warm the file cache
-    timeStart(QStringLiteral(TALLYRA_BARE_PATH));
+    const QString probe = QStringLiteral(TALLYRA_PROBE_PATH), baseline = QStringLiteral(TALLYRA_BARE_PATH);
+    timeStart(probe); // warm the file cache
+    timeStart(baseline);
     for (int i = 0; i < 9; ++i) {
-        const TStart a = timeStart(QStringLiteral(TALLYRA_PROBE_PATH));
-        const TStart b = timeStart(QStringLiteral(TALLYRA_BARE_PATH));
+        const TStart a = timeStart(probe);
+        const TStart b = timeStart(baseline);
+        text.push_back(timeStart(baseline, {QStringLiteral("text")}).seconds);
         app.push_back(a.seconds);
         bare.push_back(b.seconds);
         rss = std::max(rss, a.rssKb);
@@ -62,6 +64,8 @@ TBenchRegistrar startup("startup", 10, [](TBenchContext &c) {
     c.Report(QStringLiteral("startup"), median(app) / median(bare), QStringLiteral("ratio"), QStringLiteral("<= 1.5"));
     c.Info(QStringLiteral("startup_ms"), median(app) * 1000, QStringLiteral("ms"));
     c.Info(QStringLiteral("startup_bare_ms"), median(bare) * 1000, QStringLiteral("ms"));
+    // The same bare window with one label: the share of the figure that any text costs.
+    c.Info(QStringLiteral("startup_vs_window_with_text"), median(app) / median(text), QStringLiteral("ratio"));
     c.Info(QStringLiteral("startup_peak_rss"), rss / 1024.0, QStringLiteral("MB"));
     c.Info(QStringLiteral("startup_bare_peak_rss"), bareRss / 1024.0, QStringLiteral("MB"));
 });
