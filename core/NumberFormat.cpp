@@ -61,48 +61,49 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // False for anything else, and for a number the quick way cannot round exactly.
 bool plainNumber(QStringView field, double &value)
 {
-    const qsizetype n = field.size();
-    qsizetype i = 0;
-    const bool negative = n > 0 && field[0] == u'-';
-    if (negative)
-        ++i;
+    const char16_t *p = field.utf16();
+    const char16_t *const end = p + field.size();
+    const bool negative = p < end && *p == u'-';
+    p += negative ? 1 : 0;
     uint64_t mantissa = 0;
-    int digits = 0, scale = 0;
-    auto take = [&](bool fraction) {
-        const qsizetype start = i;
-        for (; i < n && isDigit(field[i].unicode()); ++i) {
-            if (mantissa == 0 && field[i] == u'0') {
-                scale -= fraction ? 1 : 0; // a leading zero adds no digit
-                continue;
-            }
-            if (++digits > 15)
-                return false;
-            mantissa = mantissa * 10 + (field[i].unicode() - u'0');
-            scale -= fraction ? 1 : 0;
+    int digits = 0; // significant digits: from the first that is not 0
+    auto readDigits = [&] {
+        const char16_t *start = p;
+        for (; p < end; ++p) {
+            const unsigned digit = unsigned(*p) - u'0';
+            if (digit > 9)
+                break;
+            mantissa = mantissa * 10 + digit;
+            digits += mantissa != 0 ? 1 : 0;
         }
-        return i > start;
+        return p - start;
     };
-    if (!take(false))
+    if (readDigits() == 0)
         return false;
-    if (i < n && field[i] == u'.') {
-        ++i;
-        if (!take(true))
+    int scale = 0;
+    if (p < end && *p == u'.') {
+        ++p;
+        const auto fraction = readDigits();
+        if (fraction == 0)
             return false;
+        scale = -int(fraction);
     }
-    if (i < n && (field[i] == u'e' || field[i] == u'E')) {
-        ++i;
-        const bool down = i < n && field[i] == u'-';
-        if (i < n && (field[i] == u'+' || field[i] == u'-'))
-            ++i;
-        const qsizetype start = i;
+    if (digits > 15)
+        return false;
+    if (p < end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        const bool down = p < end && *p == u'-';
+        if (p < end && (*p == u'+' || *p == u'-'))
+            ++p;
+        const char16_t *start = p;
         int exponent = 0;
-        for (; i < n && isDigit(field[i].unicode()) && exponent < 1000; ++i)
-            exponent = exponent * 10 + (field[i].unicode() - u'0');
-        if (i == start)
+        for (; p < end && isDigit(*p) && exponent < 1000; ++p)
+            exponent = exponent * 10 + (*p - u'0');
+        if (p == start)
             return false;
         scale += down ? -exponent : exponent;
     }
-    if (i != n)
+    if (p != end)
         return false;
     // Up to 15 digits are exact in a double, and so are the powers of ten up to
     // 1e22: one multiplication or division then rounds correctly.

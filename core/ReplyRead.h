@@ -5,6 +5,8 @@
 #include "Errors.h"
 
 #include <QDate>
+#include <QHash>
+#include <QList>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -40,17 +42,18 @@ public:
     TJsonReply(const QString &text, const QString &what);
 
     template <typename Key>
-    int Int(const Key &name) const { return ToInt(m_object.value(name)); }
+    int Int(const Key &name) const { return ToInt(Value(name)); }
     template <typename Key>
-    double Number(const Key &name) const { return ToNumber(m_object.value(name)); }
+    double Number(const Key &name) const { return ToNumber(Value(name)); }
     template <typename Key>
-    bool Bool(const Key &name) const { return ToBool(m_object.value(name)); }
+    bool Bool(const Key &name) const { return ToBool(Value(name)); }
     template <typename Key>
-    QString Text(const Key &name) const { return ToText(m_object.value(name)); }
+    QString Text(const Key &name) const { return ToText(Value(name)); }
 
-    template <typename Key>
-    QJsonValue Value(const Key &name) const { return m_object.value(name); }
-    const QJsonObject &Object() const { return m_object; }
+    QJsonValue Value(QStringView name) const;
+    QJsonValue Value(QLatin1String name) const;
+    // The whole reply as an object (made on first use for a flat reply).
+    const QJsonObject &Object() const;
 
     // Raises EParseError "The <what> reply could not be read: <reason>".
     [[noreturn]] void Fail(const QString &reason) const;
@@ -63,6 +66,21 @@ public:
     static QDate ToDate(const QJsonValue &v);
 
 private:
+    // Reads an object whose members are all texts, numbers, Booleans or null
+    // (every calculation reply) in one pass over the text. False, and nothing
+    // read, when a member holds an object or an array.
+    bool readFlat();
+
+    struct TMember {
+        QString decodedName; // only when the name holds escapes
+        QStringView name;
+        QJsonValue value;
+    };
+    QString m_text; // the members' names are views into it
     QString m_what;
-    QJsonObject m_object;
+    bool m_flat = false;
+    QList<TMember> m_members;
+    QHash<QStringView, qsizetype> m_index;
+    mutable QJsonObject m_object;
+    mutable bool m_objectMade = false;
 };

@@ -14,7 +14,7 @@ set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-fuzz"
-fuzzers=(fuzz_single_forecast fuzz_efficacy fuzz_demography fuzz_suscons fuzz_susconsparams fuzz_reply_lines)
+fuzzers=(fuzz_single_forecast fuzz_efficacy fuzz_demography fuzz_suscons fuzz_susconsparams fuzz_reply_lines fuzz_json)
 tests=()
 for f in "$root"/tests/core/test_*.cpp; do
     [ -e "$f" ] && tests+=("core_$(basename "$f" .cpp)")
@@ -55,6 +55,8 @@ seed() { # FILE TARGET [KIND-PREFIX]
 seed singleforecast.json fuzz_single_forecast
 seed efficacy.json fuzz_efficacy
 seed suscon.json fuzz_suscons
+seed singleforecast.json fuzz_json
+seed efficacy.json fuzz_json
 seed susconsparams.json fuzz_susconsparams
 seed lifeexpectancy.txt fuzz_reply_lines
 seed lifeexpectancy.txt fuzz_demography 0
