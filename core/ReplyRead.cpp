@@ -148,7 +148,12 @@ public:
                 decoded.append(QChar(code));
                 break;
             }
-            default: decoded.append(QChar(e)); break; // '"', '\\', '/' and, as Qt reads them, unknown escapes
+            default:
+                // '"', '\\', '/' and, as Qt reads them, other escaped ASCII characters.
+                if (e >= 0x80)
+                    return false;
+                decoded.append(QChar(e));
+                break;
             }
         }
         return false;

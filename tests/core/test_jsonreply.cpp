@@ -39,6 +39,7 @@ private Q_SLOTS:
         QTest::newRow("unterminated string") << QStringLiteral("{\"a\":\"abc");
         QTest::newRow("bad unicode escape") << QStringLiteral("{\"a\":\"\\u12G4\"}");
         QTest::newRow("unclosed") << QStringLiteral("{\"a\":1");
+        QTest::newRow("escaped non-ASCII character") << QStringLiteral("{\"a\":\"x\\\u00e9\"}");
     }
     void readsAsQtReads()
     {
