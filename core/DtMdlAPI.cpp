@@ -45,14 +45,6 @@ TdmAPI::TdmAPI()
     ApplyDeploymentSettings();
 }
 
-QList<TRESTRequest *> TdmAPI::AllRequests()
-{
-    return {&reqHandshake, &reqLogin, &reqResetPass, &reqChangePass, &reqEmailExists, &reqAddUser,
-            &reqGetClients, &reqReadClient, &reqUpdateClient, &reqCreateClient, &reqDeleteClient,
-            &reqSingleForecast, &reqEfficacy, &reqSusCons, &reqSusConsParams, &reqGetSusConsParams,
-            &reqCalcLifeExp, &reqDemographicSimulation};
-}
-
 void TdmAPI::ApplyDeploymentSettings()
 {
     const AppSettings::TDeployment d = AppSettings::ReadDeployment();

@@ -58,8 +58,6 @@ public:
     TSusConsClientUpdateParams SavedSCUP;
     TSimulation SimDetails;
 
-    QList<TRESTRequest *> AllRequests();
-
     // The Basic pair of auth1, from the deployment settings.
     void ApplyDeploymentSettings();
 

@@ -100,8 +100,6 @@ int TIniFile::findKey(const QString &section, const QString &key) const
     return -1;
 }
 
-bool TIniFile::SectionExists(const QString &section) const { return findSection(section) >= 0; }
-
 bool TIniFile::ValueExists(const QString &section, const QString &key) const { return findKey(section, key) >= 0; }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const

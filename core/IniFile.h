@@ -14,7 +14,6 @@ public:
     // Empty when the file was read (or did not exist); the reason otherwise.
     const QString &LoadError() const { return m_loadError; }
 
-    bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
     QString ReadString(const QString &section, const QString &key, const QString &def = QString()) const;
     QStringList ReadSection(const QString &section) const; // key names in file order

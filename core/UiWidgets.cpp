@@ -128,14 +128,6 @@ void TNavBar::Expand(TNavGroup *group)
         g->SetExpanded(g == group);
 }
 
-TNavGroup *TNavBar::ExpandedGroup() const
-{
-    for (TNavGroup *g : Groups())
-        if (g->IsExpanded() && g->isVisibleTo(const_cast<TNavBar *>(this)))
-            return g;
-    return nullptr;
-}
-
 QLocale DisplayLocale()
 {
     const QLocale sys = QLocale::system();

@@ -64,7 +64,6 @@ public:
     TNavGroup *Group(const QString &title) const;
     // Opens `group` and closes every other.
     void Expand(TNavGroup *group);
-    TNavGroup *ExpandedGroup() const;
     // Sets up the groups of the layout and opens the first.
     void Setup();
 };

@@ -241,13 +241,6 @@ bool TStore::SetPassword(const std::string &userId, const std::string &password)
     return s.stepDone() == SQLITE_DONE && sqlite3_changes(m_db) == 1;
 }
 
-int TStore::UserCount()
-{
-    std::lock_guard lock(m_mutex);
-    TStmt s(m_db, "SELECT COUNT(*) FROM users");
-    return s.step() ? s.integer(0) : 0;
-}
-
 std::optional<TClientRow> TStore::FindClient(const std::string &clientId)
 {
     std::lock_guard lock(m_mutex);
@@ -257,19 +250,6 @@ std::optional<TClientRow> TStore::FindClient(const std::string &clientId)
     if (!s.step())
         return std::nullopt;
     return readClient(s);
-}
-
-std::vector<TClientRow> TStore::ClientsOf(const std::string &adviserId)
-{
-    std::lock_guard lock(m_mutex);
-    const std::string sql =
-        "SELECT client_id, adviser_id" + clientColumns() + " FROM clients WHERE adviser_id = ?1 ORDER BY seq";
-    TStmt s(m_db, sql.c_str());
-    s.bind(1, adviserId);
-    std::vector<TClientRow> rows;
-    while (s.step())
-        rows.push_back(readClient(s));
-    return rows;
 }
 
 std::vector<TClientListRow> TStore::ClientListOf(const std::string &adviserId)

@@ -45,10 +45,8 @@ public:
     bool CheckPassword(const std::string &userId, const std::string &password);
     bool CreateUser(const TUser &user, const std::string &password, std::string *error);
     bool SetPassword(const std::string &userId, const std::string &password);
-    int UserCount();
 
     std::optional<TClientRow> FindClient(const std::string &clientId);
-    std::vector<TClientRow> ClientsOf(const std::string &adviserId);
     std::vector<TClientListRow> ClientListOf(const std::string &adviserId);
     bool InsertClient(const TClientRow &row, std::string *error);
     bool UpdateClient(const TClientRow &row, std::string *error);
