@@ -2,12 +2,12 @@
 #include "Bench.h"
 
 #include "CoreSession.h"
-#include "DtMdlAPI.h"
+#include "CalcServer.h"
 #include "ReplyRead.h"
 #include "UiClientGrids.h"
 #include "UiStartup.h"
-#include "UnitWorkspace.h"
-#include "unitClients.h"
+#include "ProtocolText.h"
+#include "ClientRecords.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

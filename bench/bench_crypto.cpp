@@ -3,7 +3,7 @@
 // is 32 key-derivation hashes per name.
 #define OPENSSL_SUPPRESS_DEPRECATED // the low-level WHIRLPOOL() needs no legacy provider
 #include "Bench.h"
-#include "UnitWorkspace.h"
+#include "ProtocolText.h"
 #include "Whirlpool0.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 #include "Bench.h"
 #include "Models.h"
 #include "ReplyLog.h"
-#include "UiHooks.h"
+#include "WindowHooks.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // start-up of the program and the overhead of a server request.
 #include "Bench.h"
 
-#include "DtMdlAPI.h"
+#include "CalcServer.h"
 #include "StandinProcess.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // an EParseError is an expected outcome. Any other exception leaves the fuzzer
 // and is reported as a crash, like a fault the sanitizers find.
 #include "Errors.h"
-#include "UiHooks.h"
+#include "WindowHooks.h"
 
 #include <QString>
 

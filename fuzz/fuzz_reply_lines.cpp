@@ -3,8 +3,8 @@
 // (and passphrase); the whole input is the memo.
 #include "FuzzReply.h"
 #include "ReplyLog.h"
-#include "UnitWorkspace.h"
-#include "unitUtilities.h"
+#include "ProtocolText.h"
+#include "Utilities.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

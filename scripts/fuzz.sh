@@ -2,7 +2,7 @@
 # Builds the reply parsers' libFuzzer targets with the address and
 # undefined-behaviour sanitizers (build-fuzz), seeds each with the stand-in's
 # sample replies and the hand-written seeds under fuzz/seeds, runs each for
-# SECONDS_PER_TARGET seconds, then runs the core tests under the same
+# SECONDS_PER_TARGET seconds, then runs the core, crypto and api tests under the same
 # sanitizers. Fails on any crash, sanitizer report, hang or failed test.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 60)
@@ -16,8 +16,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-fuzz"
 fuzzers=(fuzz_single_forecast fuzz_efficacy fuzz_demography fuzz_suscons fuzz_susconsparams fuzz_reply_lines fuzz_json)
 tests=()
-for f in "$root"/tests/core/test_*.cpp; do
-    [ -e "$f" ] && tests+=("core_$(basename "$f" .cpp)")
+for layer in core crypto api; do
+    for f in "$root"/tests/$layer/test_*.cpp; do
+        [ -e "$f" ] && tests+=("${layer}_$(basename "$f" .cpp)")
+    done
 done
 
 step() { printf '== %s\n' "$*"; }
@@ -26,7 +28,7 @@ step "configure and build $out"
 mkdir -p "$out"
 CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DTALLYRA_FUZZ=ON -DTALLYRA_GUI=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
-cmake --build "$out" --target tallyra_core "${fuzzers[@]}" "${tests[@]}"
+cmake --build "$out" --target "${fuzzers[@]}" "${tests[@]}"
 
 step "seed corpus"
 samples="$out/samples"
@@ -94,7 +96,7 @@ for t in "${fuzzers[@]}"; do
     fi
 done
 
-step "core tests under the sanitizers"
-ctest --test-dir "$out" -L '^core$' --output-on-failure || failed=1
+step "core, crypto and api tests under the sanitizers"
+ctest --test-dir "$out" -L '^(core|crypto|api)$' --output-on-failure || failed=1
 
 exit "$failed"

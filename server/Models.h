@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in's modelling: simple, deterministic (a fixed seed per request)
 // and plausible. See MODELS.md beside this file.
-#include "FormFields.h"
+#include "RequestFields.h"
 #include "Store.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // Pieces shared by the stand-in's models: wire numbers and dates, the seeded
 // random generator, the mortality law and a small JSON writer. Nothing here
 // keeps state between calls.
-#include "FormFields.h"
+#include "RequestFields.h"
 #include "Store.h"
 
 #include <array>

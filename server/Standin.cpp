@@ -1,7 +1,7 @@
 #include "Standin.h"
 
 #include "IniFile.h"
-#include "UnitWorkspace.h"
+#include "ProtocolText.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>

@@ -2,7 +2,7 @@
 // The stand-in calculation server: it answers every resource of the protocol
 // with the fields, hashes and replies the program binds, checks the Basic pair,
 // the request hashes and client ownership, and logs every request.
-#include "FormFields.h"
+#include "RequestFields.h"
 #include "Store.h"
 
 #include <QString>

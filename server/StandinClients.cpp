@@ -2,7 +2,7 @@
 #include "ClientFields.h"
 #include "Standin.h"
 
-#include "UnitWorkspace.h"
+#include "ProtocolText.h"
 
 #include <QDate>
 #include <QJsonArray>

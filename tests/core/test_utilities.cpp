@@ -1,6 +1,6 @@
 // The shared small routines and the wire number format.
 #include "NumberFormat.h"
-#include "unitUtilities.h"
+#include "Utilities.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 // The client grids, their search, and the client picker against the stand-in.
 #include "AppFixture.h"
 #include "CoreSession.h"
-#include "DtMdlAPI.h"
+#include "CalcServer.h"
 #include "FormIO.h"
 #include "FormMain.h"
 #include "FormSelectClient.h"
 #include "TinyHttpServer.h"
 #include "UiClientGrids.h"
-#include "UnitWorkspace.h"
-#include "unitClients.h"
+#include "ProtocolText.h"
+#include "ClientRecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

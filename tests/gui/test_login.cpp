@@ -4,7 +4,7 @@
 // keyring (see the test command of the build notes).
 #include "AppFixture.h"
 
-#include "DtMdlAPI.h"
+#include "CalcServer.h"
 #include "FormAdmin.h"
 #include "FormMain.h"
 #include "FormModal.h"
@@ -14,9 +14,9 @@
 #include "IniFile.h"
 #include "PasswordVault.h"
 #include "UiApp.h"
-#include "UnitWorkspace.h"
-#include "unitClients.h"
-#include "unitUtilities.h"
+#include "ProtocolText.h"
+#include "ClientRecords.h"
+#include "Utilities.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The main window: start-up, docking, the two modes, the home menu's rules,
 // the navigation bar, the status bar, the logo and the busy notice.
 #include "AppFixture.h"
-#include "DtMdlAPI.h"
+#include "CalcServer.h"
 #include "Errors.h"
 #include "FormAudit.h"
 #include "FormCalcLifeExp.h"
@@ -22,7 +22,7 @@
 #include "UiApp.h"
 #include "UiSplash.h"
 #include "TinyHttpServer.h"
-#include "UnitWorkspace.h"
+#include "ProtocolText.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 #include "AppFixture.h"
 
 #include "AppSettings.h"
-#include "DtMdlAPI.h"
+#include "CalcServer.h"
 #include "FormMain.h"
 #include "FormWelcome.h"
 #include "UiDialogs.h"
 #include "UiStartup.h"
-#include "UnitWorkspace.h"
+#include "ProtocolText.h"
 
 #include <QAbstractButton>
 #include <QApplication>

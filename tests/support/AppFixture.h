@@ -3,7 +3,7 @@
 // file, every window created in start-up order, message boxes answered by the
 // test, and the stand-in on a free loopback port.
 #include "StandinProcess.h"
-#include "UiHooks.h"
+#include "WindowHooks.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "CoreSession.h"
 
-#include "UnitWorkspace.h"
+#include "ProtocolText.h"
 
 TCoreSession::TCoreSession(const TStandinProcess::Options &options) : standin(options)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A session of the core library against the stand-in, without windows: the
 // server client, the reply log and a logged-in adviser.
-#include "DtMdlAPI.h"
+#include "CalcServer.h"
 #include "RecordingUi.h"
 #include "StandinProcess.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A TUiHooks for tests: records every message and the busy notice's state, and
 // answers questions from a queue (No when the queue is empty).
-#include "UiHooks.h"
+#include "WindowHooks.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,4 +1,5 @@
 #pragma once
+// Files under the source tree's tests/data folder.
 #include <QString>
 
 // The text of a file under the source tree's tests/data folder.

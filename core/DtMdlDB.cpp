@@ -1,3 +1,0 @@
-#include "DtMdlDB.h"
-
-TdmDB *dmDB = nullptr;

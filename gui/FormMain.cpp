@@ -1,0 +1,206 @@
+#include "FormMain.h"
+
+#include "CalcServer.h"
+#include "FormHelp.h"
+#include "FormIO.h"
+#include "FormProfile.h"
+#include "FormSelectClient.h"
+#include "FormSettings.h"
+#include "FormWelcome.h"
+#include "UiApp.h"
+#include "UiSkin.h"
+#include "UiSplash.h"
+#include "ProtocolText.h"
+
+#include "FormCalcLifeExp.h"
+#include "FormClientDetails.h"
+#include "FormEfficacy.h"
+#include "FormReport.h"
+#include "FormSingleForecast.h"
+#include "FormSusConsumption.h"
+#include "FormWizardSoA.h"
+#include "FormWzdWhatIf.h"
+
+#include <QShowEvent>
+#include <QStackedLayout>
+
+TfrmMain *frmMain = nullptr;
+
+TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
+{
+    setupUi(this);
+    pnlNav->hide();
+    pnlSimpleNav->hide();
+    stat1->hide();
+    btn1->hide();
+    navgrpAdminTools->hide();
+    nav1->Setup();
+
+    // Every page covers the whole client panel; the one docked last is on top.
+    m_dock = new QStackedLayout(pnlMain);
+    m_dock->setStackingMode(QStackedLayout::StackAll);
+    m_dock->setContentsMargins(0, 0, 0, 0);
+    m_dock->addWidget(pnlSimpleMenu);
+
+    QFont title = lblTitle->font();
+    title.setPointSizeF(title.pointSizeF() * 2.0);
+    title.setBold(true);
+    lblTitle->setFont(title);
+    for (TLinkLabel *link : {lblClientName, lblConsumption}) {
+        QFont f = link->font();
+        f.setUnderline(true);
+        link->setFont(f);
+        link->setForegroundRole(QPalette::Link);
+    }
+
+    const QStringList captions = {QStringLiteral("User"), QString(), QStringLiteral("Role"), QString(),
+                                  QStringLiteral("Company"), QString(), QStringLiteral("Client"), QString()};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *panel = new QLabel(captions[i], stat1);
+        panel->setObjectName(QStringLiteral("stat1Panel%1").arg(i));
+        panel->setFrameShape(i % 2 ? QFrame::Panel : QFrame::NoFrame);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(i % 2 ? 160 : 0);
+        if (i % 2 == 0) {
+            QFont f = panel->font();
+            f.setBold(true);
+            panel->setFont(f);
+        }
+        stat1->addWidget(panel);
+        m_panels << panel;
+    }
+
+    splash1 = new TSplash;
+    splash1->show();
+    skin1 = new TSkinController(QStringLiteral("Office2007Silver"));
+
+    OnSignal(btnHome, &QPushButton::clicked, this, &TfrmMain::btnHomeClick);
+    OnSignal(btnAdvanced, &QPushButton::clicked, this, &TfrmMain::btnAdvancedClick);
+    OnSignal(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
+    OnSignal(btnChangePass, &QPushButton::clicked, this, &TfrmMain::navitmNavBarProfileClick);
+    OnSignal(btnSettings, &QPushButton::clicked, this, &TfrmMain::navitmSettingsClick);
+    OnSignal(lblClientName, &TLinkLabel::clicked, this, &TfrmMain::lblClientNameClick);
+    OnSignal(navitmNavLogIn, &QToolButton::clicked, this, &TfrmMain::navitmNavLogInClick);
+    OnSignal(navitmNavHelp, &QToolButton::clicked, this, &TfrmMain::navitmNavHelpClick);
+    OnSignal(navitmNavBarProfile, &QToolButton::clicked, this, &TfrmMain::navitmNavBarProfileClick);
+    OnSignal(navitmSettings, &QToolButton::clicked, this, &TfrmMain::navitmSettingsClick);
+    OnSignal(dxNavnavBasic, &QToolButton::clicked, this, &TfrmMain::dxNavnavBasicClick);
+    OnSignal(img1, &TLogo::doubleClicked, this, &TfrmMain::img1DblClick);
+}
+
+TfrmMain::~TfrmMain()
+{
+    delete splash1;
+    delete skin1;
+}
+
+QLabel *TfrmMain::Panel(int index) const { return m_panels.value(index); }
+
+void TfrmMain::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous() && !m_shown) {
+        m_shown = true;
+        Guarded([this] { FormShow(); });
+    }
+}
+
+void TfrmMain::FormShow()
+{
+    if (splash1)
+        splash1->hide();
+    navitmNavLogInClick();
+    frmSettings->LoadSettings();
+    EnableBasicMenuButtons();
+}
+
+void TfrmMain::HideAllForms()
+{
+    const QList<QWidget *> pages = {frmWelcome, frmIO, frmProfile, frmReport, frmCalcLifeExp, frmClients,
+                                    frmSingleForecast, frmEfficacy, frmSusCons, frmSettings, frmWzdWhatIf, frmHelp,
+                                    frmWizardSoA ? frmWizardSoA->frmRTF_Final : nullptr};
+    for (QWidget *page : pages)
+        if (page)
+            page->hide();
+}
+
+void TfrmMain::DockPage(QWidget *page)
+{
+    HideAllForms();
+    if (page->parentWidget() != pnlMain) {
+        page->setParent(pnlMain);
+        page->setAutoFillBackground(true);
+        m_dock->addWidget(page);
+    }
+    page->show();
+    page->raise();
+}
+
+void TfrmMain::EnableBasicMenuButtons()
+{
+    for (QPushButton *b : {btnBestEstimate, btnEfficacy, btnSusCons, btnWhatIf, btnReport})
+        b->setEnabled(false);
+    if (!dmAPI || dmAPI->ClientIndx < 0)
+        return;
+    btnSusCons->setEnabled(true);
+    btnWhatIf->setEnabled(true);
+    if (ConsumptionPA > 15000) {
+        btnBestEstimate->setEnabled(true);
+        btnEfficacy->setEnabled(true);
+        btnReport->setEnabled(true);
+    }
+}
+
+void TfrmMain::SetConsumptionLabel()
+{
+    if (ConsumptionPA >= 15000)
+        lblConsumption->setText(QStringLiteral("Test impact of client spending: ") + CurrencyText(ConsumptionPA, 0)
+                                + QStringLiteral(" p.a."));
+    else
+        lblConsumption->setText(QStringLiteral("Set your client's consumption level in retirement"));
+}
+
+void TfrmMain::navitmNavLogInClick() { DockPage(frmWelcome); }
+
+void TfrmMain::btnHomeClick()
+{
+    HideAllForms();
+    pnlSimpleMenu->show();
+    pnlSimpleMenu->raise();
+    EnableBasicMenuButtons();
+}
+
+void TfrmMain::btnAdvancedClick()
+{
+    HideAllForms();
+    pnlSimpleMenu->hide();
+    pnlNav->show();
+    pnlSimpleNav->hide();
+}
+
+void TfrmMain::btnHelpClick() { DockPage(frmHelp); }
+
+void TfrmMain::navitmNavHelpClick() { DockPage(frmHelp); }
+
+void TfrmMain::navitmNavBarProfileClick() { DockPage(frmProfile); }
+
+void TfrmMain::navitmSettingsClick() { DockPage(frmSettings); }
+
+void TfrmMain::dxNavnavBasicClick()
+{
+    pnlSimpleNav->show();
+    pnlNav->hide();
+    btnHome->click();
+}
+
+void TfrmMain::lblClientNameClick()
+{
+    frmSelectClient->CallingForm = QStringLiteral("frmMain");
+    frmSelectClient->exec();
+}
+
+void TfrmMain::img1DblClick()
+{
+    if (UserProfile.role_name == QLatin1String("TEST") || UserProfile.role_name == QLatin1String("ADMIN"))
+        DockPage(frmIO);
+}

@@ -1,0 +1,3 @@
+#include "LocalDatabase.h"
+
+TdmDB *dmDB = nullptr;

@@ -1,0 +1,314 @@
+// Client records: the list, one record, create/update/delete against the stand-in,
+// and the calculation view of a client.
+#include "CoreSession.h"
+#include "TinyHttpServer.h"
+#include "ProtocolText.h"
+#include "ClientRecords.h"
+
+#include <QCryptographicHash>
+#include <QTest>
+
+namespace {
+
+QString md5(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
+TClient sampleClient()
+{
+    TClient c;
+    InitialiseClient(c);
+    c.tblClientID = NewGUIDText();
+    c.tblAdviserID = UserProfile.user_id;
+    c.Title = QStringLiteral("Ms");
+    c.Name = QStringLiteral("Ada");
+    c.Surname = QStringLiteral("Lovelace");
+    c.Gender = QStringLiteral("Female");
+    c.Health = QStringLiteral("Healthy");
+    c.DOB = QDate(1958, 3, 5);
+    c.NRA = 66;
+    c.Cash = 1234.5f;
+    c.Home = 750000;
+    c.Super1 = 310000.25f;
+    c.CreditCard = 5000;
+    c.CreditCardRepay = 3;
+    c.SuperGrowthNow = 59.99f;
+    c.MonthsLiquidity = 18;
+    c.ClientSuperFund = QStringLiteral("R");
+    c.Salary1 = 98000;
+    c.TimeWorked1 = QStringLiteral("100.000,100.000,80.000,");
+    c.SavingsPerc1 = QStringLiteral("12.000,12.000,15.000,");
+    c.DiscSpendInRx = QStringLiteral("20000.000,0.000,");
+    c.PostRxWork1 = 15000;
+    c.PostRxWorkYrs1 = 4;
+    c.PostRxWorkSavings1 = 9.5f;
+    c.QxBenFixed1 = 12000;
+    return c;
+}
+
+} // namespace
+
+class TestClients : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TCoreSession> s;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        s = std::make_unique<TCoreSession>();
+        QVERIFY(s->Start());
+        QVERIFY(s->LogIn());
+    }
+    void cleanupTestCase() { s.reset(); }
+
+    void theDemoListLoadsWithNamesDecrypted()
+    {
+        QVERIFY(LoadClientList());
+        QStringList names;
+        for (const TClientSummary &e : arClientSummaries)
+            names << e.Title + QLatin1Char(' ') + e.Name + QLatin1Char(' ') + e.Surname;
+        QVERIFY(names.contains(QStringLiteral("Mr John Smith")));
+        QVERIFY(names.contains(QStringLiteral("Mrs Priya Patel")));
+        // A character outside code page 1252 comes back as "?".
+        QVERIFY(names.contains(QStringLiteral("Ms Zofia ?ukasiewicz")));
+        QCOMPARE(names.count(QStringLiteral("Mr David Nguyen")), 2);
+        for (const TClientSummary &e : arClientSummaries) {
+            QVERIFY(!e.bolDownloadedDetails);
+            QVERIFY(e.fAge1 > 18 && e.fAge1 < 100);
+            QCOMPARE(e.AdviserID, UserProfile.user_id);
+        }
+        const auto logged = s->standin.requests(QStringLiteral("clients/getclientlist")).last();
+        QCOMPARE(logged.names(), QStringList({QStringLiteral("GUID"), QStringLiteral("hash")}));
+        QCOMPARE(logged.value(QStringLiteral("hash")), md5(UserProfile.user_id + UserProfile.secret));
+    }
+
+    void theUpdateBodyHasEveryFieldInOrder()
+    {
+        QVERIFY(LoadClientList());
+        TClient c = sampleClient();
+        s->standin.clearLog();
+        QVERIFY(CreateClient(c));
+        const auto sent = s->standin.requests(QStringLiteral("clients/create_client")).value(0);
+        QCOMPARE(sent.status, 200);
+        const QStringList expected = {
+            "AdviserID=" + c.tblAdviserID, "ClientID=" + c.tblClientID, "hash", "Title=Ms", "Name", "Surname",
+            "Gender=Female", "Health=Healthy", "PartnerTitle=", "PartnerName=", "PartnerSurname=", "PartnerGender=",
+            "PartnerHealth=", "DOB=1958-03-05", "PartnerDOB=1900-01-01", "NRA=66", "PartnerNRA=67", "Couple=False",
+            "Cash=1234.50", "Home=750000.00", "InvProperties=0.00", "Shares=0.00", "NonFinAssets=0.00",
+            "Super1=310000.25", "Super2=0.00", "OwnBusiness=0.00", "CreditCard=5000.00", "Mortgage=0.00",
+            "InvPropDebt=0.00", "MarginAcc=0.00", "BusinessDebt=0.00", "CreditCardRepay=3", "MortgageRepay=0",
+            "InvPropRepay=0", "MarginRepay=0", "BusinessDebtRepay=0", "RentIncome=0.00", "SuperGrowthNow=59.99",
+            "SuperGrowthNRA=50.00", "SuperGrowth85=0.00", "NonSuperGrowthNow=70.00", "NonSuperGrowthNRA=50.00",
+            "MonthsLiquidity=18", "ClientSuperFund=R", "PartnerSuperFund=I", "SAAR_Death_Now_1=0.00",
+            "SAAR_Death_NRA_1=0.00", "SAAR_TPD_Now_1=0.00", "SAAR_TPD_NRA_1=0.00", "SAAR_Death_Now_2=0.00",
+            "SAAR_Death_NRA_2=0.00", "SAAR_TPD_Now_2=0.00", "SAAR_TPD_NRA_2=0.00", "Salary1=98000.00",
+            "Salary2=0.00", "TimeWorked1=100.000,100.000,80.000,", "TimeWorked2=", "SavingsPerc1=12.000,12.000,15.000,",
+            "SavingsPerc2=", "RxIncome1=", "RxIncome2=", "RxIncomeJoint=", "DiscSpendInRx=20000.000,0.000,",
+            "PostRxWork1=15000.00", "PostRxWorkYrs1=4", "PostRxWorkSavings1=9.50", "PostRxWork2=0.00",
+            "PostRxWorkYrs2=0", "PostRxWorkSavings2=0.00", "QxBenFixed1=12000.00", "QxBenHomePerc1=0.00",
+            "QxBenInvPropPerc1=0.00", "QxBenOtherPerc1=0.00", "QxBenFixed2=0.00", "QxBenHomePerc2=0.00",
+            "QxBenInvPropPerc2=0.00", "QxBenOtherPerc2=0.00"};
+        QStringList seen;
+        for (const auto &[name, value] : sent.fields)
+            seen << (QStringList({"hash", "Name", "Surname"}).contains(name) ? name : name + "=" + value);
+        QCOMPARE(seen, expected);
+        QCOMPARE(sent.value("hash"), md5(c.tblAdviserID + c.tblClientID + UserProfile.secret));
+        // Names travel encrypted under the client's ID, and an empty one stays empty.
+        QVERIFY(sent.value("Name") != QStringLiteral("Ada"));
+        QCOMPARE(DecryptName(sent.value("Name"), c.tblClientID), QStringLiteral("Ada"));
+        QCOMPARE(DecryptName(sent.value("Surname"), c.tblClientID), QStringLiteral("Lovelace"));
+    }
+
+    void createReadUpdateDeleteRoundTrip()
+    {
+        TClient c = sampleClient();
+        QVERIFY(CreateClient(c));
+        QVERIFY(LoadClientList());
+        int k = FindClientIndexByID(c.tblClientID);
+        QVERIFY(k >= 0);
+        const TClientSummary e = arClientSummaries.at(k);
+        QCOMPARE(e.Name, QStringLiteral("Ada"));
+        QCOMPARE(e.Gender, QStringLiteral("Female"));
+
+        s->standin.clearLog();
+        QCOMPARE(ReadClient(e.ID, e.AdviserID, e.AdviserToken), k);
+        QCOMPARE(s->standin.requests("clients/read_client").value(0).value("hash"),
+                 md5(e.AdviserID + e.ID + e.AdviserToken));
+        const TClient read = arClientSummaries.at(k).Details;
+        QVERIFY(arClientSummaries.at(k).bolDownloadedDetails);
+        QCOMPARE(read.Surname, QStringLiteral("Lovelace"));
+        QCOMPARE(read.DOB, QDate(1958, 3, 5));
+        QCOMPARE(read.Cash, 1234.5f);
+        QCOMPARE(read.SuperGrowthNow, 59.99f);
+        QCOMPARE(read.CreditCardRepay, 3);
+        QCOMPARE(read.PostRxWorkSavings1, 9.5f);
+        QCOMPARE(read.TimeWorked1, c.TimeWorked1);
+        QCOMPARE(read.arWorkPropn1[3], 80.0f);
+        QCOMPARE(read.arWorkPropn1[50], 80.0f); // a short list repeats its last value
+        QCOMPARE(read.arDiscSpendInRx[1], 20000.0f);
+        QVERIFY(read.Age1 > 60);
+
+        TClient changed = read;
+        changed.Surname = QStringLiteral("King");
+        changed.Couple = true;
+        changed.PartnerName = QStringLiteral("William");
+        s->standin.clearLog();
+        QVERIFY(UpdateClient(changed, e.AdviserToken));
+        QCOMPARE(s->standin.requests("clients/update_client").value(0).value("hash"),
+                 md5(e.AdviserID + e.ID + e.AdviserToken));
+        QVERIFY(s->ui.messages.last().contains(QStringLiteral("updated")));
+        QVERIFY(LoadClientList());
+        k = FindClientIndexByID(c.tblClientID);
+        QCOMPARE(arClientSummaries.at(k).Surname, QStringLiteral("King"));
+        QVERIFY(arClientSummaries.at(k).bolCouple);
+
+        QVERIFY(DeleteClient(changed, e.AdviserToken));
+        QVERIFY(LoadClientList());
+        QCOMPARE(FindClientIndexByID(c.tblClientID), -1);
+    }
+
+    void theStandInRefusesWhatIsNotTheAdvisersOwn()
+    {
+        TClient c = sampleClient();
+        QVERIFY(CreateClient(c));
+        s->ui.messages.clear();
+        // The same ID again.
+        QVERIFY(CreateClient(c));
+        QVERIFY(s->ui.messages.last().contains(QStringLiteral("already exists")));
+        QVERIFY(LoadClientList());
+        const TClientSummary mine = arClientSummaries.at(FindClientIndexByID(c.tblClientID));
+
+        // Another adviser, with their own token, cannot read or delete it.
+        const TProfile me = UserProfile;
+        QVERIFY(s->LogIn(QStringLiteral("other@tallyra.example")));
+        QVERIFY(LoadClientList());
+        QCOMPARE(arClientSummaries.size(), 1);
+        const TClientSummary theirs = arClientSummaries.at(0);
+        s->ui.messages.clear();
+        QCOMPARE(ReadClient(mine.ID, theirs.AdviserID, theirs.AdviserToken), -1);
+        QVERIFY(s->ui.messages.last().startsWith(QStringLiteral("Error processing request ")));
+        TClient forged = c;
+        forged.tblAdviserID = theirs.AdviserID;
+        QVERIFY(DeleteClient(forged, theirs.AdviserToken));
+        QVERIFY(s->ui.messages.last().contains(QStringLiteral("another adviser")));
+        UserProfile = me;
+        QVERIFY(LoadClientList());
+        QVERIFY(FindClientIndexByID(c.tblClientID) >= 0);
+    }
+
+    void listRepliesThatDoNotFit_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("size");        // of the list afterwards; -1 the old list is kept
+        QTest::addColumn<bool>("message");
+        const QByteArray entry = R"({"ID":"{A}","Title":"Mr","Name":"garbage","Surname":"","Age":453,"Gender":"Male",)"
+                                 R"("Couple":true,"AdviserID":"x","AdviserName":"y","AdviserToken":"z"})";
+        QTest::newRow("empty object") << QByteArray("{}") << 0 << false;
+        QTest::newRow("one entry, undecryptable name") << "{\"0\":[" + entry + "]}" << 1 << false;
+        QTest::newRow("a member missing") << "{\"0\":[" + entry + "],\"2\":[" + entry + "]}" << -1 << true;
+        QTest::newRow("not JSON") << QByteArray("<html>error</html>") << -1 << true;
+        QTest::newRow("entry not an array") << QByteArray(R"({"0":{"ID":"{A}"}})") << -1 << true;
+    }
+    void listRepliesThatDoNotFit()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, size);
+        QFETCH(bool, message);
+        QVERIFY(LoadClientList());
+        const QVector<TClientSummary> before = arClientSummaries;
+        TTinyHttpServer server;
+        QVERIFY(server.Start());
+        server.Reply(200, "application/json", reply);
+        const QString saved = dmAPI->client1.BaseURL;
+        dmAPI->client1.BaseURL = server.BaseUrl();
+        s->ui.messages.clear();
+        const bool ok = LoadClientList();
+        dmAPI->client1.BaseURL = saved;
+        QCOMPARE(ok, size >= 0);
+        QCOMPARE(!s->ui.messages.isEmpty(), message);
+        if (size < 0) {
+            QCOMPARE(arClientSummaries.size(), before.size());
+            QCOMPARE(arClientSummaries.first().ID, before.first().ID);
+        } else {
+            QCOMPARE(arClientSummaries.size(), size);
+        }
+        if (size == 1) {
+            QCOMPARE(arClientSummaries.at(0).Name, QString());
+            QCOMPARE(arClientSummaries.at(0).fAge1, 45.3f);
+            QVERIFY(arClientSummaries.at(0).bolCouple);
+        }
+    }
+
+    // A reload starts every entry afresh: no details or names of another client.
+    void aShrinkingListCarriesNothingOver()
+    {
+        QVERIFY(LoadClientList());
+        QVERIFY(arClientSummaries.size() >= 3);
+        const TClientSummary first = arClientSummaries.at(0);
+        QVERIFY(ReadClient(first.ID, first.AdviserID, first.AdviserToken) == 0);
+        TTinyHttpServer server;
+        QVERIFY(server.Start());
+        server.Reply(200, "application/json",
+                     R"({"0":[{"ID":"{NEW}","Title":"Dr","Name":"","Surname":"","Age":700,"Gender":"Female",)"
+                     R"("Couple":false,"AdviserID":"a","AdviserName":"b","AdviserToken":"c"}]})");
+        const QString saved = dmAPI->client1.BaseURL;
+        dmAPI->client1.BaseURL = server.BaseUrl();
+        QVERIFY(LoadClientList());
+        dmAPI->client1.BaseURL = saved;
+        QCOMPARE(arClientSummaries.size(), 1);
+        QCOMPARE(arClientSummaries.at(0).ID, QStringLiteral("{NEW}"));
+        QVERIFY(!arClientSummaries.at(0).bolDownloadedDetails);
+        QCOMPARE(arClientSummaries.at(0).Details.Surname, QString());
+        QCOMPARE(arClientSummaries.at(0).DisplayedName, QString());
+    }
+
+    void buildClientInfoTruncatesGrowth_data()
+    {
+        QTest::addColumn<float>("growth");
+        QTest::addColumn<int>("whole");
+        QTest::newRow("59.99") << 59.99f << 59;
+        QTest::newRow("50") << 50.0f << 50;
+        QTest::newRow("-0.5") << -0.5f << 0;
+        QTest::newRow("70.9") << 70.9f << 70;
+    }
+    void buildClientInfoTruncatesGrowth()
+    {
+        QFETCH(float, growth);
+        QFETCH(int, whole);
+        arClientSummaries = {TClientSummary()};
+        TClient &d = arClientSummaries[0].Details;
+        d.SuperGrowthNow = growth;
+        d.SuperGrowthNRA = growth;
+        d.SuperGrowth85 = growth;
+        d.SavingsPerc1 = QStringLiteral("10.000,12.000,");
+        TClientInfo info;
+        info.PostRxWorkSavings1 = 7;
+        BuildClientInfo(0, info);
+        QCOMPARE(info.gNow, whole);
+        QCOMPARE(info.gNRA, whole);
+        QCOMPARE(info.g85, whole);
+        QCOMPARE(info.arSavings1[2], 12.0f);
+        QCOMPARE(info.arSavings1[50], 12.0f);
+        QCOMPARE(info.PostRxWorkSavings1, 7.0f); // left as the caller gave it
+        QVERIFY_THROWS_EXCEPTION(ERangeError, BuildClientInfo(1, info));
+    }
+
+    void codesOfGenderAndHealth()
+    {
+        QCOMPARE(GenderCode(QStringLiteral("Male")), 0);
+        QCOMPARE(GenderCode(QStringLiteral("m")), 0);
+        QCOMPARE(GenderCode(QStringLiteral("Female")), 1);
+        QCOMPARE(GenderCode(QString()), 1);
+        const QStringList health = {"Very Poor", "Worse than Average", "Average", "Better than Average", "Healthy",
+                                    "Very Healthy"};
+        for (int i = 0; i < health.size(); ++i)
+            QCOMPARE(HealthCode(health[i]), i);
+        QCOMPARE(HealthCode(QStringLiteral("healthy")), 2); // exact and case-sensitive
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClients)
+#include "test_clients.moc"

@@ -1,0 +1,259 @@
+// The calculation requests: fields, formats and hashes on the wire (read back from
+// the stand-in's request log), the current client, and the saved parameters.
+#include "CoreSession.h"
+#include "TinyHttpServer.h"
+#include "ProtocolText.h"
+#include "ClientRecords.h"
+
+#include <QCryptographicHash>
+#include <QTest>
+
+namespace {
+
+QString md5(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
+QStringList pairs(const TLoggedRequest &r)
+{
+    QStringList out;
+    for (const auto &[name, value] : r.fields)
+        out << (name == QLatin1String("hash") ? name : name + QLatin1Char('=') + value);
+    return out;
+}
+
+} // namespace
+
+class TestRequests : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TCoreSession> s;
+    TSingleForecastData forecast;
+    TEfficacyData efficacy;
+    TLifeExpResults lifeExp;
+    QString clientID;
+    TProjectionParams pp;
+
+    TLoggedRequest lastOf(const QString &resource)
+    {
+        const auto all = s->standin.requests(resource);
+        return all.isEmpty() ? TLoggedRequest() : all.last();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        s = std::make_unique<TCoreSession>();
+        QVERIFY(s->Start());
+        QVERIFY(s->LogIn());
+        s->log.SingleForecastTarget = &forecast;
+        s->log.EfficacyTarget = &efficacy;
+        s->log.CalcLifeExpTarget = &lifeExp;
+        QVERIFY(LoadClientList());
+        for (int i = 0; i < arClientSummaries.size(); ++i)
+            if (arClientSummaries.at(i).Surname == QLatin1String("Smith"))
+                clientID = arClientSummaries.at(i).ID;
+        QVERIFY(!clientID.isEmpty());
+        QVERIFY(dmAPI->LoadClientInfo(clientID));
+        TdmAPI::SetDefaultSimDetails(dmAPI->SimDetails);
+        dmAPI->UpdateTProjectionParams(clientID, dmAPI->SavedClientInfo, dmAPI->SimDetails, pp);
+    }
+    void cleanupTestCase() { s.reset(); }
+
+    void theCurrentClientAfterLoading()
+    {
+        const TClientSummary &e = arClientSummaries.at(dmAPI->ClientIndx);
+        QCOMPARE(e.ID, clientID);
+        QCOMPARE(dmAPI->ClientName, e.DisplayedName); // as the grids last showed it
+        QCOMPARE(dmAPI->bolCouple, false);
+        QVERIFY(qAbs(dmAPI->x - AgeInYears(e.Details.DOB)) < 0.01f);
+        QCOMPARE(dmAPI->SavedClientInfo.NRA1, 67);
+        QCOMPARE(dmAPI->SavedClientInfo.gNow, 70);
+        QCOMPARE(dmAPI->ClientInfo.sSavings1, e.Details.SavingsPerc1);
+        QCOMPARE(s->ui.panel(7), dmAPI->ClientName);
+    }
+
+    void theSingleForecastRequest()
+    {
+        s->standin.clearLog();
+        dmAPI->RunSingleForecast(pp);
+        const TLoggedRequest r = lastOf(QStringLiteral("projection/singleforecast"));
+        const TClientInfo &c = dmAPI->SavedClientInfo;
+        const QString adviser = arClientSummaries.at(dmAPI->ClientIndx).AdviserID;
+        QCOMPARE(pairs(r), QStringList({"hash", "AdviserID=" + adviser, "ClientID=" + clientID, "NRA=67",
+                                        "PartnerNRA=67", "SuperGrowthNow=70.00", "SuperGrowthNRA=50.00",
+                                        "SuperGrowth85=30.00", "ClientSuperFund=I", "PartnerSuperFund=I",
+                                        "TimeWorked1=" + c.sTimeWorked1, "TimeWorked2=", "SavingsPerc1=" + c.sSavings1,
+                                        "SavingsPerc2=", "PostRxWork1=0", "PostRxWork2=0", "PostRxWorkYrs1=0",
+                                        "PostRxWorkYrs2=0", "InvSimType=D", "InvSimNo=-1", "DemSimType=D",
+                                        "DemSimNo=-1", "AddLifeExpYrs=5", "Audit=F", "AnnualConsumption=50000",
+                                        "HomeEqReleasePerc=0", "AgePensionEscRate=C",
+                                        "PropnOfDiscSpendingConsumed=100", "PropnOfDeathBenConsumed=100"}));
+        QCOMPARE(r.value("hash"), md5(adviser + clientID + arClientSummaries.at(dmAPI->ClientIndx).AdviserToken));
+        QCOMPARE(r.status, 200);
+        QVERIFY(!forecast.arCPI_Indx.isEmpty());
+        QVERIFY(IO().memSingleForecast.Text().contains(QLatin1String("YrRetired")));
+    }
+
+    void theEfficacyRequest()
+    {
+        s->standin.clearLog();
+        dmAPI->RunEfficacy(pp);
+        const TLoggedRequest r = lastOf(QStringLiteral("projection/efficacy"));
+        QCOMPARE(r.names(), QStringList({"hash", "AdviserID", "ClientID", "NRA", "PartnerNRA", "SuperGrowthNow",
+                                         "SuperGrowthNRA", "SuperGrowth85", "ClientSuperFund", "PartnerSuperFund",
+                                         "TimeWorked1", "TimeWorked2", "SavingsPerc1", "SavingsPerc2",
+                                         "AnnualConsumption", "HomeEqReleasePerc", "AgePensionEscRate",
+                                         "PropnOfDiscSpendingConsumed", "PropnOfDeathBenConsumed",
+                                         "InvSimGranularity", "InvSimGranPerc", "DemSimGranularity",
+                                         "DemSimGranPerc", "Audit"}));
+        QCOMPARE(r.value("InvSimGranularity"), QStringLiteral("EveryPercentile"));
+        QCOMPARE(r.value("InvSimGranPerc"), QStringLiteral("-1"));
+        QCOMPARE(r.value("DemSimGranularity"), QStringLiteral("Every10th"));
+        QCOMPARE(r.value("DemSimGranPerc"), QStringLiteral("-1"));
+        QVERIFY(!r.has("PostRxWork1"));
+        QVERIFY(efficacy.ProbRuin >= 0 && efficacy.ProbRuin <= 1);
+    }
+
+    void theSustainableConsumptionRequest()
+    {
+        s->standin.clearLog();
+        TArray0To10OfTSusCons rows;
+        QVERIFY(dmAPI->RunSusConsCalculator(pp, IO().memSusCons_NRA, rows));
+        const TLoggedRequest r = lastOf(QStringLiteral("projection/suscon"));
+        QCOMPARE(r.names(), QStringList({"hash", "AdviserID", "ClientID", "NRA", "PartnerNRA", "SuperGrowthNow",
+                                         "SuperGrowthNRA", "SuperGrowth85", "ClientSuperFund", "PartnerSuperFund",
+                                         "TimeWorked1", "TimeWorked2", "SavingsPerc1", "SavingsPerc2",
+                                         "PostRxWork1", "PostRxWork2", "PostRxWorkYrs1", "PostRxWorkYrs2",
+                                         "InvSimGranularity", "InvSimGranPerc", "DemSimGranularity",
+                                         "DemSimGranPerc", "Audit", "HomeEqReleasePerc", "AgePensionEscRate",
+                                         "PropnOfDiscSpendingConsumed", "PropnOfDeathBenConsumed"}));
+        QVERIFY(!r.has("AnnualConsumption"));
+        // The caller's memo holds the reply; rows ascend.
+        QVERIFY(IO().memSusCons_NRA.Text().contains(QLatin1String("SC_Results_10")));
+        for (int k = 1; k <= 10; ++k)
+            QVERIFY(rows[k].ConsAmt > rows[k - 1].ConsAmt);
+    }
+
+    void savedParametersRoundTrip()
+    {
+        TSusConsClientUpdateParams p;
+        p.sNRA1 = QStringLiteral("68");
+        p.sSavings1 = QStringLiteral("15,15");
+        p.sSuper2 = QStringLiteral("R");
+        p.DesiredConsumption = 62500.4f;
+        s->standin.clearLog();
+        const QString reply = dmAPI->SaveSusConParameters(clientID, p);
+        QVERIFY(!reply.isEmpty());
+        const TLoggedRequest r = lastOf(QStringLiteral("projection/updatesusconsparams"));
+        QCOMPARE(r.names(), QStringList({"hash", "AdviserID", "ClientID", "sNRA1", "sNRA2", "sAgePension",
+                                         "sSavings1", "sSavings2", "sPostRxWork1", "sPostRxWork2", "sPostRxWorkYrs1",
+                                         "sPostRxWorkYrs2", "sHomeEqRelease", "sGrowthNow", "sGrowthNRA", "sGrowth85",
+                                         "sDiscSpendPerc", "sBequestPerc", "sSuper1", "sSuper2",
+                                         "DesiredConsumption"}));
+        QCOMPARE(r.value("DesiredConsumption"), QStringLiteral("62500"));
+        QCOMPARE(r.value("sSavings1"), QStringLiteral("15,15"));
+        // The reply is not logged in a memo.
+        QVERIFY(!IO().memSusConsParams.Text().contains(QLatin1String("15,15")));
+
+        TSusConsClientUpdateParams back;
+        QVERIFY(dmAPI->GetSusConParameters(clientID, back));
+        QCOMPARE(back.sNRA1, QStringLiteral("68"));
+        QCOMPARE(back.sSavings1, QStringLiteral("15,15"));
+        QCOMPARE(back.sSuper2, QStringLiteral("R"));
+        QCOMPARE(back.sNRA2, QString());
+        QCOMPARE(back.DesiredConsumption, 62500.0f);
+        QCOMPARE(lastOf(QStringLiteral("projection/getsusconsparams")).names(),
+                 QStringList({"hash", "AdviserID", "ClientID"}));
+    }
+
+    void anIdOutsideTheListRaisesBeforeSending()
+    {
+        s->standin.clearLog();
+        TProjectionParams other = pp;
+        QVERIFY_THROWS_EXCEPTION(ERangeError, dmAPI->UpdateTProjectionParams(QStringLiteral("{NOT-THERE}"),
+                                                                              dmAPI->SavedClientInfo,
+                                                                              dmAPI->SimDetails, other));
+        QCOMPARE(other.ClientID, pp.ClientID);
+        TSusConsClientUpdateParams p;
+        QVERIFY_THROWS_EXCEPTION(ERangeError, dmAPI->GetSusConParameters(QStringLiteral("{NOT-THERE}"), p));
+        QVERIFY_THROWS_EXCEPTION(ERangeError, dmAPI->SaveSusConParameters(QStringLiteral("{NOT-THERE}"), p));
+        QVERIFY(s->standin.requests().isEmpty());
+        s->ui.messages.clear();
+        QVERIFY(!dmAPI->LoadClientInfo(QStringLiteral("{NOT-THERE}")));
+        QCOMPARE(s->ui.messages,
+                 QStringList{QStringLiteral("Unable to load client details - please log in again and retry")});
+        QCOMPARE(dmAPI->ClientID, clientID); // the current client stays current
+    }
+
+    void theLifeExpectancyRequest()
+    {
+        TLifeExpectancyRecord le;
+        le.cDOB = QDate(1958, 3, 5);
+        le.pDOB = QDate(1960, 11, 20);
+        le.c_gender = QStringLiteral("M");
+        le.p_gender = QStringLiteral("F");
+        le.c_health = QStringLiteral("Average");
+        le.p_health = QStringLiteral("Better");
+        le.bolCouple = true;
+        s->standin.clearLog();
+        QVERIFY(dmAPI->CalcLifeExpectancy(le));
+        const TLoggedRequest r = lastOf(QStringLiteral("demography/lifeexpectancy"));
+        QCOMPARE(pairs(r).mid(0, 10), QStringList({"c_dob=1958-03-05", "c_gender=M", "c_health=Average",
+                                                   "c_tot_wealth=0", "c_couple=1", "p_dob=1960-11-20", "p_gender=F",
+                                                   "p_health=Better", "s_calctype=LifeExpectancy", "s_output=C"}));
+        QCOMPARE(r.value("s_username"), UserProfile.email);
+        QCOMPARE(r.value("s_enc_token"),
+                 md5(UserProfile.email + "1958-03-05" + "M" + "Average" + "0" + UserProfile.secret));
+        QVERIFY(lifeExp.e0x > 10 && lifeExp.e0x < 40);
+
+        // A failed request says so, and the earlier figures do not stand in for this one.
+        s->standin.setFailure(QStringLiteral("demography/lifeexpectancy"), QStringLiteral("delay:1500"));
+        dmAPI->reqCalcLifeExp.Timeout = 300;
+        s->ui.messages.clear();
+        QVERIFY(!dmAPI->CalcLifeExpectancy(le));
+        dmAPI->reqCalcLifeExp.Timeout = 30000;
+        s->standin.setFailure(QStringLiteral("demography/lifeexpectancy"), QString());
+        QCOMPARE(s->ui.messages.size(), 1);
+        QVERIFY(s->ui.messages.first().startsWith(QStringLiteral("Error processing request: ")));
+        QVERIFY(s->ui.busyVisible);
+        QCOMPARE(lifeExp.e0x, 0.0f);
+        QCOMPARE(lifeExp.ar_tPx[1], 0.0f);
+    }
+
+    void granularityNames_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("-1") << -1 << QString();
+        QTest::newRow("0") << 0 << "EveryPercentile";
+        QTest::newRow("1") << 1 << "Every5th";
+        QTest::newRow("2") << 2 << "Every10th";
+        QTest::newRow("3") << 3 << "Single";
+        QTest::newRow("4") << 4 << "All";
+        QTest::newRow("5") << 5 << QString();
+    }
+    void granularityNames()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QCOMPARE(TdmAPI::iGranularityToStr(index), name);
+    }
+
+    // A reply the parser cannot read keeps the earlier results and reaches the caller.
+    void aBadProjectionReplyKeepsTheEarlierResults()
+    {
+        dmAPI->RunSingleForecast(pp);
+        const TSingleArray before = forecast.arCPI_Indx;
+        s->standin.setFailure(QStringLiteral("projection/singleforecast"), QStringLiteral("500"));
+        QVERIFY_THROWS_EXCEPTION(EParseError, dmAPI->RunSingleForecast(pp));
+        s->standin.setFailure(QStringLiteral("projection/singleforecast"), QString());
+        QCOMPARE(forecast.arCPI_Indx, before);
+        QVERIFY(IO().memSingleForecast.Text().contains(QLatin1String("Internal Server Error")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequests)
+#include "test_requests.moc"

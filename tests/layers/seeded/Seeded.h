@@ -1,0 +1,3 @@
+// A file that breaks the rule, so that the check is seen to fail.
+#include <QString>
+#include <QPushButton>
