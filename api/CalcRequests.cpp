@@ -64,6 +64,7 @@ bool TdmAPI::LoadClientInfo(const QString &clientID)
     x = AgeInYears(e.Details.DOB);
     y = AgeInYears(e.Details.PartnerDOB);
     AppUi().SetStatusPanel(7, ClientName);
+    AppUi().CurrentClientChanged();
     return true;
 }
 

@@ -72,6 +72,9 @@ public:
     // Calculation requests and current-client state.
     // Makes the client current; false (error shown) when its record or saved
     // parameters could not be read, and then the previous client stays current.
+    // Makes `clientID` the current client: its record (read once) and saved
+    // parameters, switched in one piece. On failure the previous client stays
+    // current and false is returned; every caller checks it.
     bool LoadClientInfo(const QString &clientID);
     // After a reload of the client list: the current client's new index, or no
     // current client when it left the list.

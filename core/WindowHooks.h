@@ -29,7 +29,8 @@ public:
         (void)index;
         (void)text;
     }
-    // The current client was cleared (it left the client list).
+    // A client was made current (loaded), or the current client was cleared.
+    // The windows update the home menu and drop results shown for another client.
     virtual void CurrentClientChanged() {}
 };
 

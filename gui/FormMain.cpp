@@ -160,6 +160,20 @@ void TfrmMain::SetConsumptionLabel()
         lblConsumption->setText(QStringLiteral("Set your client's consumption level in retirement"));
 }
 
+void TfrmMain::CurrentClientChanged()
+{
+    const bool current = dmAPI && dmAPI->ClientIndx >= 0 && !dmAPI->ClientID.isEmpty();
+    lblClientName->setText(current ? dmAPI->ClientName : QStringLiteral("Click here to select client"));
+    ConsumptionPA = current ? dmAPI->SavedSCUP.DesiredConsumption : 0;
+    SetConsumptionLabel();
+    EnableBasicMenuButtons();
+    const QString id = current ? dmAPI->ClientID : QString();
+    if (id != m_shownClientID) {
+        m_shownClientID = id;
+        Q_EMIT ClientSwitched();
+    }
+}
+
 void TfrmMain::navitmNavLogInClick() { DockPage(frmWelcome); }
 
 void TfrmMain::btnHomeClick()

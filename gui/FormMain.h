@@ -31,6 +31,11 @@ public:
     void SetConsumptionLabel();
     void navitmNavLogInClick();
 
+    // The home menu follows the current client (caption, consumption, buttons);
+    // when the client is another one than before, ClientSwitched is emitted so
+    // that every window drops the results it shows for the previous client.
+    void CurrentClientChanged();
+
     // Hides all pages, then shows `page` over the whole client panel.
     void DockPage(QWidget *page);
 
@@ -46,10 +51,14 @@ public:
     void lblClientNameClick();
     void img1DblClick();
 
+Q_SIGNALS:
+    void ClientSwitched();
+
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    QString m_shownClientID;
     QStackedLayout *m_dock = nullptr;
     QList<QLabel *> m_panels;
     bool m_shown = false;

@@ -62,13 +62,8 @@ void TfrmSelectClient::btnSelectClientClick()
         return;
     }
     // A client that could not be loaded is not handed on; the error has been shown.
+    // A loaded one is current, and the home menu already follows it.
     if (!dmAPI->LoadClientInfo(id))
         return;
-    if (CallingForm == QLatin1String("frmMain")) {
-        frmMain->lblClientName->setText(dmAPI->ClientName);
-        frmMain->ConsumptionPA = dmAPI->SavedSCUP.DesiredConsumption;
-        frmMain->SetConsumptionLabel();
-        frmMain->EnableBasicMenuButtons();
-    }
     accept();
 }

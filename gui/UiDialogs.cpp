@@ -54,12 +54,8 @@ void TWidgetUiHooks::HideBusy()
 
 void TWidgetUiHooks::CurrentClientChanged()
 {
-    if (!frmMain)
-        return;
-    frmMain->lblClientName->setText(QStringLiteral("Click here to select client"));
-    frmMain->ConsumptionPA = 0;
-    frmMain->SetConsumptionLabel();
-    frmMain->EnableBasicMenuButtons();
+    if (frmMain)
+        frmMain->CurrentClientChanged();
 }
 
 void TWidgetUiHooks::SetStatusPanel(int index, const QString &text)

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -224,6 +225,31 @@ private Q_SLOTS:
         QCOMPARE(dmAPI->ClientID, before);
         QCOMPARE(dmAPI->ClientIndx, 0);
         QCOMPARE(frmMain->Panel(7)->text(), arClientSummaries.at(0).DisplayedName);
+        QCOMPARE(frmMain->lblClientName->text(), arClientSummaries.at(0).DisplayedName);
+    }
+
+    // Whoever loads a client (picker, wizard, editor), the home menu follows it,
+    // and windows are told to drop their results only when the client is another one.
+    void loadingAClientUpdatesTheHomeMenuAndSwitchesOnlyForAnotherClient()
+    {
+        loadDemo();
+        dmAPI->ClearCurrentClient();
+        QSignalSpy switched(frmMain, &TfrmMain::ClientSwitched);
+        const QString a = arClientSummaries.at(0).ID;
+        const QString b = arClientSummaries.at(1).ID;
+        QVERIFY(dmAPI->LoadClientInfo(a));
+        QCOMPARE(switched.size(), 1);
+        QCOMPARE(frmMain->lblClientName->text(), arClientSummaries.at(0).DisplayedName);
+        QVERIFY(frmMain->btnSusCons->isEnabled());
+        QVERIFY(dmAPI->LoadClientInfo(a));
+        QCOMPARE(switched.size(), 1);
+        QVERIFY(dmAPI->LoadClientInfo(b));
+        QCOMPARE(switched.size(), 2);
+        QCOMPARE(frmMain->lblClientName->text(), arClientSummaries.at(1).DisplayedName);
+        dmAPI->ClearCurrentClient();
+        QCOMPARE(switched.size(), 3);
+        QCOMPARE(frmMain->lblClientName->text(), QStringLiteral("Click here to select client"));
+        QVERIFY(!frmMain->btnSusCons->isEnabled());
     }
 };
 
