@@ -142,13 +142,11 @@ void TStandin::Install(httplib::Server &server)
             if (req.method == "GET")
                 fields.Add(k, v);
 
-        if (resource == "standin/fail") {
-            std::lock_guard lock(m_failMutex);
-            if (fields.Get("mode").empty())
-                m_failures.erase(fields.Get("resource"));
-            else
-                m_failures[fields.Get("resource")] = fields.Get("mode");
-            res.set_content("OK", "text/plain");
+        if (m_testHooks && resource == "standin/fail") {
+            const TReply reply = SetFailure(fields);
+            Log(req.method, resource, reply.status, fields);
+            res.status = reply.status;
+            res.set_content(reply.body, reply.contentType.c_str());
             return;
         }
 
@@ -169,7 +167,7 @@ void TStandin::Install(httplib::Server &server)
             reply = TReply::Text(failure.substr(5));
         } else {
             if (failure.rfind("delay:", 0) == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(failure.substr(6))));
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(failure.substr(6))));
             try {
                 reply = Handle(req.method, resource, fields);
             } catch (const std::exception &e) {
@@ -182,6 +180,27 @@ void TStandin::Install(httplib::Server &server)
     };
     server.Post(R"(/.*)", handler);
     server.Get(R"(/.*)", handler);
+}
+
+TReply TStandin::SetFailure(const TFormFields &f)
+{
+    const std::string mode = f.Get("mode");
+    if (mode.rfind("delay:", 0) == 0) {
+        // Whole milliseconds, at most a minute: a delay holds one of the workers.
+        const std::string ms = mode.substr(6);
+        const bool digits = !ms.empty() && ms.size() <= 5
+            && ms.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stol(ms) > 60000)
+            return TReply::Text("Request refused: the delay is not a whole number of milliseconds up to 60000", 400);
+    } else if (!mode.empty() && mode != "500" && mode.rfind("text:", 0) != 0) {
+        return TReply::Text("Request refused: unknown mode \"" + mode + "\"", 400);
+    }
+    std::lock_guard lock(m_failMutex);
+    if (mode.empty())
+        m_failures.erase(f.Get("resource"));
+    else
+        m_failures[f.Get("resource")] = mode;
+    return TReply::Text("OK");
 }
 
 TReply TStandin::Handle(const std::string &method, const std::string &resource, const TFormFields &f)

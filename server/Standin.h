@@ -47,6 +47,9 @@ public:
     // Seeds the demo adviser and clients (once per database).
     void SeedDemo();
 
+    // Lets tests make resources fail through "standin/fail"; off unless asked for.
+    void EnableTestHooks(bool on) { m_testHooks = on; }
+
     const TStandinConfig &Config() const { return m_config; }
     TStore &Store() { return m_store; }
 
@@ -88,11 +91,13 @@ private:
     void Mail(const std::string &to, const std::string &text);
     void Log(const std::string &method, const std::string &resource, int status, const TFormFields &f);
     bool BasicOk(const std::string &authorization) const;
+    TReply SetFailure(const TFormFields &f);
 
     TStandinConfig m_config;
     TStore &m_store;
     std::mutex m_logMutex;
     std::ofstream m_log;
+    bool m_testHooks = false;
     std::mutex m_failMutex;
     std::map<std::string, std::string> m_failures; // resource -> mode
 };

@@ -20,6 +20,7 @@ void usage()
 {
     std::cerr << "usage: tallyra-standin [--port N (0 picks a free one)] [--db FILE] [--seed-demo]\n"
                  "                       [--config FILE] [--log FILE] [--write-client-ini FILE]\n"
+                 "                       [--test-hooks (tests may make resources fail)]\n"
                  "       tallyra-standin --dump-samples DIR\n";
 }
 
@@ -29,7 +30,7 @@ int main(int argc, char **argv)
 {
     int port = 1060;
     std::string db = "standin.db", config, log, clientIni;
-    bool seed = false;
+    bool seed = false, testHooks = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -45,6 +46,8 @@ int main(int argc, char **argv)
             db = next();
         else if (a == "--seed-demo")
             seed = true;
+        else if (a == "--test-hooks")
+            testHooks = true;
         else if (a == "--config")
             config = next();
         else if (a == "--log")
@@ -71,6 +74,7 @@ int main(int argc, char **argv)
         std::cerr << "tallyra-standin: " << error << "\n";
         return 1;
     }
+    standin.EnableTestHooks(testHooks);
     if (seed)
         standin.SeedDemo();
 

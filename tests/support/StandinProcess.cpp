@@ -69,6 +69,8 @@ bool TStandinProcess::start(QString *error)
                         m_dir.filePath(QStringLiteral("requests.jsonl"))};
     if (m_options.seedDemo)
         args << QStringLiteral("--seed-demo");
+    if (m_options.testHooks)
+        args << QStringLiteral("--test-hooks");
     args << m_options.extraArgs;
 
     m_proc = std::make_unique<QProcess>();

@@ -29,6 +29,7 @@ public:
         QString productSuffix = QStringLiteral("TLY04");
         QString demoEmail = QStringLiteral("demo@tallyra.example");
         QString demoPassword = QStringLiteral("demo-adviser-pw");
+        bool testHooks = true; // "standin/fail" answers only then
         QStringList extraArgs;
     };
     TStandinProcess();
