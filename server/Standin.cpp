@@ -1,5 +1,6 @@
 #include "Standin.h"
 
+#include "GuardedServer.h"
 #include "IniFile.h"
 #include "ProtocolText.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 TStandinConfig TStandinConfig::Read(const std::string &iniPath)
@@ -56,13 +58,7 @@ TStandin::TStandin(TStandinConfig config, TStore &store) : m_config(std::move(co
 
 bool TStandin::OpenLog(const std::string &path, std::string *error)
 {
-    m_log.open(path, std::ios::app);
-    if (!m_log) {
-        if (error)
-            *error = "cannot open the request log " + path;
-        return false;
-    }
-    return true;
+    return m_log.Open(path, error);
 }
 
 std::string TStandin::Hash(const std::string &utf8Text)
@@ -103,7 +99,7 @@ bool TStandin::BasicOk(const std::string &authorization) const
 
 void TStandin::Log(const std::string &method, const std::string &resource, int status, const TFormFields &f)
 {
-    if (!m_log.is_open())
+    if (!m_log.IsOpen())
         return;
     QJsonArray fields;
     for (const auto &[name, value] : f.All()) {
@@ -117,20 +113,21 @@ void TStandin::Log(const std::string &method, const std::string &resource, int s
                   {QStringLiteral("resource"), QString::fromStdString(resource)},
                   {QStringLiteral("status"), status},
                   {QStringLiteral("fields"), fields}};
-    std::lock_guard lock(m_logMutex);
-    m_log << QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() << '\n';
-    m_log.flush();
+    m_log.Append(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
 }
 
-void TStandin::Install(httplib::Server &server)
+void TStandin::Install(TGuardedServer &server)
 {
+    // Refused before the body is read: without the pair nobody can make the server read megabytes.
+    server.SetGate([this](const httplib::Request &req, httplib::Response &res) {
+        if (BasicOk(req.get_header_value("Authorization")))
+            return true;
+        res.status = 401;
+        res.set_header("WWW-Authenticate", "Basic realm=\"Korrin\"");
+        res.set_content("Unauthorised", "text/plain; charset=utf-8");
+        return false;
+    });
     auto handler = [this](const httplib::Request &req, httplib::Response &res) {
-        if (!BasicOk(req.get_header_value("Authorization"))) {
-            res.status = 401;
-            res.set_header("WWW-Authenticate", "Basic realm=\"Korrin\"");
-            res.set_content("Unauthorised", "text/plain; charset=utf-8");
-            return;
-        }
         std::string resource = req.path;
         while (!resource.empty() && resource.front() == '/')
             resource.erase(resource.begin());
@@ -368,7 +365,7 @@ void TStandin::Mail(const std::string &to, const std::string &text)
 {
     if (m_config.mailbox.empty())
         return;
-    std::lock_guard lock(m_logMutex);
+    std::lock_guard lock(m_mailMutex);
     std::ofstream box(m_config.mailbox, std::ios::app);
     box << "To: " << to << "\n" << text << "\n\n";
 }

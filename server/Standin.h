@@ -3,18 +3,16 @@
 // with the fields, hashes and replies the program binds, checks the Basic pair,
 // the request hashes and client ownership, and logs every request.
 #include "RequestFields.h"
+#include "RequestLog.h"
 #include "Store.h"
 
 #include <QString>
 
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+class TGuardedServer;
 
 struct TStandinConfig {
     std::string basicUser;
@@ -39,7 +37,7 @@ public:
     TStandin(TStandinConfig config, TStore &store);
 
     bool OpenLog(const std::string &path, std::string *error);
-    void Install(httplib::Server &server);
+    void Install(TGuardedServer &server);
 
     // One request, as the HTTP layer hands it over (Basic pair already checked).
     TReply Handle(const std::string &method, const std::string &resource, const TFormFields &fields);
@@ -95,8 +93,8 @@ private:
 
     TStandinConfig m_config;
     TStore &m_store;
-    std::mutex m_logMutex;
-    std::ofstream m_log;
+    std::mutex m_mailMutex;
+    TRequestLog m_log;
     bool m_testHooks = false;
     std::mutex m_failMutex;
     std::map<std::string, std::string> m_failures; // resource -> mode

@@ -1,5 +1,6 @@
 // tallyra-standin: the calculation server the program talks to in the demo and
 // in the tests. Listens on 127.0.0.1 only.
+#include "GuardedServer.h"
 #include "Models.h"
 #include "Standin.h"
 
@@ -78,11 +79,10 @@ int main(int argc, char **argv)
     if (seed)
         standin.SeedDemo();
 
-    httplib::Server server;
-    server.set_payload_max_length(64 * 1024 * 1024);
+    TGuardedServer server;
     server.set_tcp_nodelay(true); // small replies go out at once, not after the peer's delayed ACK
     standin.Install(server);
-    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound = server.BindLoopback(port);
     if (bound <= 0) {
         std::cerr << "tallyra-standin: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;

@@ -1,19 +1,27 @@
 // The stand-in as a process on a loopback port, spoken to over raw sockets:
 // its test switch, the input it refuses, its limits under slow and huge
 // requests, and its request log.
+#include "RequestLog.h"
 #include "StandinProcess.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -100,6 +108,30 @@ THttpReply post(int port, const std::string &resource, const std::string &body)
 
 std::string encoded(const QString &text) { return QUrl::toPercentEncoding(text).toStdString(); }
 
+int msSince(Clock::time_point start)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// The peak resident memory of a process, in MB.
+int peakMegabytes(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return int(line.mid(6).trimmed().split(' ').first().toLong() / 1024);
+    return -1;
+}
+
+TStandinProcess::Options bareStandin()
+{
+    TStandinProcess::Options options;
+    options.seedDemo = false;
+    return options;
+}
+
 } // namespace
 
 class TestStandin : public QObject {
@@ -108,6 +140,12 @@ class TestStandin : public QObject {
 private Q_SLOTS:
     void testHooks_data();
     void testHooks();
+    void slowRequestsAreCut();
+    void largeRequests_data();
+    void largeRequests();
+    void parallelUploadsWithoutThePair();
+    void crowdOfClients();
+    void logResumesAfterWriteFailure();
 };
 
 void TestStandin::testHooks_data()
@@ -153,6 +191,190 @@ void TestStandin::testHooks()
     const auto logged = standin.requests(QStringLiteral("standin/fail"));
     QCOMPARE(logged.size(), 1);
     QCOMPARE(logged.first().status, status);
+}
+
+void TestStandin::slowRequestsAreCut()
+{
+    // Connections that send one header byte every half second: each is cut
+    // when its request has not arrived within the read time-out, and nobody
+    // else waits for them meanwhile.
+    TStandinProcess standin(bareStandin());
+    QVERIFY(standin.start());
+    const std::string head = request("POST", "info/handshake", "version=0.4+ALPHA");
+    const auto start = Clock::now();
+    std::vector<int> slow;
+    for (int i = 0; i < 12; ++i)
+        slow.push_back(connectTo(standin.port()));
+    std::vector<int> closedAt(slow.size(), -1);
+    size_t sent = 0;
+    bool answered = false;
+    while (msSince(start) < 9000) {
+        for (size_t i = 0; i < slow.size(); ++i) {
+            if (closedAt[i] >= 0)
+                continue;
+            pollfd p{slow[i], POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0 && ::recv(slow[i], nullptr, 0, MSG_DONTWAIT) <= 0)
+                closedAt[i] = msSince(start);
+            else
+                ::send(slow[i], head.data() + sent % 20, 1, MSG_NOSIGNAL);
+        }
+        ++sent;
+        if (!answered && msSince(start) > 1000) {
+            const auto asked = Clock::now();
+            const THttpReply r = roundTrip(standin.port(), head, 3000);
+            QCOMPARE(r.status, 200);
+            QVERIFY2(msSince(asked) < 1500, qPrintable(QString::number(msSince(asked))));
+            answered = true;
+        }
+        if (std::count(closedAt.begin(), closedAt.end(), -1) == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (size_t i = 0; i < slow.size(); ++i) {
+        ::close(slow[i]);
+        QVERIFY2(closedAt[i] >= 4000 && closedAt[i] < 8000, qPrintable(QString::number(closedAt[i])));
+    }
+    QVERIFY(answered);
+}
+
+void TestStandin::largeRequests_data()
+{
+    // Only the headers are sent, except where the body is small enough to be read.
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<qint64>("bodyBytes"); // sent after the headers
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    const QByteArray post = "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n";
+    const QByteArray pair = "Authorization: Basic dGVzdDpwYXNz\r\n";
+    const qint64 limit = 16 * 1024 * 1024;
+    QTest::newRow("60 MB without the pair") << post + "Content-Length: 62914560\r\n\r\n" << qint64(0) << 401
+                                            << "Unauthorised";
+    QTest::newRow("60 MB") << post + pair + "Content-Length: 62914560\r\n\r\n" << qint64(0) << 413
+                           << "Request refused: the request is larger than 16 MB";
+    QTest::newRow("a byte over 16 MB") << post + pair + "Content-Length: " + QByteArray::number(limit + 1) + "\r\n\r\n"
+                                       << qint64(0) << 413 << "Request refused: the request is larger than 16 MB";
+    QTest::newRow("a length of 30 digits") << post + pair + "Content-Length: " + QByteArray(30, '9') + "\r\n\r\n"
+                                           << qint64(0) << 413 << "Request refused: the request is larger than 16 MB";
+    QTest::newRow("a form above 8 KB") << post + pair + "Content-Length: 9000\r\n\r\n" << qint64(9000) << 413
+                                       << "Request refused: the request is too large";
+    QTest::newRow("chunked") << post + pair + "Transfer-Encoding: chunked\r\n\r\n" << qint64(0) << 411
+                             << "Request refused: send the body with a Content-Length";
+    // Not a form: httplib refuses form bodies above 8 KB on its own.
+    const QByteArray octets = "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Content-Type: application/octet-stream\r\n";
+    QTest::newRow("16 MB, read whole") << octets + pair + "Content-Length: " + QByteArray::number(limit) + "\r\n\r\n"
+                                       << limit << 200 << "Invalid version, please update your software";
+}
+
+void TestStandin::largeRequests()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(qint64, bodyBytes);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    static TStandinProcess standin(bareStandin());
+    if (!standin.isRunning())
+        QVERIFY(standin.start());
+    const int fd = connectTo(standin.port());
+    const auto start = Clock::now();
+    ::send(fd, headers.constData(), size_t(headers.size()), MSG_NOSIGNAL);
+    const std::string chunk(65536, 'x');
+    for (qint64 left = bodyBytes; left > 0;) {
+        const ssize_t n = ::send(fd, chunk.data(), size_t(std::min<qint64>(left, qint64(chunk.size()))), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    const THttpReply r = parseReply(readAll(fd, 5000));
+    ::close(fd);
+    QCOMPARE(r.status, status);
+    QCOMPARE(QString::fromStdString(r.body), text);
+    QVERIFY2(msSince(start) < 3000, qPrintable(QString::number(msSince(start))));
+}
+
+void TestStandin::parallelUploadsWithoutThePair()
+{
+    // Eight clients without the Basic pair each try to upload 60 MB: each is
+    // refused before its body is read, and the server's memory stays small.
+    TStandinProcess standin(bareStandin());
+    QVERIFY(standin.start());
+    std::atomic<int> refused = 0;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 8; ++i)
+        clients.emplace_back([&] {
+            const int fd = connectTo(standin.port());
+            const std::string head = request("POST", "clients/getclientlist", std::string(), "");
+            const std::string withLength =
+                head.substr(0, head.find("Content-Length: ")) + "Content-Length: 62914560\r\n\r\n";
+            ::send(fd, withLength.data(), withLength.size(), MSG_NOSIGNAL);
+            const std::string chunk(1 << 20, 'x');
+            for (int mb = 0; mb < 60; ++mb)
+                if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
+                    break;
+            refused += parseReply(readAll(fd, 3000)).status == 401;
+            ::close(fd);
+        });
+    for (auto &t : clients)
+        t.join();
+    QVERIFY(refused >= 1);
+    const int peak = peakMegabytes(standin.pid());
+    QVERIFY2(peak > 0 && peak < 120, qPrintable(QString::number(peak)));
+}
+
+void TestStandin::crowdOfClients()
+{
+    // Fifty clients at once: the listen queue holds them all, so none waits a
+    // second for its connection to be retried.
+    TStandinProcess standin(bareStandin());
+    QVERIFY(standin.start());
+    const std::string shake = request("POST", "info/handshake", "version=0.4+ALPHA");
+    std::atomic<int> ready = 0, answered = 0, slowest = 0;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 50; ++i)
+        clients.emplace_back([&] {
+            ++ready;
+            while (ready < 50)
+                std::this_thread::yield();
+            const auto start = Clock::now();
+            answered += roundTrip(standin.port(), shake, 5000).status == 200;
+            const int ms = msSince(start);
+            for (int s = slowest; ms > s && !slowest.compare_exchange_weak(s, ms);)
+                ;
+        });
+    for (auto &t : clients)
+        t.join();
+    QCOMPARE(int(answered), 50);
+    QVERIFY2(slowest < 900, qPrintable(QString::number(slowest)));
+}
+
+void TestStandin::logResumesAfterWriteFailure()
+{
+    // A file-size limit plays the full disk: the line that does not fit is
+    // lost whole, and the next one is written once there is room again.
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + QStringLiteral("/requests.jsonl")).toStdString();
+    TRequestLog log;
+    std::string error;
+    QVERIFY(log.Open(path, &error));
+    QVERIFY(log.Append("{\"line\":1}"));
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = before;
+    tight.rlim_cur = 20; // the first line and a few bytes more
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &tight) == 0);
+    const bool torn = log.Append("{\"line\":2,\"fields\":[\"a long line that does not fit\"]}");
+    const bool full = log.Append("{\"line\":3,\"fields\":[\"nor this one\"]}");
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &before) == 0);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!torn && !full);
+    QCOMPARE(log.Dropped(), 2L);
+    QVERIFY(log.Append("{\"line\":4}"));
+    QCOMPARE(log.Dropped(), 0L);
+    QFile f(QString::fromStdString(path));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("{\"line\":1}\n{\"line\":4}\n"));
 }
 
 QTEST_GUILESS_MAIN(TestStandin)

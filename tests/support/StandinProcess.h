@@ -41,6 +41,7 @@ public:
     bool isRunning() const;
 
     int port() const { return m_port; }
+    qint64 pid() const { return m_proc ? m_proc->processId() : 0; }
     QString server() const { return QStringLiteral("http://127.0.0.1"); }
     QString baseUrl() const; // "http://127.0.0.1:PORT/"
     const Options &options() const { return m_options; }

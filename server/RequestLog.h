@@ -1,0 +1,26 @@
+#pragma once
+// An append-only file of whole lines. A line that cannot be written whole (a
+// full disk) is cut back off, so the file never holds a torn line, and the
+// next line is tried afresh: the log resumes once there is room again.
+#include <mutex>
+#include <string>
+
+class TRequestLog {
+public:
+    TRequestLog() = default;
+    ~TRequestLog();
+    TRequestLog(const TRequestLog &) = delete;
+    TRequestLog &operator=(const TRequestLog &) = delete;
+
+    bool Open(const std::string &path, std::string *error);
+    bool IsOpen() const { return m_fd >= 0; }
+    // Appends `line` and a line break; false when it could not be written whole.
+    bool Append(const std::string &line);
+    long Dropped() const { return m_dropped; }
+
+private:
+    std::mutex m_mutex;
+    std::string m_path;
+    int m_fd = -1;
+    long m_dropped = 0; // lines lost since the last one written
+};
