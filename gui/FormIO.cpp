@@ -1,6 +1,14 @@
 #include "FormIO.h"
 
+#include "LocalDatabase.h"
+#include "ProtocolText.h"
+#include "UiApp.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
 
@@ -19,12 +27,27 @@ TfrmIO::TfrmIO(QWidget *parent) : QWidget(parent)
                 m_dirty.insert(entry.memo);
         };
     }
+    OnSignal(btnOpen, &QPushButton::clicked, this, &TfrmIO::btnOpenClick);
+    OnSignal(btn1, &QPushButton::clicked, this, &TfrmIO::btn1Click);
+    OnSignal(btnApply, &QPushButton::clicked, this, &TfrmIO::btnApplyClick);
+    OnSignal(btnBackup, &QPushButton::clicked, this, &TfrmIO::btnBackupClick);
+    OnSignal(btnValidate, &QPushButton::clicked, this, &TfrmIO::btnValidateClick);
+    OnSignal(btnGUID, &QPushButton::clicked, this, &TfrmIO::btnGUIDClick);
+    OnSignal(btnHash, &QPushButton::clicked, this, &TfrmIO::btnHashClick);
+    OnSignal(btnEncode, &QPushButton::clicked, this, &TfrmIO::btnEncodeClick);
+    OnSignal(btnDecode, &QPushButton::clicked, this, &TfrmIO::btnDecodeClick);
+    OnSignal(btnEncrypt, &QPushButton::clicked, this, &TfrmIO::btnEncryptClick);
+    OnSignal(btnDecrypt, &QPushButton::clicked, this, &TfrmIO::btnDecryptClick);
+    OnSignal(btnEncryptRaw, &QPushButton::clicked, this, &TfrmIO::btnEncryptRawClick);
+    OnSignal(btnDecryptAndDecode, &QPushButton::clicked, this, &TfrmIO::btnDecryptAndDecodeClick);
 }
 
 void TfrmIO::buildPages()
 {
     // The pages are built the first time the tools are shown: most sessions never open them.
     QHash<QString, QTabWidget *> groups;
+    // The reply pages come first, before the tools.
+    int at = 0;
     QFont mono(QStringLiteral("Tahoma"), 8);
     QPalette pal;
     pal.setColor(QPalette::Base, QColor(0xDE, 0xE7, 0xED));
@@ -37,19 +60,20 @@ void TfrmIO::buildPages()
         view->setFont(mono);
         view->setPalette(pal);
         if (e.group.isEmpty()) {
-            pgctrlIO->addTab(view, e.caption);
+            pgctrlIO->insertTab(at++, view, e.caption);
         } else {
             QTabWidget *&tabs = groups[e.group];
             if (!tabs) {
                 tabs = new QTabWidget;
                 tabs->setObjectName(QStringLiteral("pg") + QString(e.group).remove(QLatin1Char(' ')));
-                pgctrlIO->addTab(tabs, e.group);
+                pgctrlIO->insertTab(at++, tabs, e.group);
             }
             tabs->addTab(view, e.caption);
         }
         m_views.insert(e.memo, view);
         m_dirty.insert(e.memo);
     }
+    pgctrlIO->setCurrentIndex(0);
 }
 
 TfrmIO::~TfrmIO()
@@ -84,5 +108,130 @@ void TfrmIO::showEvent(QShowEvent *e)
     for (const TMemoEntry &entry : Memos())
         if (m_dirty.contains(entry.memo))
             refresh(entry);
+    Guarded([this] { FormShow(); });
     QWidget::showEvent(e);
 }
+
+void TfrmIO::FormShow()
+{
+    const QString database = dmDB->con1.ParamValue(QStringLiteral("Database"));
+    txtDatabase->setText(database);
+    txtValidateDatabase->setText(database);
+}
+
+int TfrmIO::ItemIndex(const QGroupBox *radioGroup)
+{
+    const QList<QRadioButton *> items = radioGroup->findChildren<QRadioButton *>();
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void TfrmIO::browseInto(QLineEdit *target)
+{
+    if (!dlgOpen) {
+        dlgOpen = new QFileDialog(this, QStringLiteral("Open"));
+        dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
+        dlgOpen->setOption(QFileDialog::DontUseNativeDialog);
+        dlgOpen->setFileMode(QFileDialog::ExistingFile);
+        dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
+        dlgOpen->setNameFilters({QStringLiteral("SQLite Databases (*.db)"), QStringLiteral("All files (*)")});
+        dlgOpen->setDefaultSuffix(QStringLiteral("db"));
+    }
+    if (!target->text().isEmpty())
+        dlgOpen->selectFile(target->text());
+    if (dlgOpen->exec() == QDialog::Accepted && !dlgOpen->selectedFiles().isEmpty())
+        target->setText(QDir::toNativeSeparators(dlgOpen->selectedFiles().constFirst()));
+}
+
+void TfrmIO::btnOpenClick() { browseInto(txtDatabase); }
+
+void TfrmIO::btn1Click() { browseInto(txtValidateDatabase); }
+
+void TfrmIO::btnApplyClick()
+{
+    if (txtDatabase->text().isEmpty())
+        return;
+    TSQLiteSecurity &security = dmDB->security1;
+    security.Database = txtDatabase->text();
+    security.Password = medtPassword->text();
+    security.ToPassword = medtToPassword->text();
+    // The typed passwords are kept no longer than the service runs.
+    struct TForget {
+        TSQLiteSecurity &s;
+        ~TForget() { s.Password.clear(), s.ToPassword.clear(); }
+    } forget{security};
+    switch (ItemIndex(rgSecActions)) {
+    case 0: security.SetPassword(); break;
+    case 1: security.RemovePassword(); break;
+    case 2: security.ChangePassword(); break;
+    default: break;
+    }
+}
+
+void TfrmIO::btnBackupClick()
+{
+    // The source is the connection's database, whatever the text boxes hold.
+    const QString source = dmDB->con1.ParamValue(QStringLiteral("Database"));
+    if (source.isEmpty())
+        return;
+    TSQLiteBackup &backup = dmDB->backup1;
+    backup.Database = source;
+    backup.DestDatabase = txtDestDatabase->text();
+    backup.Password = medtBackupCurrentPsswd->text();
+    backup.DestPassword = medtDestPassword->text();
+    struct TForget {
+        TSQLiteBackup &b;
+        ~TForget() { b.Password.clear(), b.DestPassword.clear(); }
+    } forget{backup};
+    backup.Backup();
+}
+
+void TfrmIO::btnValidateClick()
+{
+    if (txtValidateDatabase->text().isEmpty())
+        return;
+    memLog->clear();
+    TSQLiteValidate &validate = dmDB->validate1;
+    validate.Database = txtValidateDatabase->text();
+    validate.Password = medtValidatePassword->text();
+    validate.OnProgress = [this](const QString &line) { memLog->appendPlainText(line); };
+    struct TForget {
+        TSQLiteValidate &v;
+        ~TForget() { v.Password.clear(), v.OnProgress = nullptr; }
+    } forget{validate};
+    switch (ItemIndex(rgValActions)) {
+    case 0: validate.Analyze(); break;
+    case 1:
+        memLog->appendPlainText(validate.CheckOnly() ? QStringLiteral("Database is valid")
+                                                     : QStringLiteral("Database has problems !"));
+        break;
+    case 2: validate.Sweep(); break;
+    default: break;
+    }
+}
+
+void TfrmIO::btnGUIDClick() { txtSALT->setText(NewGUIDText()); }
+
+void TfrmIO::btnHashClick() { txtHash->setText(MD5Hex(txtPassword->text() + txtSALT->text())); }
+
+void TfrmIO::btnEncodeClick() { memEncode->setPlainText(MIME64Encode(memClear->toPlainText())); }
+
+void TfrmIO::btnDecodeClick() { memDecode->setPlainText(MIME64Decode(memEncode->toPlainText())); }
+
+void TfrmIO::btnEncryptClick() { memEncrypted->setPlainText(EncryptText(memEncode->toPlainText(), txtSALT->text())); }
+
+void TfrmIO::btnDecryptClick()
+{
+    memDecrypted->setPlainText(DecryptText(memEncrypted->toPlainText(), txtSALT->text()));
+    memDecode->setPlainText(MIME64Decode(memDecrypted->toPlainText()));
+}
+
+void TfrmIO::btnEncryptRawClick()
+{
+    txtEncryptOut->setText(EncryptName(txtRawIn->text(), txtSALT->text()));
+    txtEncryptIn->setText(txtEncryptOut->text());
+}
+
+void TfrmIO::btnDecryptAndDecodeClick() { txtRawOut->setText(DecryptName(txtEncryptIn->text(), txtSALT->text())); }

@@ -1,6 +1,7 @@
 #pragma once
-// The developer tools: the reply log's memos, page by page. The routines that
-// read the replies are the reply log's (TReplyLog) and keep their names here.
+// The developer tools: the reply log's memos, page by page, the encoding and
+// encryption tools and the local database's services. The routines that read
+// the replies are the reply log's (TReplyLog) and keep their names here.
 #include "ReplyLog.h"
 #include "ui_FormIO.h"
 
@@ -8,6 +9,9 @@
 #include <QSet>
 #include <QWidget>
 
+class QFileDialog;
+class QGroupBox;
+class QLineEdit;
 class QPlainTextEdit;
 
 class TfrmIO : public QWidget, public Ui::TfrmIO, public TReplyLog {
@@ -18,12 +22,32 @@ public:
     // The text a memo's page shows (the log-in secret masked).
     static QString DisplayText(const TReplyMemo &memo, const QString &memoName);
 
+    // The open dialog of the database pages (built on first use).
+    QFileDialog *dlgOpen = nullptr;
+
+    void FormShow();
+    void btnOpenClick();
+    void btn1Click();
+    void btnApplyClick();
+    void btnBackupClick();
+    void btnValidateClick();
+    void btnGUIDClick();
+    void btnHashClick();
+    void btnEncodeClick();
+    void btnDecodeClick();
+    void btnEncryptClick();
+    void btnDecryptClick();
+    void btnEncryptRawClick();
+    void btnDecryptAndDecodeClick();
+
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
     void buildPages();
     void refresh(const TMemoEntry &entry);
+    void browseInto(QLineEdit *target);
+    static int ItemIndex(const QGroupBox *radioGroup);
     QHash<TReplyMemo *, QPlainTextEdit *> m_views;
     QSet<TReplyMemo *> m_dirty;
 };

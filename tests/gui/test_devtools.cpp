@@ -1,0 +1,268 @@
+// The developer tools, reached by the logo as a tester: the encoding and
+// encryption page and the local database's services on real files.
+#include "AppFixture.h"
+
+#include "FormIO.h"
+#include "FormMain.h"
+#include "LocalDatabase.h"
+#include "ProtocolText.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every text the tools' window shows: memos, boxes (as stored, masked or not) and page captions.
+QString shownTexts()
+{
+    QStringList all;
+    for (QPlainTextEdit *m : frmIO->findChildren<QPlainTextEdit *>())
+        all << m->toPlainText();
+    for (QLineEdit *e : frmIO->findChildren<QLineEdit *>())
+        if (e->echoMode() == QLineEdit::Normal)
+            all << e->text();
+    return all.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestDevTools : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TAppFixture> app;
+    QTemporaryDir dir;
+    QString live;
+
+    void reshow()
+    {
+        frmIO->hide();
+        frmIO->show();
+    }
+    void validate(QRadioButton *action, const QString &password)
+    {
+        action->setChecked(true);
+        frmIO->medtValidatePassword->setText(password);
+        frmIO->btnValidate->click();
+    }
+    void apply(QRadioButton *action, const QString &password, const QString &toPassword)
+    {
+        action->setChecked(true);
+        frmIO->medtPassword->setText(password);
+        frmIO->medtToPassword->setText(toPassword);
+        frmIO->btnApply->click();
+    }
+    QString lastLogLine() const { return frmIO->memLog->toPlainText().split(QLatin1Char('\n')).last(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartStandin());
+        const QString tester = QStringLiteral("tester@") + app->Standin().options().demoEmail.section('@', 1);
+        app->LogIn(tester);
+        QCOMPARE(UserProfile.role_name, QStringLiteral("TEST"));
+        live = dir.filePath(QStringLiteral("Tallyra.db"));
+        dmDB->CreateDatabase(live);
+        dmDB->con1.SetParamValue(QStringLiteral("Database"), live);
+        QTest::mouseDClick(frmMain->img1, Qt::LeftButton);
+        QVERIFY(frmIO->isVisible());
+        app->TakeMessages();
+    }
+    void cleanupTestCase() { app.reset(); }
+
+    void theToolsFollowTheReplyPages()
+    {
+        const int n = frmIO->pgctrlIO->count();
+        QCOMPARE(frmIO->pgctrlIO->tabText(n - 2), QStringLiteral("Test Encryption"));
+        QCOMPARE(frmIO->pgctrlIO->tabText(n - 1), QStringLiteral("Database Management"));
+        QCOMPARE(frmIO->pgctrlIO->currentIndex(), 0);
+        // The log-in reply's page is there, with the secret masked.
+        QVERIFY(frmIO->findChild<QPlainTextEdit *>(QStringLiteral("memLogIn")));
+        QVERIFY(!UserProfile.secret.isEmpty());
+        QVERIFY(!shownTexts().contains(UserProfile.secret));
+        for (QLineEdit *box : {frmIO->txtPassword, frmIO->medtPassword, frmIO->medtToPassword,
+                               frmIO->medtBackupCurrentPsswd, frmIO->medtDestPassword, frmIO->medtValidatePassword})
+            QCOMPARE(box->echoMode(), QLineEdit::Password);
+    }
+
+    void encodingHashingAndEncryption()
+    {
+        frmIO->btnGUID->click();
+        QVERIFY(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
+                    .match(frmIO->txtSALT->text())
+                    .hasMatch());
+        const QString salt = frmIO->txtSALT->text();
+        // MD5 of "abc": the password followed by an empty salt.
+        frmIO->txtSALT->clear();
+        frmIO->txtPassword->setText(QStringLiteral("abc"));
+        frmIO->btnHash->click();
+        QCOMPARE(frmIO->txtHash->text(), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+        frmIO->txtSALT->setText(salt);
+
+        const QString clear = QStringLiteral("Grüße from Ada Okafor\nsecond line");
+        frmIO->memClear->setPlainText(clear);
+        frmIO->btnEncode->click();
+        frmIO->btnDecode->click();
+        QCOMPARE(frmIO->memDecode->toPlainText(), clear);
+        frmIO->memDecode->clear();
+        frmIO->btnEncrypt->click();
+        QVERIFY(!frmIO->memEncrypted->toPlainText().isEmpty());
+        frmIO->btnDecrypt->click();
+        QCOMPARE(frmIO->memDecrypted->toPlainText(), frmIO->memEncode->toPlainText());
+        QCOMPARE(frmIO->memDecode->toPlainText(), clear);
+        // Another key phrase gives nothing.
+        frmIO->txtSALT->setText(NewGUIDText());
+        frmIO->btnDecrypt->click();
+        QCOMPARE(frmIO->memDecrypted->toPlainText(), QString());
+        QCOMPARE(frmIO->memDecode->toPlainText(), QString());
+
+        // A name stored as the server stores it, with the salt for the client ID.
+        frmIO->txtSALT->setText(salt);
+        frmIO->txtRawIn->setText(QStringLiteral("Okafor"));
+        frmIO->btnEncryptRaw->click();
+        QCOMPARE(frmIO->txtEncryptIn->text(), frmIO->txtEncryptOut->text());
+        QCOMPARE(DecryptName(frmIO->txtEncryptOut->text(), salt), QStringLiteral("Okafor"));
+        frmIO->btnDecryptAndDecode->click();
+        QCOMPARE(frmIO->txtRawOut->text(), QStringLiteral("Okafor"));
+        frmIO->txtSALT->setText(NewGUIDText());
+        frmIO->btnDecryptAndDecode->click();
+        QCOMPARE(frmIO->txtRawOut->text(), QString());
+        QVERIFY(!shownTexts().contains(salt + ProductSuffix()));
+        QVERIFY(!shownTexts().contains(QLatin1String("abc")));
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    void showingTheToolsNamesTheConnectionsDatabase()
+    {
+        frmIO->txtDatabase->setText(QStringLiteral("elsewhere.db"));
+        reshow();
+        QCOMPARE(frmIO->txtDatabase->text(), live);
+        QCOMPARE(frmIO->txtValidateDatabase->text(), live);
+    }
+
+    void theOpenDialogListsDatabaseFiles()
+    {
+        const QString other = dir.filePath(QStringLiteral("picked.db"));
+        dmDB->CreateDatabase(other);
+        QStringList filters;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                filters = d->nameFilters();
+                d->selectFile(other);
+                QMetaObject::invokeMethod(d, "accept");
+            }
+        });
+        poll.start(20);
+        frmIO->btnOpen->click();
+        QCOMPARE(filters.value(0), QStringLiteral("SQLite Databases (*.db)"));
+        QCOMPARE(frmIO->txtDatabase->text(), other);
+        frmIO->txtDatabase->setText(live);
+    }
+
+    void checkOnlyOnSoundAndDamagedFiles()
+    {
+        validate(frmIO->rbCheckOnly, QString());
+        QCOMPARE(frmIO->memLog->toPlainText(), QStringLiteral("Database is valid"));
+
+        const QString damaged = dir.filePath(QStringLiteral("damaged.db"));
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(2048, 'z')) == 2048);
+        f.close();
+        frmIO->txtValidateDatabase->setText(damaged);
+        validate(frmIO->rbCheckOnly, QString());
+        QCOMPARE(lastLogLine(), QStringLiteral("Database has problems !"));
+        QVERIFY(frmIO->memLog->toPlainText().contains(QLatin1String("not a database")));
+        QCOMPARE(app->TakeMessages(), QStringList());
+        frmIO->txtValidateDatabase->setText(live);
+
+        validate(frmIO->rbAnalyze, QString());
+        validate(frmIO->rbSweep, QString());
+        QCOMPARE(app->TakeMessages(), QStringList());
+        validate(frmIO->rbCheckOnly, QString());
+        QCOMPARE(frmIO->memLog->toPlainText(), QStringLiteral("Database is valid"));
+    }
+
+    void passwordSetChangedAndRemoved()
+    {
+        apply(frmIO->rbSetPassword, QString(), QStringLiteral("first-pw"));
+        QCOMPARE(app->TakeMessages(), QStringList());
+        validate(frmIO->rbCheckOnly, QString());
+        QCOMPARE(lastLogLine(), QStringLiteral("Database has problems !"));
+        validate(frmIO->rbCheckOnly, QStringLiteral("first-pw"));
+        QCOMPARE(lastLogLine(), QStringLiteral("Database is valid"));
+
+        apply(frmIO->rbChangePassword, QStringLiteral("first-pw"), QStringLiteral("second-pw"));
+        validate(frmIO->rbCheckOnly, QStringLiteral("first-pw"));
+        QCOMPARE(lastLogLine(), QStringLiteral("Database has problems !"));
+        validate(frmIO->rbCheckOnly, QStringLiteral("second-pw"));
+        QCOMPARE(lastLogLine(), QStringLiteral("Database is valid"));
+
+        // A wrong current password: a message, and the file as it was.
+        const QByteArray before = bytesOf(live);
+        apply(frmIO->rbChangePassword, QStringLiteral("first-pw"), QStringLiteral("third-pw"));
+        const QStringList shown = app->TakeMessages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains(QLatin1String("not a database")), qPrintable(shown[0]));
+        QCOMPARE(bytesOf(live), before);
+
+        apply(frmIO->rbRemovePassword, QStringLiteral("second-pw"), QString());
+        validate(frmIO->rbCheckOnly, QString());
+        QCOMPARE(lastLogLine(), QStringLiteral("Database is valid"));
+        QCOMPARE(app->TakeMessages(), QStringList());
+        for (const char *pw : {"first-pw", "second-pw", "third-pw"})
+            QVERIFY(!shownTexts().contains(QLatin1String(pw)));
+    }
+
+    void backupCopiesTheConnectionsDatabase()
+    {
+        const QString copy = dir.filePath(QStringLiteral("copy.db"));
+        frmIO->txtDestDatabase->setText(copy);
+        frmIO->medtBackupCurrentPsswd->clear();
+        frmIO->medtDestPassword->setText(QStringLiteral("backup-pw"));
+        frmIO->btnBackup->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        frmIO->txtValidateDatabase->setText(copy);
+        validate(frmIO->rbCheckOnly, QStringLiteral("backup-pw"));
+        QCOMPARE(lastLogLine(), QStringLiteral("Database is valid"));
+        frmIO->txtValidateDatabase->setText(live);
+
+        // Never over the live database.
+        const QByteArray before = bytesOf(live);
+        frmIO->txtDestDatabase->setText(live);
+        frmIO->btnBackup->click();
+        QCOMPARE(app->TakeMessages(),
+                 QStringList{"The backup cannot be written over the database it copies."});
+        QCOMPARE(bytesOf(live), before);
+    }
+
+    void backupWithoutAConnectionDatabaseDoesNothing()
+    {
+        const QString copy = dir.filePath(QStringLiteral("never.db"));
+        dmDB->con1.SetParamValue(QStringLiteral("Database"), QString());
+        frmIO->txtDatabase->setText(live);
+        frmIO->txtDestDatabase->setText(copy);
+        frmIO->btnBackup->click();
+        dmDB->con1.SetParamValue(QStringLiteral("Database"), live);
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestDevTools)
+#include "test_devtools.moc"
