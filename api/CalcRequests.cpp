@@ -187,8 +187,19 @@ void addSpending(TRESTRequest &req, const TProjectionParams &PP, bool withConsum
 
 } // namespace
 
-void TdmAPI::RunSingleForecast(const TProjectionParams &PP)
+void TdmAPI::RunSingleForecast(const TProjectionParams &PP, TSingleForecastRun &run)
 {
+    TSingleForecastRun r;
+    r.Params = PP;
+    r.Entry = entryOf(PP.ClientID);
+    const bool current = !m_currentID.isEmpty() && PP.ClientID == m_currentID;
+    r.y = current ? y : AgeInYears(r.Entry.Details.PartnerDOB);
+    r.bolCouple = current ? bolCouple : r.Entry.bolCouple;
+    if (current) {
+        r.ClientInfo = ClientInfo;
+        r.SimDetails = SimDetails;
+    }
+
     TRESTRequest &req = reqSingleForecast;
     AddProjectionHead(req, PP);
     addPostRxWork(req, PP);
@@ -200,9 +211,29 @@ void TdmAPI::RunSingleForecast(const TProjectionParams &PP)
     req.AddParameter(QStringLiteral("Audit"), PP.Audit);
     addSpending(req, PP, true);
     ExecuteWithNotice(req);
+    r.Reply = req.Response.Content;
     IO().memSingleForecast.Clear();
-    IO().memSingleForecast.SetText(req.Response.Content);
-    IO().ParseSingleForecast();
+    IO().memSingleForecast.SetText(r.Reply);
+    TReplyLog::ParseSingleForecastText(r.Reply, r, r.Audit, r.ClientDetails);
+    IO().memSingleAudit.SetText(r.Audit);
+    IO().memAuditClientDetails.SetText(r.ClientDetails);
+    run = std::move(r);
+}
+
+void TdmAPI::RunSingleForecast(const TProjectionParams &PP)
+{
+    TSingleForecastRun run;
+    RunSingleForecast(PP, run);
+    // The balance-sheet view sizes and fills the net wealth itself.
+    if (TSingleForecastData *d = IO().SingleForecastTarget) {
+        TSingleForecastData data = run;
+        data.arNetWealth = std::move(d->arNetWealth);
+        *d = std::move(data);
+    }
+    if (TSingleForecastRun *view = IO().SingleForecastRunTarget) {
+        run.arNetWealth = std::move(view->arNetWealth);
+        *view = std::move(run);
+    }
 }
 
 void TdmAPI::RunEfficacy(const TProjectionParams &PP)

@@ -84,6 +84,11 @@ public:
     void UpdateTProjectionParams(const QString &ClientID, const TClientInfo &C, const TSimulation &S,
                                  TProjectionParams &PP);
     static QString iGranularityToStr(int i);
+    // Posts PP and puts the forecast, with what it was run with, into `run`
+    // alone: no window is touched. `run` is replaced only when the whole reply
+    // parsed; a failed call or reply raises and leaves it as it was.
+    void RunSingleForecast(const TProjectionParams &PP, TSingleForecastRun &run);
+    // The same, into the single-forecast view (IO().SingleForecastRunTarget).
     void RunSingleForecast(const TProjectionParams &PP);
     void RunEfficacy(const TProjectionParams &PP);
     bool RunSusConsCalculator(const TProjectionParams &PP, TReplyMemo &mem, TArray0To10OfTSusCons &ar);

@@ -155,17 +155,17 @@ TSingleForecastResult readSfr(const TJsonReply &reply, int k)
 
 } // namespace
 
-void TReplyLog::ParseSingleForecast()
+void TReplyLog::ParseSingleForecastText(const QString &text, TSingleForecastData &d, QString &audit,
+                                         QString &clientDetails)
 {
-    const TJsonReply reply(memSingleForecast.Text(), QStringLiteral("single forecast"));
-    TSingleForecastData d;
+    const TJsonReply reply(text, QStringLiteral("single forecast"));
     for (const TIntMember &m : kForecastInts)
         d.*m.field = reply.Int(QLatin1String(m.name));
     d.bolRuin = reply.Bool(QLatin1String("ExperiencedShortfall"));
     readNumbers(reply, kForecastNumbers, d);
 
     const QString auditText = withLineBreaks(reply.Text(QLatin1String("Audit")));
-    const QString clientDetails = withLineBreaks(reply.Text(QLatin1String("ClientDetails")));
+    const QString details = withLineBreaks(reply.Text(QLatin1String("ClientDetails")));
     const QList<QStringView> lines = LineViews(auditText);
     // Line 0 is the table's heading; its long lines come first, short or empty
     // ones only at its end. The heading is never a row, however short it is
@@ -190,6 +190,15 @@ void TReplyLog::ParseSingleForecast()
         readAuditRow(f, i, d);
     }
 
+    audit = auditText;
+    clientDetails = details;
+}
+
+void TReplyLog::ParseSingleForecast()
+{
+    TSingleForecastData d;
+    QString auditText, clientDetails;
+    ParseSingleForecastText(memSingleForecast.Text(), d, auditText, clientDetails);
     memSingleAudit.SetText(auditText);
     memAuditClientDetails.SetText(clientDetails);
     if (SingleForecastTarget) {

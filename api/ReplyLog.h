@@ -7,6 +7,7 @@
 #include "ResultRecords.h"
 #include "UserProfile.h"
 #include "DemographyResults.h"
+#include "ForecastRun.h"
 
 #include <QList>
 #include <QPair>
@@ -48,6 +49,8 @@ public:
 
     // Where the parsers put their results: the windows that own them (or a test's records).
     TSingleForecastData *SingleForecastTarget = nullptr;
+    // Where TdmAPI::RunSingleForecast(PP) puts the whole run (the single-forecast view).
+    TSingleForecastRun *SingleForecastRunTarget = nullptr;
     TEfficacyData *EfficacyTarget = nullptr;
     TLifeExpResults *CalcLifeExpTarget = nullptr;
     TAuditData *AuditTarget = nullptr;
@@ -73,6 +76,10 @@ public:
     // memSingleForecast -> SingleForecastTarget, memSingleAudit, memAuditClientDetails.
     // Raises EParseError (nothing changed) on a reply it cannot read.
     void ParseSingleForecast();
+    // `text` -> `d`, the audit table and the client details, touching nothing
+    // else; raises EParseError on a reply it cannot read (`d` may then be partly filled).
+    static void ParseSingleForecastText(const QString &text, TSingleForecastData &d, QString &audit,
+                                        QString &clientDetails);
     // memEfficacy -> EfficacyTarget; raises EParseError as above.
     void ParseEfficacy();
 

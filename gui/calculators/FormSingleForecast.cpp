@@ -7,11 +7,11 @@ TfrmSingleForecast *frmSingleForecast = nullptr;
 TfrmSingleForecast::TfrmSingleForecast(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
-    IO().SingleForecastTarget = this;
+    IO().SingleForecastRunTarget = this;
 }
 
 TfrmSingleForecast::~TfrmSingleForecast()
 {
-    if (IO().SingleForecastTarget == this)
-        IO().SingleForecastTarget = nullptr;
+    if (IO().SingleForecastRunTarget == this)
+        IO().SingleForecastRunTarget = nullptr;
 }

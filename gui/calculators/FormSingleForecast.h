@@ -1,11 +1,11 @@
 #pragma once
 // The single-forecast result view.
-#include "ResultRecords.h"
+#include "ForecastRun.h"
 #include "ui_FormSingleForecast.h"
 
 #include <QWidget>
 
-class TfrmSingleForecast : public QWidget, public Ui::TfrmSingleForecast, public TSingleForecastData {
+class TfrmSingleForecast : public QWidget, public Ui::TfrmSingleForecast, public TSingleForecastRun {
     Q_OBJECT
 public:
     explicit TfrmSingleForecast(QWidget *parent = nullptr);

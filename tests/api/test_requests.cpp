@@ -97,6 +97,43 @@ private Q_SLOTS:
         QVERIFY(IO().memSingleForecast.Text().contains(QLatin1String("YrRetired")));
     }
 
+    // A run into a result of its own keeps what it was sent with and touches no
+    // window's fields; a later failure leaves it whole.
+    void aForecastRunKeepsWhatItWasRunWith()
+    {
+        forecast = TSingleForecastData();
+        TSingleForecastRun run;
+        TProjectionParams sent = pp;
+        sent.NRA1 = 66;
+        dmAPI->RunSingleForecast(sent, run);
+        QVERIFY(run.HasResult());
+        QVERIFY(forecast.arCPI_Indx.isEmpty());
+        const TLoggedRequest r = lastOf(QStringLiteral("projection/singleforecast"));
+        QCOMPARE(r.value("NRA"), QStringLiteral("66"));
+        QCOMPARE(run.Params.NRA1, 66);
+        QCOMPARE(run.Params.ClientID, clientID);
+        const TClientSummary &e = arClientSummaries.at(dmAPI->ClientIndx);
+        QCOMPARE(run.Entry.ID, e.ID);
+        QCOMPARE(run.Entry.Details.PartnerNRA, e.Details.PartnerNRA);
+        QCOMPARE(run.y, dmAPI->y);
+        QCOMPARE(run.bolCouple, dmAPI->bolCouple);
+        QCOMPARE(run.Entry.bolCouple, e.bolCouple);
+        QCOMPARE(run.SimDetails.AnnualConsumption, dmAPI->SimDetails.AnnualConsumption);
+        QCOMPARE(run.ClientInfo.sSavings1, dmAPI->ClientInfo.sSavings1);
+        QCOMPARE(run.Reply, IO().memSingleForecast.Text());
+        QVERIFY(run.Audit.startsWith(IO().memSingleAudit.Text().left(20)));
+        QCOMPARE(run.arStatus1.size(), run.arCPI_Indx.size());
+        QVERIFY(!run.arCPI_Indx.isEmpty());
+
+        const TSingleForecastRun before = run;
+        s->standin.setFailure(QStringLiteral("projection/singleforecast"), QStringLiteral("500"));
+        QVERIFY_THROWS_EXCEPTION(EParseError, dmAPI->RunSingleForecast(pp, run));
+        s->standin.setFailure(QStringLiteral("projection/singleforecast"), QString());
+        QCOMPARE(run.Params.NRA1, 66);
+        QCOMPARE(run.arHome, before.arHome);
+        QCOMPARE(run.Reply, before.Reply);
+    }
+
     void theEfficacyRequest()
     {
         s->standin.clearLog();
