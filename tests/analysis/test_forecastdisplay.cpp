@@ -1,0 +1,261 @@
+// The single-forecast view's arithmetic: deflation, rounding, the consumption
+// rows, the summary figures, the axis labels and the time line's events.
+#include "ForecastDisplay.h"
+
+#include <QLocale>
+#include <QTest>
+
+namespace {
+
+// A forecast of `years` years with the same amounts every year.
+TSingleForecastRun flatRun(int years, float cpi)
+{
+    TSingleForecastRun r;
+    r.Params.ClientID = QStringLiteral("C1");
+    r.arCPI_Indx.fill(cpi, years);
+    for (TSingleArray *a : {&r.arHome, &r.arMortgage, &r.arInvProp, &r.arInvPropDebt, &r.arNonSuper, &r.arMargin,
+                            &r.arSuper1, &r.arSuper2, &r.arCash, &r.arCC, &r.arNonFin, &r.arEmpInc, &r.arAgePens,
+                            &r.arInterest, &r.arRent, &r.arIntPaid, &r.arTax, &r.arSuperConts, &r.arExtraSavings,
+                            &r.arConsAmt, &r.arConsDesire, &r.arAnnuityIncome})
+        a->fill(0, years);
+    r.arStatus1.resize(years);
+    r.arStatus2.resize(years);
+    return r;
+}
+
+} // namespace
+
+class TestForecastDisplay : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deflation_data()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<float>("cpi");
+        QTest::addColumn<float>("shown"); // of a nominal 1000
+        QTest::newRow("real, index 1.25") << true << 1.25f << 800.0f;
+        QTest::newRow("real, index 0") << true << 0.0f << 1000.0f;
+        QTest::newRow("real, index below 0") << true << -2.0f << 1000.0f;
+        QTest::newRow("nominal, index 1.25") << false << 1.25f << 1000.0f;
+    }
+    void deflation()
+    {
+        QFETCH(bool, real);
+        QFETCH(float, cpi);
+        QFETCH(float, shown);
+        TSingleForecastRun r = flatRun(3, cpi);
+        r.arHome[1] = 1000;
+        r.arMortgage[1] = 200;
+        r.arEmpInc[1] = 1000;
+        r.arTax[1] = 400;
+        const TBalanceSheetRow b = BalanceSheetRow(r, 2, real);
+        QCOMPARE(b.Home, shown);
+        QCOMPARE(b.HomeNet, shown * 0.8f);
+        QCOMPARE(b.NetWealth, shown * 0.8f);
+        const TCashflowRow c = CashflowRow(r, 2, real);
+        QCOMPARE(c.Receipts, shown);
+        QCOMPARE(c.Outflows, shown * 0.4f);
+        QCOMPARE(c.Net, shown * 0.6f);
+    }
+
+    void hundreds_data()
+    {
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("rounded");
+        QTest::newRow("half to the even hundred") << 45650.0f << 45600.0f;
+        QTest::newRow("above the half") << 45651.0f << 45700.0f;
+        QTest::newRow("half, odd below") << 45750.0f << 45800.0f;
+        QTest::newRow("below the half") << 45649.0f << 45600.0f;
+        QTest::newRow("negative half") << -150.0f << -200.0f;
+    }
+    void hundreds()
+    {
+        QFETCH(float, x);
+        QFETCH(float, rounded);
+        QCOMPARE(RoundToHundredEven(x), rounded);
+    }
+
+    void amountText()
+    {
+        const QLocale en(QLocale::English, QLocale::Australia);
+        QCOMPARE(AmountText(1234567.8, en), QStringLiteral("1,234,568"));
+        QCOMPARE(AmountText(-0.3, en), QStringLiteral("0"));
+        QCOMPARE(AmountText(-45600, en), QStringLiteral("-45,600"));
+    }
+
+    void statusTexts_data()
+    {
+        QTest::addColumn<bool>("couple");
+        QTest::addColumn<QString>("s1");
+        QTest::addColumn<QString>("s2");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("single employed") << false << "A" << "R" << "Employed";
+        QTest::newRow("single retired") << false << "R" << "" << "Retired";
+        QTest::newRow("single dead") << false << "D" << "A" << "Dead";
+        QTest::newRow("couple R A") << true << "R" << "A" << "1 Employed, 1 Retired";
+        QTest::newRow("couple A A") << true << "A" << "A" << "Both Employed";
+        QTest::newRow("couple D D") << true << "D" << "D" << "Both Dead";
+        QTest::newRow("couple D A") << true << "D" << "A" << "1 Employed";
+        QTest::newRow("couple R D") << true << "R" << "D" << "1 Retired";
+        QTest::newRow("unknown") << true << "X" << "A" << "";
+    }
+    void statusTexts()
+    {
+        QFETCH(bool, couple);
+        QFETCH(QString, s1);
+        QFETCH(QString, s2);
+        QFETCH(QString, text);
+        QCOMPARE(StatusCodeToText(couple, s1, s2), text);
+    }
+
+    void axisLabels_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("fifth year") << 5 << "5";
+        QTest::newRow("seventh year") << 7 << "";
+        QTest::newRow("retirement") << 10 << "Client Retires";
+        QTest::newRow("death on a fifth year") << 20 << "Client's death";
+        QTest::newRow("partner's death") << 23 << "Partner's death";
+    }
+    void axisLabels()
+    {
+        QFETCH(int, year);
+        QFETCH(QString, label);
+        TSingleForecastData d;
+        d.YrRetired = 10;
+        d.Yr1Dead = 20;
+        d.Yr2Dead = 23;
+        QCOMPARE(ChartYearLabel(d, year), label);
+    }
+
+    // A couple retired by year 10 whose first death is in year 20.
+    void consumptionAfterTheFirstDeath()
+    {
+        TSingleForecastRun r = flatRun(30, 1.25f);
+        r.Entry.bolCouple = true;
+        r.Entry.Details.QxBenFixed1 = 10000;
+        r.Entry.Details.QxBenFixed2 = 7000;
+        r.YrRetired = 10;
+        r.Yr1Dead = 20;
+        r.Yr2Dead = 28;
+        r.arConsDesire.fill(100000);
+        r.arConsAmt.fill(90000);
+        const TConsumptionRow retiring = ConsumptionRow(r, 10, true, 50000);
+        QCOMPARE(retiring.Goal, 0.0f);
+        QCOMPARE(retiring.Essential, 0.0f);
+        const TConsumptionRow death = ConsumptionRow(r, 20, true, 50000);
+        QCOMPARE(death.Essential, 50000.0f);
+        QCOMPARE(death.Bequest, 10000.0f);
+        QCOMPARE(death.Goal, 80000.0f);
+        QCOMPARE(death.Simulated, 72000.0f);
+        QCOMPARE(death.Discretionary, 20000.0f);
+        const TConsumptionRow after = ConsumptionRow(r, 21, true, 50000);
+        QCOMPARE(after.Essential, 35000.0f);
+        QCOMPARE(after.Bequest, 0.0f);
+        QCOMPARE(ConsumptionRow(r, 28, true, 50000).Bequest, 7000.0f);
+        // In nominal dollars today's amounts are inflated and the bars still add up to the goal.
+        const TConsumptionRow nominal = ConsumptionRow(r, 20, false, 50000);
+        QCOMPARE(nominal.Goal, 100000.0f);
+        QCOMPARE(nominal.Essential, 62500.0f);
+        QCOMPARE(nominal.Bequest, 12500.0f);
+        QCOMPARE(nominal.Discretionary, 25000.0f);
+        // A single client keeps the whole amount.
+        r.Entry.bolCouple = false;
+        QCOMPARE(ConsumptionRow(r, 21, true, 50000).Essential, 50000.0f);
+    }
+
+    void consumptionGoalInHundreds()
+    {
+        TSingleForecastRun r = flatRun(3, 1.02f);
+        r.arConsDesire = {45650, 45651, 0};
+        QCOMPARE(ConsumptionRow(r, 1, false, 0).Goal, 45600.0f);
+        QCOMPARE(ConsumptionRow(r, 2, false, 0).Goal, 45700.0f);
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<bool>("couple");
+        QTest::addColumn<int>("yr1");
+        QTest::addColumn<int>("yr2");
+        QTest::addColumn<int>("retired");
+        QTest::addColumn<int>("shortYears");
+        QTest::addColumn<float>("propn");
+        QTest::newRow("couple, the later death") << true << 30 << 35 << 10 << 5 << 20.0f;
+        QTest::newRow("single, the client's death") << false << 30 << 35 << 10 << 5 << 25.0f;
+        QTest::newRow("span below a year") << false << 10 << 0 << 12 << 1 << 100.0f;
+    }
+    void summary()
+    {
+        QFETCH(bool, couple);
+        QFETCH(int, yr1);
+        QFETCH(int, yr2);
+        QFETCH(int, retired);
+        QFETCH(int, shortYears);
+        QFETCH(float, propn);
+        TSingleForecastData d;
+        d.Yr1Dead = yr1;
+        d.Yr2Dead = yr2;
+        d.YrRetired = retired;
+        d.NoYrsRuin = shortYears;
+        QCOMPARE(ForecastSummary(d, couple).PropnShortfall, propn);
+    }
+
+    void bequestShares()
+    {
+        TSingleForecastData d;
+        d.WxNRA_Super = 300000;
+        d.WxNRA_House = 500000;
+        d.WxNRA_Cash = 200000;
+        d.Bequest_Total = 250000;
+        d.Bequest_Super = 30000;
+        d.Bequest_Home = 500000;
+        TForecastSummary s = ForecastSummary(d, false);
+        QCOMPARE(s.WealthTotal, 1000000.0f);
+        QCOMPARE(s.BequestTotalPerc, 25.0f);
+        QCOMPARE(s.BequestSuperPerc, 10.0f);
+        QCOMPARE(s.BequestHomePerc, 100.0f);
+        s = ForecastSummary(TSingleForecastData(), false);
+        QCOMPARE(s.BequestTotalPerc, 0.0f);
+        QCOMPARE(s.BequestSuperPerc, 0.0f);
+        QCOMPARE(s.BequestHomePerc, 0.0f);
+    }
+
+    void timelineEvents()
+    {
+        TSingleForecastRun r;
+        r.YrRetired = 7;
+        r.Yr1Dead = 31;
+        r.Yr2Dead = 0;          // no year: no marker
+        r.YrShortfall = 100;    // not happening
+        r.YrHomeEqRelease = -1; // not happening
+        r.YrSellHome = 99;
+        r.Params.NRA2 = 63;
+        r.y = 55.9f;
+        QStringList texts;
+        for (const TTimelineEvent &e : TimelineEvents(r))
+            texts << e.Text;
+        QCOMPARE(texts, QStringList({"Client retires", "Client dies", "Sell primary residence"}));
+
+        r.bolCouple = true;
+        r.Yr2Dead = 40;
+        const QVector<TTimelineEvent> couple = TimelineEvents(r);
+        QCOMPARE(couple.size(), 5);
+        QCOMPARE(couple.at(1).Text, QStringLiteral("Partner retires"));
+        QCOMPARE(couple.at(1).Year, 7); // the partner's age sent, 63, less 55.9, cut down
+        QVERIFY(couple.at(1).Below);
+        QCOMPARE(couple.at(3).Text, QStringLiteral("Partner dies"));
+        QCOMPARE(couple.at(4).Colour, 0xFF0000u);
+        QCOMPARE(couple.at(4).TextColour, 0xFFFFFF);
+        QVERIFY(!couple.at(4).Below);
+
+        r.Yr2Dead = 90;
+        QCOMPARE(TimelineSpan(r), 90);
+        r.Yr2Dead = 40;
+        QCOMPARE(TimelineSpan(r), 75);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestForecastDisplay)
+#include "test_forecastdisplay.moc"
