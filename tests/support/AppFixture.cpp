@@ -36,6 +36,8 @@ TAppFixture::TAppFixture(const TStandinProcess::Options &options)
     SetProductSuffix(options.productSuffix);
     m_hooks->SetResponder([this](const QString &text, TMsgDlgType, int buttons) {
         messages << text;
+        if (onMessage)
+            onMessage(text);
         if (!answers.isEmpty())
             return answers.takeFirst();
         return (buttons & mbNo) ? int(mbNo) : int(mbOK);

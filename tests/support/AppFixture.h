@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class TWidgetUiHooks;
@@ -27,6 +28,8 @@ public:
     QStringList TakeMessages();
     QStringList messages;
     QList<int> answers;
+    // Called as each message box is answered (to look at the windows at that moment).
+    std::function<void(const QString &)> onMessage;
 
     // Types the demo log-in (or the given one) into the log-in page and clicks "Log in".
     void LogIn(const QString &email = QString(), const QString &password = QString());

@@ -1,0 +1,414 @@
+// The calculation wizard against the stand-in: the client page, the pages by
+// kind and client, the glide path, the confirmation page, the runs and what
+// they post, failures, and the home menu's one-click calculations.
+#include "AppFixture.h"
+#include "CalcServer.h"
+#include "ClientRecords.h"
+#include "FormEfficacy.h"
+#include "FormMain.h"
+#include "FormModal.h"
+#include "FormSingleForecast.h"
+#include "FormSusConsumption.h"
+#include "FormWizard.h"
+#include "UiClientGrids.h"
+
+#include <QLineSeries>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+int rowOf(const QString &name)
+{
+    QTableWidget *grid = frmWizard->strgrdClients;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 0) && grid->item(r, 0)->text() == name)
+            return r + 1;
+    return -1;
+}
+
+bool ascending(const QList<QPointF> &path)
+{
+    for (int i = 1; i < path.size(); ++i)
+        if (path[i].x() < path[i - 1].x())
+            return false;
+    return true;
+}
+
+// Shown on its page (the pages not on top are hidden by the frame).
+bool shownIn(QWidget *w) { return !w->isHidden(); }
+
+} // namespace
+
+class TestWizard : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TAppFixture> app;
+
+    // Shows the wizard for `kind` (not modally, so that the test drives it) and picks `client`.
+    void openFor(TCalcTypes kind, const QString &client)
+    {
+        frmWizard->CalcType = kind;
+        frmWizard->show();
+        frmWizard->btnFirstClick();
+        QVERIFY(rowOf(client) > 0);
+        frmWizard->strgrdClientsClickCell(rowOf(client));
+        QCOMPARE(dmAPI->ClientName, client);
+    }
+    void close()
+    {
+        frmWizard->hide();
+        app->TakeMessages();
+        app->onMessage = nullptr;
+    }
+    TLoggedRequest lastRequest(const QString &resource)
+    {
+        const QList<TLoggedRequest> r = app->Standin().requests(resource);
+        return r.isEmpty() ? TLoggedRequest() : r.last();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartStandin());
+        app->LogIn();
+        QTRY_VERIFY(!arClientSummaries.isEmpty());
+        app->TakeMessages();
+    }
+    void cleanupTestCase() { app.reset(); }
+    void cleanup() { close(); }
+
+    void pickingAClientMakesItCurrentAndMovesOn()
+    {
+        openFor(ctSingleForecast, QStringLiteral("Mr John Smith"));
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgCalcSettings);
+        QCOMPARE(frmMain->lblClientName->text(), QStringLiteral("Mr John Smith"));
+        QVERIFY(frmWizard->wzd1->CustomButton(1)->isEnabled());
+        QVERIFY(!shownIn(frmWizard->lblRetired));
+        QVERIFY(!shownIn(frmWizard->rdgrpSuper2));
+        QCOMPARE(frmWizard->pnlInfo->text(), QStringLiteral("Single Client Forecast"));
+    }
+
+    void pagesByKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("scenarios");
+        QTest::addColumn<bool>("consumption");
+        QTest::addColumn<QString>("consumptionTitle");
+        QTest::newRow("forecast") << int(ctSingleForecast) << true << true << "Step 7: Consumption plan";
+        QTest::newRow("efficacy") << int(ctEfficacy) << false << true << "Step 5: Consumption plan";
+        QTest::newRow("sustainable consumption") << int(ctSusCons) << false << false << "";
+    }
+    void pagesByKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, scenarios);
+        QFETCH(bool, consumption);
+        QFETCH(QString, consumptionTitle);
+        openFor(TCalcTypes(kind), QStringLiteral("Mr John Smith"));
+        TWizardControl *w = frmWizard->wzd1;
+        QCOMPARE(w->PageVisible(frmWizard->pgInvSim), scenarios);
+        QCOMPARE(w->PageVisible(frmWizard->pgDemogSim), scenarios);
+        QCOMPARE(w->PageVisible(frmWizard->pgConsumption), consumption);
+        if (consumption)
+            QCOMPARE(w->PageTitle(frmWizard->pgConsumption), consumptionTitle);
+        QStringList walked;
+        while (w->GoNext())
+            walked << w->ActivePage()->objectName();
+        QVERIFY(!walked.isEmpty());
+        QCOMPARE(walked.last(), QStringLiteral("pgConfirm"));
+        QCOMPARE(walked.contains(QStringLiteral("pgInvSim")), scenarios);
+        QCOMPARE(shownIn(frmWizard->pnlConsume), consumption);
+        QCOMPARE(shownIn(frmWizard->pnlInvSim), kind == ctSingleForecast);
+        QVERIFY(!shownIn(frmWizard->pnlAuditEfficacy));
+        QVERIFY(!w->Button(TWizardButton::Finish)->isEnabled());
+    }
+
+    void aRetiredClientHidesTheClientPanelAndTheNowControls()
+    {
+        openFor(ctSingleForecast, QStringLiteral("Mrs Margaret O'Brien"));
+        QVERIFY(shownIn(frmWizard->lblRetired));
+        QVERIFY(!shownIn(frmWizard->pnlNRA_Client));
+        frmWizard->wzd1->SetActivePage(frmWizard->pgInvStrat);
+        QVERIFY(!shownIn(frmWizard->lblGrowthNow));
+        QVERIFY(!shownIn(frmWizard->spnGrowthNow));
+        QVERIFY(shownIn(frmWizard->spnGrowthNRA));
+        const QList<QPointF> path = frmWizard->serGrowth->points();
+        QCOMPARE(path.first().x(), 65.0);
+    }
+
+    void glidePath_data()
+    {
+        QTest::addColumn<float>("age");
+        QTest::addColumn<int>("nra");
+        QTest::addColumn<QPointF>("first");
+        QTest::addColumn<int>("flatFrom");
+        QTest::newRow("working: from the whole age") << 58.9f << 67 << QPointF(58, 70) << 85;
+        QTest::newRow("retired: from retirement") << 72.0f << 65 << QPointF(65, 50) << 85;
+        QTest::newRow("aged 85 and over: flat") << 86.2f << 65 << QPointF(85, 30) << 85;
+        QTest::newRow("retiring at 85") << 60.0f << 85 << QPointF(60, 70) << 85;
+        QTest::newRow("retiring after 85") << 60.0f << 90 << QPointF(60, 70) << 90;
+    }
+    void glidePath()
+    {
+        QFETCH(float, age);
+        QFETCH(int, nra);
+        QFETCH(QPointF, first);
+        QFETCH(int, flatFrom);
+        const QList<QPointF> path = GrowthGlidePath(age, nra, 70, 50, 30);
+        QCOMPARE(path.first(), first);
+        QVERIFY(ascending(path));
+        QCOMPARE(path.last(), QPointF(105, 30));
+        for (const QPointF &p : path) {
+            QVERIFY(std::isfinite(p.y()));
+            if (p.x() > flatFrom)
+                QCOMPARE(p.y(), 30.0);
+        }
+        // No spike at retirement: the working line ends on the retirement allocation.
+        if (nra > age && nra < 85) {
+            const auto at = std::find_if(path.begin(), path.end(), [&](const QPointF &p) { return p.x() == nra; });
+            QCOMPARE(at->y(), 50.0);
+        }
+        if (age >= 85)
+            QCOMPARE(path.size(), 21);
+    }
+
+    void savingsGridsStayWithinTheYearlyArrays()
+    {
+        openFor(ctSingleForecast, QStringLiteral("Mr John Smith"));
+        TClientInfo &C = dmAPI->ClientInfo;
+        for (int i = 1; i <= 50; ++i) {
+            C.arHours1[i] = float(i);
+            C.arSavings1[i] = float(i) / 2;
+        }
+        const float saved = dmAPI->x;
+        dmAPI->x = 65.4f;
+        C.NRA1 = 67;
+        frmWizard->UpdateRetirementPage();
+        QTableWidget *g = frmWizard->strgrdSavings1;
+        QCOMPARE(g->rowCount(), 2);
+        QCOMPARE(g->item(0, 0)->text(), QStringLiteral("65"));
+        QCOMPARE(g->item(1, 0)->text(), QStringLiteral("66"));
+        QCOMPARE(g->item(0, 1)->text(), QStringLiteral("1.00%"));
+        QCOMPARE(g->item(1, 2)->text(), QStringLiteral("1.00%"));
+        // More than 49 years from retirement.
+        dmAPI->x = 12.0f;
+        frmWizard->UpdateRetirementPage();
+        QCOMPARE(g->rowCount(), 50);
+        QCOMPARE(g->item(49, 0)->text(), QStringLiteral("61"));
+        dmAPI->x = saved;
+        QVERIFY(app->TakeMessages().isEmpty());
+    }
+
+    void aStoredRetirementAgeOutsideTheSpinRangeIsKept()
+    {
+        openFor(ctSingleForecast, QStringLiteral("Mr John Smith"));
+        dmAPI->ClientInfo.NRA1 = 85;
+        frmWizard->UpdateRetirementPage();
+        Q_EMIT frmWizard->spnNRA1->editingFinished();
+        QCOMPARE(dmAPI->ClientInfo.NRA1, 85);
+        frmWizard->spnNRA1->setValue(70);
+        Q_EMIT frmWizard->spnNRA1->editingFinished();
+        QCOMPARE(dmAPI->ClientInfo.NRA1, 70);
+    }
+
+    void confirmationPage_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("nra1");
+        QTest::addColumn<bool>("stochastic");
+        QTest::addColumn<QString>("nraLine");
+        QTest::addColumn<int>("nraMark");
+        QTest::addColumn<int>("invPanels");
+        QTest::addColumn<int>("invSim");
+        QTest::newRow("single, as saved") << "Mr John Smith" << 0 << false
+                                          << "Retirement Age: 67: Partner's Retirement Age: N.A." << -1 << 2 << 1;
+        QTest::newRow("single, age changed") << "Mr John Smith" << 70 << false
+                                             << "Retirement Age: 70: Partner's Retirement Age: N.A." << 0 << 2 << 1;
+        QTest::newRow("changed back") << "Mr John Smith" << 67 << false
+                                      << "Retirement Age: 67: Partner's Retirement Age: N.A." << -1 << 2 << 1;
+        QTest::newRow("couple, simulation 100") << "Mrs Priya Patel" << 0 << true
+                                                << "Retirement Age: 65: Partner's Retirement Age: 67" << -1 << 4
+                                                << 100;
+    }
+    void confirmationPage()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, nra1);
+        QFETCH(bool, stochastic);
+        QFETCH(QString, nraLine);
+        QFETCH(int, nraMark);
+        QFETCH(int, invPanels);
+        QFETCH(int, invSim);
+        openFor(ctSingleForecast, client);
+        if (nra1) {
+            frmWizard->spnNRA1->setValue(nra1);
+            Q_EMIT frmWizard->spnNRA1->editingFinished();
+        }
+        if (stochastic) {
+            frmWizard->rbInvSimStoch->click();
+            frmWizard->cmbInvSimType->setCurrentIndex(0);
+            frmWizard->cmbInvSimNo->setCurrentIndex(99);
+        }
+        frmWizard->wzd1->Button(TWizardButton::Finish)->click();
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgConfirm);
+        QCOMPARE(StatusBarText(frmWizard->statNRA), nraLine);
+        QCOMPARE(frmWizard->statNRA->ImageIndex(1), nraMark);
+        QCOMPARE(frmWizard->statNRA->ImageIndex(3), -1);
+        QCOMPARE(frmWizard->statInvSim->PanelCount(), invPanels);
+        QCOMPARE(dmAPI->SimDetails.InvSim, invSim);
+        QVERIFY(StatusBarText(frmWizard->statClient).startsWith(QStringLiteral("Client: ") + client + " ("));
+        QCOMPARE(frmWizard->DetailsLines(false, false).size(), 4);
+        QCOMPARE(frmWizard->DetailsLines(false, true).size(), 5);
+        QCOMPARE(frmWizard->DetailsLines(true, true).size(), 7);
+        if (stochastic) {
+            frmWizard->btnRunCalculationClick();
+            QCOMPARE(lastRequest(QStringLiteral("projection/singleforecast")).value("InvSimNo"), QStringLiteral("100"));
+            QCOMPARE(lastRequest(QStringLiteral("projection/singleforecast")).value("InvSimType"), QStringLiteral("S"));
+            frmWizard->rbInvSimDet->click();
+        }
+    }
+
+    void runCalculationOnTheSettingsPageReadsIt()
+    {
+        openFor(ctSingleForecast, QStringLiteral("Mr John Smith"));
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgCalcSettings);
+        frmWizard->chkHomeEquity->setChecked(true);
+        frmWizard->trkHomeEquity->setValue(45);
+        frmWizard->rdgrpAgePnesionItem0->setChecked(true);
+        frmWizard->txtConsumeAnnual->setValue(52000);
+        app->Standin().clearLog();
+        frmWizard->wzd1->CustomButton(1)->click();
+        const TLoggedRequest r = lastRequest(QStringLiteral("projection/singleforecast"));
+        QCOMPARE(r.value("HomeEqReleasePerc"), QStringLiteral("45"));
+        QCOMPARE(r.value("AgePensionEscRate"), QStringLiteral("N"));
+        QCOMPARE(r.value("AnnualConsumption"), QStringLiteral("52000"));
+        QCOMPARE(r.value("NRA"), QStringLiteral("67"));
+        QCOMPARE(r.value("InvSimType"), QStringLiteral("D"));
+        QCOMPARE(r.value("DemSimType"), QStringLiteral("D"));
+        QCOMPARE(r.value("AddLifeExpYrs"), QStringLiteral("5"));
+        QCOMPARE(r.value("ClientID"), dmAPI->ClientID);
+        QVERIFY(!frmWizard->isVisible());
+        QVERIFY(frmSingleForecast->isVisible());
+        QCOMPARE(frmSingleForecast->parentWidget(), frmMain->pnlMain);
+        QVERIFY(app->TakeMessages().isEmpty());
+        frmWizard->chkHomeEquity->setChecked(false);
+        frmWizard->rdgrpAgePnesionItem2->setChecked(true);
+    }
+
+    void eachKindPostsItsFields_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QWidget *>("view");
+        QTest::newRow("efficacy") << int(ctEfficacy) << "projection/efficacy" << static_cast<QWidget *>(frmEfficacy);
+        QTest::newRow("sustainable consumption")
+            << int(ctSusCons) << "projection/suscon" << static_cast<QWidget *>(frmSusCons);
+    }
+    void eachKindPostsItsFields()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, resource);
+        QFETCH(QWidget *, view);
+        openFor(TCalcTypes(kind), QStringLiteral("Mrs Priya Patel"));
+        frmWizard->rdgrpSuper2Item2->click();
+        app->Standin().clearLog();
+        frmWizard->btnRunCalculationClick();
+        const TLoggedRequest r = lastRequest(resource);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.value("PartnerSuperFund"), QStringLiteral("S"));
+        QCOMPARE(r.value("PartnerNRA"), QStringLiteral("67"));
+        QCOMPARE(r.value("InvSimGranularity"), QStringLiteral("EveryPercentile"));
+        QCOMPARE(r.value("DemSimGranularity"), QStringLiteral("Every10th"));
+        QCOMPARE(r.value("InvSimGranPerc"), QStringLiteral("50"));
+        QCOMPARE(r.value("DemSimGranPerc"), QStringLiteral("50"));
+        QCOMPARE(r.has("AnnualConsumption"), kind == ctEfficacy);
+        QVERIFY(!frmWizard->isVisible());
+        QVERIFY(view->isVisible());
+        QCOMPARE(frmWizard->statSuperFund->ImageIndex(3), 0);
+        QVERIFY(app->TakeMessages().isEmpty());
+    }
+
+    void aFailedRunHidesTheNoticeFirstDocksNothingAndCloses()
+    {
+        openFor(ctEfficacy, QStringLiteral("Mr John Smith"));
+        frmMain->btnHomeClick();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("projection/efficacy"), QStringLiteral("500")));
+        bool noticeUpAtMessage = true;
+        app->onMessage = [&](const QString &) { noticeUpAtMessage = frmModal->isVisible(); };
+        frmWizard->btnRunCalculationClick();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("projection/efficacy"), QString()));
+        const QStringList m = app->TakeMessages();
+        QCOMPARE(m.size(), 1);
+        QVERIFY2(m.first().startsWith(QStringLiteral("Error processing request. Error:")), qPrintable(m.first()));
+        QVERIFY(!noticeUpAtMessage);
+        QVERIFY(!frmEfficacy->isVisible());
+        QVERIFY(frmMain->pnlSimpleMenu->isVisible());
+        QVERIFY(!frmWizard->isVisible());
+    }
+
+    void anUnreadableSustainableConsumptionReplyIsAFailedRun()
+    {
+        openFor(ctSusCons, QStringLiteral("Mr John Smith"));
+        frmMain->btnHomeClick();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("projection/suscon"), QStringLiteral("text:{\"a\":1}")));
+        frmWizard->btnRunCalculationClick();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("projection/suscon"), QString()));
+        QCOMPARE(app->TakeMessages().size(), 1);
+        QVERIFY(!frmSusCons->isVisible());
+        QVERIFY(!frmWizard->isVisible());
+    }
+
+    void aPickThatFailsToLoadKeepsThePreviousClient()
+    {
+        openFor(ctSingleForecast, QStringLiteral("Mr John Smith"));
+        const QString before = dmAPI->ClientID;
+        frmWizard->btnFirstClick();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/read_client"), QStringLiteral("500")));
+        app->Standin().clearLog();
+        const int david = rowOf(QStringLiteral("Mr David Nguyen"));
+        QVERIFY(david > 0);
+        frmWizard->strgrdClientsClickCell(david);
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/read_client"), QString()));
+        const QStringList m = app->TakeMessages();
+        QVERIFY2(m.size() == 1, qPrintable(m.join('|') + dmAPI->ClientName));
+        QCOMPARE(dmAPI->ClientID, before);
+        QCOMPARE(frmMain->lblClientName->text(), QStringLiteral("Mr John Smith"));
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
+        QVERIFY(app->Standin().requests(QStringLiteral("clients/read_client")).size() == 1);
+        QVERIFY(app->Standin().requests(QStringLiteral("projection/singleforecast")).isEmpty());
+    }
+
+    void theWizardFollowsAClientMadeCurrentElsewhere()
+    {
+        openFor(ctSingleForecast, QStringLiteral("Mr John Smith"));
+        frmWizard->wzd1->SetActivePage(frmWizard->pgConfirm);
+        frmWizard->hide();
+        // Another window makes another client current.
+        QVERIFY(dmAPI->LoadClientInfo(RowClientID(frmWizard->strgrdClients, rowOf(QStringLiteral("Mrs Priya Patel")))));
+        frmWizard->show();
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgConfirm);
+        QVERIFY(StatusBarText(frmWizard->statClient).contains(QStringLiteral("Mrs Priya Patel")));
+        QVERIFY(StatusBarText(frmWizard->statNRA).endsWith(QStringLiteral(": 67")));
+        app->Standin().clearLog();
+        frmWizard->btnRunCalculationClick();
+        QCOMPARE(lastRequest(QStringLiteral("projection/singleforecast")).value("ClientID"), dmAPI->ClientID);
+        QCOMPARE(lastRequest(QStringLiteral("projection/singleforecast")).value("PartnerNRA"), QStringLiteral("67"));
+    }
+
+    void anEmptyClientListNeverOpensTheWizard()
+    {
+        const QVector<TClientSummary> saved = arClientSummaries;
+        arClientSummaries.clear();
+        QCOMPARE(frmWizard->exec(), int(QDialog::Rejected));
+        arClientSummaries = saved;
+        QCOMPARE(app->TakeMessages(),
+                 QStringList{QStringLiteral("Please load clients in the database before running this calculation")});
+        QVERIFY(!frmWizard->isVisible());
+    }
+};
+
+QTEST_MAIN(TestWizard)
+#include "test_wizard.moc"
