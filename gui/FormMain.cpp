@@ -19,6 +19,7 @@
 #include "FormSingleForecast.h"
 #include "FormSusConsumption.h"
 #include "FormWizardSoA.h"
+#include "FormWizard.h"
 #include "FormWzdWhatIf.h"
 
 #include <QShowEvent>
@@ -80,6 +81,12 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     OnSignal(btnChangePass, &QPushButton::clicked, this, &TfrmMain::navitmNavBarProfileClick);
     OnSignal(btnSettings, &QPushButton::clicked, this, &TfrmMain::navitmSettingsClick);
     OnSignal(lblClientName, &TLinkLabel::clicked, this, &TfrmMain::lblClientNameClick);
+    OnSignal(btnBestEstimate, &QPushButton::clicked, this, &TfrmMain::btnBestEstimateClick);
+    OnSignal(btnEfficacy, &QPushButton::clicked, this, &TfrmMain::btnEfficacyClick);
+    OnSignal(btnSusCons, &QPushButton::clicked, this, &TfrmMain::btnSusConsClick);
+    OnSignal(navitmNavSingleForecast, &QToolButton::clicked, this, &TfrmMain::navitmNavSingleForecastClick);
+    OnSignal(navitmNavEfficacy, &QToolButton::clicked, this, &TfrmMain::navitmNavEfficacyClick);
+    OnSignal(navitmNavSusCons, &QToolButton::clicked, this, &TfrmMain::navitmNavSusConsClick);
     OnSignal(navitmNavLogIn, &QToolButton::clicked, this, &TfrmMain::navitmNavLogInClick);
     OnSignal(navitmNavHelp, &QToolButton::clicked, this, &TfrmMain::navitmNavHelpClick);
     OnSignal(navitmNavBarProfile, &QToolButton::clicked, this, &TfrmMain::navitmNavBarProfileClick);
@@ -217,4 +224,65 @@ void TfrmMain::img1DblClick()
 {
     if (UserProfile.role_name == QLatin1String("TEST") || UserProfile.role_name == QLatin1String("ADMIN"))
         DockPage(frmIO);
+}
+
+void TfrmMain::FillProjectionParams(TProjectionParams &PP)
+{
+    TdmAPI::SetDefaultSimDetails(dmAPI->SimDetails);
+    dmAPI->SimDetails.AnnualConsumption = ConsumptionPA;
+    dmAPI->UpdateTProjectionParams(dmAPI->ClientID, dmAPI->SavedClientInfo, dmAPI->SimDetails, PP);
+    // The details memos describe what is posted.
+    frmWizard->UpdateConfirmationPage(PP);
+    frmWizard->SendClientInfoToResultForm();
+}
+
+namespace {
+void hideAdvanced(QWidget *view)
+{
+    if (auto *p = view->findChild<QWidget *>(QStringLiteral("pnlAdvanced")))
+        p->hide();
+}
+} // namespace
+
+void TfrmMain::btnBestEstimateClick()
+{
+    TProjectionParams PP;
+    FillProjectionParams(PP);
+    hideAdvanced(frmSingleForecast);
+    frmWizard->RunWizardSingleForecast(PP);
+}
+
+void TfrmMain::btnEfficacyClick()
+{
+    TProjectionParams PP;
+    FillProjectionParams(PP);
+    hideAdvanced(frmEfficacy);
+    frmWizard->RunWizardEfficacy(PP);
+}
+
+void TfrmMain::btnSusConsClick()
+{
+    TProjectionParams PP;
+    FillProjectionParams(PP);
+    hideAdvanced(frmSusCons);
+    // A failed run leaves nothing to draw.
+    frmWizard->RunWizardSusCons(PP);
+}
+
+void TfrmMain::navitmNavSingleForecastClick()
+{
+    frmWizard->CalcType = ctSingleForecast;
+    frmWizard->exec();
+}
+
+void TfrmMain::navitmNavEfficacyClick()
+{
+    frmWizard->CalcType = ctEfficacy;
+    frmWizard->exec();
+}
+
+void TfrmMain::navitmNavSusConsClick()
+{
+    frmWizard->CalcType = ctSusCons;
+    frmWizard->exec();
 }

@@ -2,6 +2,7 @@
 // The main window: the shell that docks the pages into its client panel, with
 // the basic mode (home menu and button strip), the advanced mode (navigation
 // bar), the status bar and the splash screen of the start-up.
+#include "CalcRecords.h"
 #include "ui_FormMain.h"
 
 #include <QLabel>
@@ -49,6 +50,12 @@ public:
     void navitmSettingsClick();
     void dxNavnavBasicClick();
     void lblClientNameClick();
+    void btnBestEstimateClick();
+    void btnEfficacyClick();
+    void btnSusConsClick();
+    void navitmNavSingleForecastClick();
+    void navitmNavEfficacyClick();
+    void navitmNavSusConsClick();
     void img1DblClick();
 
 Q_SIGNALS:
@@ -58,6 +65,10 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The parameters of the home menu's calculations: the saved client, the
+    // default settings and the consumption chosen here.
+    void FillProjectionParams(TProjectionParams &PP);
+
     QString m_shownClientID;
     QStackedLayout *m_dock = nullptr;
     QList<QLabel *> m_panels;

@@ -12,7 +12,9 @@
 #include "FormWizard.h"
 #include "UiClientGrids.h"
 
+#include <QApplication>
 #include <QLineSeries>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -396,6 +398,72 @@ private Q_SLOTS:
         frmWizard->btnRunCalculationClick();
         QCOMPARE(lastRequest(QStringLiteral("projection/singleforecast")).value("ClientID"), dmAPI->ClientID);
         QCOMPARE(lastRequest(QStringLiteral("projection/singleforecast")).value("PartnerNRA"), QStringLiteral("67"));
+    }
+
+    void homeMenuRunsPostTheSavedClientWithTheDefaults_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QWidget *>("view");
+        QTest::newRow("best estimate") << "btnBestEstimate" << "projection/singleforecast"
+                                       << static_cast<QWidget *>(frmSingleForecast);
+        QTest::newRow("efficacy") << "btnEfficacy" << "projection/efficacy" << static_cast<QWidget *>(frmEfficacy);
+        QTest::newRow("sustainable consumption") << "btnSusCons" << "projection/suscon"
+                                                 << static_cast<QWidget *>(frmSusCons);
+    }
+    void homeMenuRunsPostTheSavedClientWithTheDefaults()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, resource);
+        QFETCH(QWidget *, view);
+        openFor(ctSingleForecast, QStringLiteral("Mr John Smith"));
+        // An edit in the wizard is not what the home menu runs.
+        frmWizard->spnNRA1->setValue(70);
+        Q_EMIT frmWizard->spnNRA1->editingFinished();
+        frmWizard->hide();
+        frmMain->btnHomeClick();
+        frmMain->ConsumptionPA = 45000;
+        frmMain->EnableBasicMenuButtons();
+        app->Standin().clearLog();
+        auto *b = frmMain->findChild<QPushButton *>(button);
+        QVERIFY(b->isEnabled());
+        b->click();
+        const TLoggedRequest r = lastRequest(resource);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.value("NRA"), QStringLiteral("67"));
+        QCOMPARE(r.value("InvSimGranularity").isEmpty(), resource.endsWith(QLatin1String("singleforecast")));
+        if (r.has("AnnualConsumption"))
+            QCOMPARE(r.value("AnnualConsumption"), QStringLiteral("45000"));
+        QCOMPARE(r.has("AnnualConsumption"), !resource.endsWith(QLatin1String("suscon")));
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->parentWidget(), frmMain->pnlMain);
+        // The settings lines come from what was posted.
+        QCOMPARE(frmWizard->DetailsLines(true, true).at(1),
+                 QStringLiteral("Retirement Age: 67: Partner's Retirement Age: N.A."));
+        QVERIFY(frmWizard->DetailsLines(true, true).at(4).contains(QStringLiteral("45,000")));
+        QVERIFY(app->TakeMessages().isEmpty());
+    }
+
+    void theNavigationItemsOpenTheWizardForTheirKind_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("forecast") << "navitmNavSingleForecast" << int(ctSingleForecast);
+        QTest::newRow("efficacy") << "navitmNavEfficacy" << int(ctEfficacy);
+        QTest::newRow("sustainable consumption") << "navitmNavSusCons" << int(ctSusCons);
+    }
+    void theNavigationItemsOpenTheWizardForTheirKind()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, kind);
+        bool modal = false;
+        QTimer::singleShot(50, [&] {
+            modal = QApplication::activeModalWidget() == frmWizard;
+            frmWizard->reject();
+        });
+        frmMain->findChild<QToolButton *>(item)->click();
+        QVERIFY(modal);
+        QCOMPARE(int(frmWizard->CalcType), kind);
     }
 
     void anEmptyClientListNeverOpensTheWizard()
