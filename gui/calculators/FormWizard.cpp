@@ -35,26 +35,6 @@ const int kDemPercentiles[] = {50, 75, 95};
 
 QString pct(int v) { return QString::number(v) + QLatin1Char('%'); }
 
-// The values the confirmation page shows, as the wizard holds them now.
-TProjectionParams paramsOf(const TClientInfo &C, const TSimulation &S)
-{
-    TProjectionParams p;
-    p.NRA1 = C.NRA1;
-    p.NRA2 = C.NRA2;
-    p.SuperGrowthNow = float(C.gNow);
-    p.SuperGrowthNRA = float(C.gNRA);
-    p.SuperGrowth85 = float(C.g85);
-    p.ClientSuperFund = C.sSuper1;
-    p.PartnerSuperFund = C.sSuper2;
-    p.InvSimType = S.InvSimType;
-    p.InvSim = S.InvSim;
-    p.DemSimType = S.DemSimType;
-    p.DemSim = S.DemSim;
-    p.AddLifeExpYrs = S.AddLifeExpYrs;
-    p.AnnualConsumption = S.AnnualConsumption;
-    return p;
-}
-
 // Ages Trunc(age) up to the year before retirement; the yearly arrays hold 50 years.
 void fillSavingsGrid(QTableWidget *grid, float age, int NRA, const TArray1To50Ofsingle &hours,
                      const TArray1To50Ofsingle &savings)
@@ -611,7 +591,9 @@ void TfrmWizard::UpdateConfirmationPage()
         S.DemSim = kDemPercentiles[std::clamp(cmbDemPerc->currentIndex(), 0, 2)];
     }
     pnlConsume->setVisible(CalcType != ctSusCons);
-    fillBars(paramsOf(dmAPI->ClientInfo, S));
+    TProjectionParams shown;
+    dmAPI->UpdateTProjectionParams(dmAPI->ClientID, dmAPI->ClientInfo, S, shown);
+    fillBars(shown);
 }
 
 void TfrmWizard::UpdateConfirmationPage(const TProjectionParams &PP) { fillBars(PP); }
@@ -701,11 +683,15 @@ void TfrmWizard::showRunError(const std::exception &e)
     AppUi().ShowMessage(QStringLiteral("Error processing request. Error:") + ErrorText(e));
 }
 
-bool TfrmWizard::RunWizardSingleForecast(TProjectionParams PP)
+bool TfrmWizard::runAndDock(const TProjectionParams &PP, QWidget *view, const std::function<bool()> &request,
+                            const std::function<void()> &fill)
 {
     try {
-        dmAPI->RunSingleForecast(PP);
-        frmMain->DockPage(frmSingleForecast);
+        if (!request())
+            return false;
+        frmMain->DockPage(view);
+        if (fill)
+            fill();
         UpdateConfirmationPage(PP);
         SendClientInfoToResultForm();
         return true;
@@ -713,39 +699,30 @@ bool TfrmWizard::RunWizardSingleForecast(TProjectionParams PP)
         showRunError(e);
         return false;
     }
+}
+
+bool TfrmWizard::RunWizardSingleForecast(TProjectionParams PP)
+{
+    return runAndDock(PP, frmSingleForecast, [&] {
+        dmAPI->RunSingleForecast(PP);
+        return true;
+    }, nullptr);
 }
 
 bool TfrmWizard::RunWizardEfficacy(TProjectionParams PP)
 {
-    try {
+    return runAndDock(PP, frmEfficacy, [&] {
         dmAPI->RunEfficacy(PP);
-        frmMain->DockPage(frmEfficacy);
-        setPartVisible(frmEfficacy, "pnlAudit", chkAuditEfficacy->isChecked());
-        UpdateConfirmationPage(PP);
-        SendClientInfoToResultForm();
         return true;
-    } catch (const std::exception &e) {
-        showRunError(e);
-        return false;
-    }
+    }, [this] { setPartVisible(frmEfficacy, "pnlAudit", chkAuditEfficacy->isChecked()); });
 }
 
 bool TfrmWizard::RunWizardSusCons(TProjectionParams PP)
 {
-    try {
-        TArray0To10OfTSusCons results;
-        // A reply that does not parse has been reported once; it is a failed run.
-        if (!dmAPI->RunSusConsCalculator(PP, IO().memSusCons, results))
-            return false;
-        frmMain->DockPage(frmSusCons);
-        setPartVisible(frmSusCons, "pnlAudit", chkAuditEfficacy->isChecked());
-        UpdateConfirmationPage(PP);
-        SendClientInfoToResultForm();
-        return true;
-    } catch (const std::exception &e) {
-        showRunError(e);
-        return false;
-    }
+    TArray0To10OfTSusCons results;
+    // A reply that does not parse has been reported once; it is a failed run.
+    return runAndDock(PP, frmSusCons, [&] { return dmAPI->RunSusConsCalculator(PP, IO().memSusCons, results); },
+                      [this] { setPartVisible(frmSusCons, "pnlAudit", chkAuditEfficacy->isChecked()); });
 }
 
 void TfrmWizard::RunForecast()

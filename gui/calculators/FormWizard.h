@@ -7,6 +7,7 @@
 #include "ui_FormWizard.h"
 
 #include <QList>
+#include <functional>
 #include <QPointF>
 
 enum TCalcTypes { ctSingleForecast, ctEfficacy, ctSusCons };
@@ -83,6 +84,10 @@ private:
     void enterConfirmPage();
     void fillBars(const TProjectionParams &PP);
     void buildChart();
+    // Sends the request (false: a failure already reported), docks `view`,
+    // fills it and its settings lines; any error is shown and nothing docked.
+    bool runAndDock(const TProjectionParams &PP, QWidget *view, const std::function<bool()> &request,
+                    const std::function<void()> &fill);
     // Failure of a run: the busy notice goes, then the message.
     static void showRunError(const std::exception &e);
 
