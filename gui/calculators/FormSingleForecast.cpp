@@ -1,17 +1,651 @@
 #include "FormSingleForecast.h"
 
+#include "FormMain.h"
+#include "FormWizard.h"
+#include "ForecastDisplay.h"
 #include "ReplyLog.h"
+#include "UiWidgets.h"
+
+#include <QBarLegendMarker>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QStackedBarSeries>
+#include <QTextCursor>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 TfrmSingleForecast *frmSingleForecast = nullptr;
+
+namespace {
+
+constexpr int kInfoClosed = 47;
+constexpr int kInfoOpen = 127;
+
+const QColor kBlack(0, 0, 0), kRed(255, 0, 0), kGreen(0, 128, 0);
+
+// A scatter series that only marks the years of the stair line before it.
+const char *kMarkerOnly = "markerOnly";
+const char *kMarkers = "markers";
+
+// What the chart routines call a chart's series, in order: the bar sets of its
+// bar series, then its line series.
+struct TSeriesSlots {
+    QList<QBarSet *> bars;
+    QList<QXYSeries *> lines;
+    int size() const { return int(bars.size() + lines.size()); }
+};
+
+TSeriesSlots seriesOf(QChart *chart)
+{
+    TSeriesSlots s;
+    for (QAbstractSeries *a : chart->series())
+        if (auto *b = qobject_cast<QAbstractBarSeries *>(a))
+            s.bars += b->barSets();
+    for (QAbstractSeries *a : chart->series())
+        if (auto *l = qobject_cast<QXYSeries *>(a); l && !l->property(kMarkerOnly).toBool())
+            s.lines += l;
+    return s;
+}
+
+// A bar set hidden from its legend keeps its values aside and shows zeros, so
+// the stack stays right.
+const char *kHidden = "hiddenFromLegend";
+const char *kKept = "keptValues";
+
+void keepHidden(QBarSet *set)
+{
+    if (!set->property(kHidden).toBool())
+        return;
+    QVariantList kept;
+    for (int k = 0; k < set->count(); ++k) {
+        kept << set->at(k);
+        set->replace(k, 0);
+    }
+    set->setProperty(kKept, kept);
+}
+
+void hideBarSet(QBarSet *set, bool hidden)
+{
+    if (set->property(kHidden).toBool() == hidden)
+        return;
+    if (hidden) {
+        set->setProperty(kHidden, true);
+        keepHidden(set);
+    } else {
+        const QVariantList kept = set->property(kKept).toList();
+        for (int k = 0; k < kept.size() && k < set->count(); ++k)
+            set->replace(k, kept.at(k).toDouble());
+        set->setProperty(kHidden, false);
+        set->setProperty(kKept, QVariant());
+    }
+}
+
+void emptySeries(QChart *chart)
+{
+    for (QAbstractSeries *a : chart->series()) {
+        if (auto *b = qobject_cast<QAbstractBarSeries *>(a))
+            for (QBarSet *set : b->barSets()) {
+                set->remove(0, set->count());
+                set->setProperty(kKept, QVariant());
+            }
+        if (auto *l = qobject_cast<QXYSeries *>(a))
+            l->clear();
+    }
+}
+
+// The year's value on slot `k`: a bar, or a step of a stair line.
+void addPoint(const TSeriesSlots &s, int k, int year, double v)
+{
+    if (k < s.bars.size()) {
+        s.bars.at(k)->append(v);
+    } else if (k < s.size()) {
+        QXYSeries *line = s.lines.at(k - s.bars.size());
+        line->append(year - 1.5, v);
+        line->append(year - 0.5, v);
+        if (auto *marks = line->property(kMarkers).value<QScatterSeries *>())
+            marks->append(year - 1, v);
+    }
+}
+
+// Labels on the bottom axis at the labelled years only (axis labels must be unique).
+void labelYears(QChart *chart, int years, const std::function<QString(int)> &label)
+{
+    const double last = std::max(1, years) - 0.5;
+    for (QAbstractAxis *a : chart->axes(Qt::Horizontal)) {
+        if (auto *c = qobject_cast<QCategoryAxis *>(a)) {
+            for (const QString &old : c->categoriesLabels())
+                c->remove(old);
+            c->setStartValue(-0.5);
+            for (int i = 1; i <= years; ++i) {
+                const QString text = label(i);
+                if (!text.isEmpty() && !c->categoriesLabels().contains(text))
+                    c->append(text, i - 1);
+            }
+        }
+        if (auto *v = qobject_cast<QValueAxis *>(a))
+            v->setRange(-0.5, last);
+        if (auto *c = qobject_cast<QCategoryAxis *>(a))
+            c->setRange(-0.5, last);
+    }
+}
+
+// The value axis over what the chart holds: stacks summed, overlapping bars and lines as they are.
+void fitValueAxis(QChart *chart, bool fromZero)
+{
+    double lo = 0, hi = 0;
+    for (QAbstractSeries *a : chart->series()) {
+        if (auto *stack = qobject_cast<QStackedBarSeries *>(a)) {
+            int n = 0;
+            for (QBarSet *set : stack->barSets())
+                n = std::max(n, int(set->count()));
+            for (int k = 0; k < n; ++k) {
+                double up = 0, down = 0;
+                for (QBarSet *set : stack->barSets())
+                    (set->at(k) >= 0 ? up : down) += k < set->count() ? set->at(k) : 0;
+                hi = std::max(hi, up);
+                lo = std::min(lo, down);
+            }
+        } else if (auto *b = qobject_cast<QAbstractBarSeries *>(a)) {
+            for (QBarSet *set : b->barSets())
+                for (int k = 0; k < set->count(); ++k) {
+                    hi = std::max(hi, set->at(k));
+                    lo = std::min(lo, set->at(k));
+                }
+        } else if (auto *l = qobject_cast<QXYSeries *>(a)) {
+            for (const QPointF &p : l->points()) {
+                hi = std::max(hi, p.y());
+                lo = std::min(lo, p.y());
+            }
+        }
+    }
+    if (fromZero)
+        lo = 0;
+    if (hi <= lo)
+        hi = lo + 1;
+    for (QAbstractAxis *a : chart->axes(Qt::Vertical))
+        if (auto *v = qobject_cast<QValueAxis *>(a)) {
+            v->setRange(lo, hi + (hi - lo) * 0.05);
+            v->applyNiceNumbers();
+            v->setLabelFormat(QStringLiteral("%.0f"));
+        }
+}
+
+QCategoryAxis *yearAxis(const QString &title)
+{
+    auto *x = new QCategoryAxis;
+    x->setTitleText(title);
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setLabelsAngle(-90);
+    x->setGridLineVisible(false);
+    return x;
+}
+
+QChart *newChart(const QString &name, const QString &title)
+{
+    auto *chart = new QChart;
+    chart->setObjectName(name);
+    chart->setTitle(title);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    return chart;
+}
+
+void attach(QChart *chart, QAbstractSeries *series)
+{
+    chart->addSeries(series);
+    for (QAbstractAxis *a : chart->axes())
+        series->attachAxis(a);
+}
+
+void addAxes(QChart *chart, const QString &xTitle)
+{
+    chart->addAxis(yearAxis(xTitle), Qt::AlignBottom);
+    chart->addAxis(new QValueAxis, Qt::AlignLeft);
+}
+
+QChartView *dock(QWidget *panel, QChart *chart)
+{
+    auto *view = new QChartView(chart, panel);
+    view->setObjectName(chart->objectName() + QStringLiteral("View"));
+    view->setRenderHint(QPainter::Antialiasing);
+    panel->layout()->addWidget(view);
+    return view;
+}
+
+void setAmount(TStringGrid *g, int col, int row, double v, const QColor &colour = QColor(), bool bold = false)
+{
+    g->SetCell(col, row, AmountText(v, DisplayLocale()));
+    g->SetCellAlignment(col, row, Qt::AlignRight);
+    if (colour.isValid())
+        g->SetCellColour(col, row, colour);
+    if (bold)
+        g->SetCellBold(col, row, true);
+}
+
+void setNumber(TStringGrid *g, int col, int row, const QString &text)
+{
+    g->SetCell(col, row, text);
+    g->SetCellAlignment(col, row, Qt::AlignRight);
+}
+
+// Row 0 headers, merges and centring of a grid with two header rows.
+void layHeader(TStringGrid *g, int cols, const QList<std::pair<int, QString>> &row0,
+               const QList<std::pair<int, QString>> &row1, const QList<int> &twoRowCols,
+               const QList<std::pair<int, int>> &spans)
+{
+    g->SetColCount(cols);
+    g->SetRowCount(3);
+    for (const auto &[c, text] : row0)
+        g->SetCell(c, 0, text);
+    for (const auto &[c, text] : row1)
+        g->SetCell(c, 1, text);
+    for (int c : twoRowCols)
+        g->MergeCells(c, 0, 1, 2);
+    for (const auto &[from, to] : spans)
+        g->MergeCells(from, 0, to - from + 1, 1);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < cols; ++c)
+            g->SetCellAlignment(c, r, Qt::AlignHCenter);
+}
+
+QString percentText(double v) { return DisplayLocale().toString(v, 'f', 1) + QLatin1Char('%'); }
+
+} // namespace
 
 TfrmSingleForecast::TfrmSingleForecast(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
     IO().SingleForecastRunTarget = this;
+    connect(rbReal, &QRadioButton::clicked, this, &TfrmSingleForecast::rbRealClick);
+    connect(rbNominal, &QRadioButton::clicked, this, &TfrmSingleForecast::rbRealClick);
+    connect(btnViewDetails, &QPushButton::clicked, this, &TfrmSingleForecast::btnViewDetailsClick);
+    connect(btnCalculate, &QPushButton::clicked, this, &TfrmSingleForecast::btnCalculateClick);
+    if (frmMain)
+        connect(frmMain, &TfrmMain::ClientSwitched, this, &TfrmSingleForecast::ClearForecast);
+    FormCreate();
 }
 
 TfrmSingleForecast::~TfrmSingleForecast()
 {
     if (IO().SingleForecastRunTarget == this)
         IO().SingleForecastRunTarget = nullptr;
+}
+
+void TfrmSingleForecast::FormCreate()
+{
+    pnlInfo->setFixedHeight(kInfoClosed);
+    strgrdNetWealth->SetFixed(4, 2);
+    layHeader(strgrdNetWealth, 20,
+              {{0, "Year"}, {1, "Client Age"}, {2, "Partner Age"}, {3, "Status (Year End)"}, {4, "Home"},
+               {7, "Investment Property"}, {10, "Non-Super Products"}, {13, "Superannuation"}, {16, "Cash in bank"},
+               {17, "Credit Card Debt"}, {18, "Household Assets"}, {19, "Net Wealth"}},
+              {{4, "Asset Value"}, {5, "Mortgage"}, {6, "Net Value"}, {7, "Asset Value"}, {8, "Debt"},
+               {9, "Net Value"}, {10, "Asset Value"}, {11, "Margin Acc"}, {12, "Net Value"}, {13, "Client"},
+               {14, "Partner"}, {15, "Overall"}},
+              {0, 1, 2, 3, 16, 17, 18, 19}, {{4, 6}, {7, 9}, {10, 12}, {13, 15}});
+    const QColor subColours[] = {kBlack, kRed, kGreen, kBlack, kRed, kGreen, kBlack, kRed, kGreen, kBlack, kBlack, kGreen};
+    for (int c = 4; c <= 15; ++c)
+        strgrdNetWealth->SetCellColour(c, 1, subColours[c - 4]);
+    strgrdNetWealth->SetColWidth(3, 150);
+
+    strgrdCashflows->SetFixed(0, 2);
+    layHeader(strgrdCashflows, 13,
+              {{0, "Year"}, {1, "Income received"}, {6, "Total Receipts"}, {7, "Outflows (other than consumption)"},
+               {11, "Total outflows"}, {12, "Net cashflows"}},
+              {{1, "Employment"}, {2, "Age Pension"}, {3, "Interest"}, {4, "Rent (net)"}, {5, "Annuity Receipts"},
+               {7, "Interest"}, {8, "Tax"}, {9, "Super contbns"}, {10, "Extra Savings"}},
+              {0, 6, 11, 12}, {{1, 5}, {7, 10}});
+
+    strgrdConsumption->SetFixed(0, 1);
+    strgrdConsumption->setMinimumWidth(50 + 5 * 150 + 24);
+    strgrdConsumption->SetColCount(6);
+    strgrdConsumption->SetRowCount(2);
+    const QStringList consumption = {"Year", "Essential Spending", "Discretionary Spending", "Bequest Goal",
+                                     "Consumption Goal", "Simulated Consumption"};
+    for (int c = 0; c < consumption.size(); ++c) {
+        strgrdConsumption->SetCell(c, 0, consumption.at(c));
+        strgrdConsumption->SetCellAlignment(c, 0, Qt::AlignHCenter);
+        strgrdConsumption->SetColWidth(c, c == 0 ? 50 : 150);
+    }
+    for (int c = 1; c < 20; ++c)
+        if (c != 3)
+            strgrdNetWealth->SetColWidth(c, c < 4 ? 80 : 100);
+    strgrdNetWealth->SetColWidth(0, 50);
+    for (int c = 0; c < 13; ++c)
+        strgrdCashflows->SetColWidth(c, c == 0 ? 50 : 115);
+    strgrdCashflows->SetColWidth(7, 115);
+}
+
+void TfrmSingleForecast::showEvent(QShowEvent *e)
+{
+    EnsureCharts();
+    QWidget::showEvent(e);
+}
+
+void TfrmSingleForecast::EnsureCharts()
+{
+    if (chtNetWealth)
+        return;
+    chtNetWealth = newChart(QStringLiteral("chtNetWealth"),
+                            QStringLiteral("Net wealth at the start of each year (in today's dollars)"));
+    auto *stack = new QStackedBarSeries;
+    const QStringList names = {"Home", "Investment properties", "Non Superannuation products", "Superannuation",
+                               "Cash less short term debt", "Household assets"};
+    const QColor colours[] = {{70, 130, 180}, {32, 178, 170}, {255, 165, 0}, {60, 179, 113}, {147, 112, 219},
+                              {205, 133, 63}};
+    for (int k = 0; k < names.size(); ++k) {
+        auto *set = new QBarSet(names.at(k));
+        set->setColor(colours[k]);
+        set->setBorderColor(colours[k].darker(120));
+        stack->append(set);
+    }
+    stack->setBarWidth(0.8);
+    addAxes(chtNetWealth, QStringLiteral("Time (years) "));
+    attach(chtNetWealth, stack);
+    for (QLegendMarker *m : chtNetWealth->legend()->markers(stack)) {
+        connect(m, &QLegendMarker::clicked, this, [m] {
+            auto *bm = static_cast<QBarLegendMarker *>(m);
+            const bool hide = !bm->barset()->property(kHidden).toBool();
+            hideBarSet(bm->barset(), hide);
+            QFont f = m->font();
+            f.setStrikeOut(hide);
+            m->setFont(f);
+            QColor c = m->labelBrush().color();
+            c.setAlphaF(hide ? 0.4 : 1.0);
+            m->setLabelBrush(c);
+        });
+    }
+    m_netWealthView = dock(pnlNetWealthChart, chtNetWealth);
+
+    chtCashflow = newChart(QStringLiteral("chtCashflow"), QStringLiteral("Net Cashflows over time"));
+    addAxes(chtCashflow, QStringLiteral("Time (years) "));
+    const QList<std::pair<QString, QColor>> flows = {{"Inflows", QColor(0, 128, 0, 110)},
+                                                      {"Outgo (excluding consumption)", QColor(255, 0, 0, 110)},
+                                                      {"Net cashflow", QColor(30, 60, 160, 170)}};
+    for (const auto &[name, colour] : flows) {
+        // Separate series overlap at the same year instead of standing side by side.
+        auto *series = new QBarSeries;
+        auto *set = new QBarSet(name);
+        set->setColor(colour);
+        set->setBorderColor(Qt::transparent);
+        series->append(set);
+        series->setBarWidth(0.8);
+        attach(chtCashflow, series);
+    }
+    m_cashflowView = dock(pnlCashflowChart, chtCashflow);
+
+    chtConsumption = newChart(QStringLiteral("chtConsumption"), QStringLiteral("Consumption over time (in today's dollars)"));
+    addAxes(chtConsumption, QStringLiteral("Years"));
+    auto *spending = new QStackedBarSeries;
+    const QList<std::pair<QString, QColor>> parts = {{"Essential Spending", QColor(70, 130, 180)},
+                                                      {"Discretionary Spending", QColor(144, 238, 144)},
+                                                      {"Bequest Goal", QColor(218, 165, 32)}};
+    for (const auto &[name, colour] : parts) {
+        auto *set = new QBarSet(name);
+        set->setColor(colour);
+        set->setBorderColor(colour.darker(120));
+        spending->append(set);
+    }
+    spending->setBarWidth(0.8);
+    attach(chtConsumption, spending);
+    auto *afforded = new QLineSeries;
+    afforded->setName(QStringLiteral("Simulated Consumption Afforded"));
+    afforded->setPen(QPen(kRed, 2));
+    attach(chtConsumption, afforded);
+    auto *points = new QScatterSeries;
+    points->setProperty(kMarkerOnly, true);
+    points->setColor(QColor(255, 255, 0));
+    points->setBorderColor(kRed);
+    points->setMarkerSize(8);
+    afforded->setProperty(kMarkers, QVariant::fromValue(points));
+    attach(chtConsumption, points);
+    chtConsumption->legend()->markers(points).first()->setVisible(false);
+    m_consumptionView = dock(pnlConsumptionChart, chtConsumption);
+}
+
+QString TfrmSingleForecast::StatusCodeToText(bool couple, const QString &status1, const QString &status2)
+{
+    return ::StatusCodeToText(couple, status1, status2);
+}
+
+QString TfrmSingleForecast::ChartYearLabel(int year) const { return ::ChartYearLabel(*this, year); }
+
+void TfrmSingleForecast::ClearFormData()
+{
+    tmln1->BeginUpdate();
+    tmln1->ClearMarkers();
+    tmln1->EndUpdate();
+    for (TStringGrid *g : {strgrdNetWealth, strgrdCashflows, strgrdConsumption}) {
+        g->SetRowCount(3);
+        g->ClearRow(2);
+    }
+    for (QChart *c : {chtConsumption, chtCashflow, chtNetWealth})
+        if (c)
+            emptySeries(c);
+}
+
+void TfrmSingleForecast::ClearForecast()
+{
+    static_cast<TSingleForecastRun &>(*this) = TSingleForecastRun();
+    ClearFormData();
+    // The empty grids keep only their header rows.
+    strgrdNetWealth->SetRowCount(2);
+    strgrdCashflows->SetRowCount(2);
+    strgrdConsumption->SetRowCount(1);
+    memDetails->clear();
+    for (QLineEdit *e : {txtRuin, txtYrsShortfall, txtPropnShortfall, txtWxNRA_Super, txtWxNRA_Home, txtWxNRA_InvProp,
+                         txtWxNRA_Shares, txtWxNRA_Cash, txtWxNRA_Other, txtBequestTotal, txtBequestSuper,
+                         txtBequestHome, txtVol, txtProbLoss, txtSizeLoss})
+        e->clear();
+    lblWxNRA_Total->setText(QStringLiteral("$ 0"));
+    tmln1->BeginUpdate();
+    tmln1->SetRange(QDateTime(), QDateTime());
+    tmln1->EndUpdate();
+}
+
+void TfrmSingleForecast::UpdateTimeline()
+{
+    const int span = TimelineSpan(*this);
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto at = [&now](double years) { return now.addMSecs(qint64(std::llround(years * 365.25 * 86400000.0))); };
+    tmln1->BeginUpdate();
+    tmln1->SetRange(now, at(span));
+    tmln1->ClearMarkers();
+    for (const TTimelineEvent &e : TimelineEvents(*this)) {
+        TTimelineMarker m;
+        m.At = at(e.Year);
+        m.Text = e.Text;
+        m.Annotation = QColor::fromRgb(e.Colour);
+        if (e.TextColour >= 0)
+            m.TextColour = QColor::fromRgb(QRgb(e.TextColour));
+        m.Below = e.Below;
+        m.Fixed = true;
+        tmln1->AddMarker(m);
+    }
+    tmln1->EndUpdate();
+}
+
+void TfrmSingleForecast::UpdateSummary()
+{
+    const TForecastSummary s = ForecastSummary(*this, Entry.bolCouple);
+    const QLocale l = DisplayLocale();
+    txtRuin->setText(bolRuin ? QStringLiteral("yes") : QStringLiteral("no"));
+    txtYrsShortfall->setText(QString::number(NoYrsRuin) + QStringLiteral(" yrs"));
+    txtPropnShortfall->setText(percentText(s.PropnShortfall));
+    const auto wealth = [&l](float v) { return AmountText(v, l) + QLatin1Char(' '); };
+    txtWxNRA_Super->setText(wealth(WxNRA_Super));
+    txtWxNRA_Home->setText(wealth(WxNRA_House));
+    txtWxNRA_InvProp->setText(wealth(WxNRA_InvProp));
+    txtWxNRA_Shares->setText(wealth(WxNRA_Shares));
+    txtWxNRA_Cash->setText(wealth(WxNRA_Cash));
+    txtWxNRA_Other->setText(wealth(WxNRA_Other));
+    lblWxNRA_Total->setText(QStringLiteral("$ ") + AmountText(s.WealthTotal, l));
+    txtBequestTotal->setText(percentText(s.BequestTotalPerc));
+    txtBequestSuper->setText(percentText(s.BequestSuperPerc));
+    txtBequestHome->setText(percentText(s.BequestHomePerc));
+    txtVol->setText(percentText(MarketVol));
+    txtProbLoss->setText(percentText(ProbCapitalLoss));
+    txtSizeLoss->setText(percentText(AvgSizeOfMarketLoss));
+}
+
+void TfrmSingleForecast::UpdateBalanceSheet()
+{
+    EnsureCharts();
+    const int n = ForecastYears(*this);
+    emptySeries(chtNetWealth);
+    arNetWealth.resize(n);
+    const bool real = Real();
+    TStringGrid *g = strgrdNetWealth;
+    g->SetRowCount(n + 2);
+    const TSeriesSlots s = seriesOf(chtNetWealth);
+    for (int i = 1; i <= n; ++i) {
+        const int row = i + 1;
+        const TBalanceSheetRow b = BalanceSheetRow(*this, i, real);
+        setNumber(g, 0, row, QString::number(i));
+        setNumber(g, 1, row, QString::number(arAge1.value(i - 1)));
+        setNumber(g, 2, row, bolCouple ? QString::number(arAge2.value(i - 1)) : QStringLiteral("N.A."));
+        setNumber(g, 3, row, StatusCodeToText(bolCouple, arStatus1.value(i - 1).left(1).toUpper(),
+                                              arStatus2.value(i - 1).left(1).toUpper()));
+        const float values[] = {b.Home, b.Mortgage, b.HomeNet, b.InvProp, b.InvPropDebt, b.InvPropNet,
+                                b.NonSuper, b.Margin, b.NonSuperNet, b.Super1, b.Super2, b.SuperTotal,
+                                b.Cash, b.CC, b.NonFin};
+        const QColor colours[] = {kBlack, kRed, kGreen, kBlack, kRed, kGreen, kBlack, kRed,
+                                  kGreen, kBlack, kBlack, kGreen, kGreen, kRed, kGreen};
+        for (int c = 0; c < 15; ++c)
+            setAmount(g, c + 4, row, values[c], colours[c]);
+        arNetWealth[i - 1] = b.NetWealth;
+        setAmount(g, 19, row, b.NetWealth, kBlack, true);
+        const float chart[] = {b.HomeNet, b.InvPropNet, b.NonSuperNet, b.SuperTotal, b.CashNet, b.NonFin};
+        for (int k = 0; k < 6; ++k)
+            addPoint(s, k, i, chart[k]);
+    }
+    for (QBarSet *set : s.bars)
+        keepHidden(set);
+    labelYears(chtNetWealth, n, [this](int i) { return ChartYearLabel(i); });
+    fitValueAxis(chtNetWealth, false);
+}
+
+void TfrmSingleForecast::UpdateBalanceSheetChart(QChart *chart, bool bolReal)
+{
+    UpdateBalanceSheetChart(chart, bolReal, *this);
+}
+
+void TfrmSingleForecast::UpdateBalanceSheetChart(QChart *chart, bool bolReal, const TSingleForecastRun &run)
+{
+    emptySeries(chart);
+    const TSeriesSlots s = seriesOf(chart);
+    const int n = ForecastYears(run);
+    for (int i = 1; i <= n; ++i) {
+        const TBalanceSheetRow b = BalanceSheetRow(run, i, bolReal);
+        const float values[] = {b.HomeNet, b.InvPropNet, b.NonSuperNet, b.SuperTotal, b.CashNet};
+        for (int k = 0; k < 5; ++k)
+            addPoint(s, k, i, values[k]);
+        if (s.size() == 6)
+            addPoint(s, 5, i, b.NonFin);
+    }
+    labelYears(chart, n, [&run](int i) { return ::ChartYearLabel(run, i); });
+    fitValueAxis(chart, false);
+}
+
+void TfrmSingleForecast::UpdateCashflows()
+{
+    EnsureCharts();
+    emptySeries(chtCashflow);
+    const int n = ForecastYears(*this);
+    TStringGrid *g = strgrdCashflows;
+    g->SetRowCount(n + 2);
+    const bool real = Real();
+    const TSeriesSlots s = seriesOf(chtCashflow);
+    for (int i = 1; i <= n; ++i) {
+        const int row = i + 1;
+        const TCashflowRow c = CashflowRow(*this, i, real);
+        setNumber(g, 0, row, QString::number(i));
+        const float income[] = {c.EmpInc, c.AgePens, c.Interest, c.Rent, c.Annuity};
+        for (int k = 0; k < 5; ++k)
+            setAmount(g, k + 1, row, income[k]);
+        setAmount(g, 6, row, c.Receipts, kGreen);
+        const float out[] = {c.IntPaid, c.Tax, c.SuperConts, c.ExtraSavings};
+        for (int k = 0; k < 4; ++k)
+            setAmount(g, k + 7, row, out[k], kRed);
+        setAmount(g, 11, row, c.Outflows, kGreen);
+        setAmount(g, 12, row, c.Net, c.Net < 0 ? kRed : kBlack, true);
+        addPoint(s, 0, i, c.Receipts);
+        addPoint(s, 1, i, -c.Outflows);
+        addPoint(s, 2, i, c.Net);
+    }
+    labelYears(chtCashflow, n, [](int i) { return i % 5 == 0 ? QString::number(i) : QString(); });
+    fitValueAxis(chtCashflow, false);
+}
+
+void TfrmSingleForecast::UpdateConsumption(QChart *chart)
+{
+    EnsureCharts();
+    const int n = ForecastYears(*this);
+    TStringGrid *g = strgrdConsumption;
+    g->SetRowCount(n + 1);
+    const bool real = Real();
+    for (int i = 1; i <= n; ++i) {
+        const TConsumptionRow r = ConsumptionRow(*this, i, real, Params.AnnualConsumption);
+        setNumber(g, 0, i, QString::number(i));
+        setAmount(g, 1, i, r.Essential);
+        setAmount(g, 2, i, r.Discretionary);
+        setAmount(g, 3, i, r.Bequest);
+        setAmount(g, 4, i, r.Goal);
+        setAmount(g, 5, i, r.Simulated, QColor(), true);
+    }
+    UpdateConsumption(chart, *this);
+}
+
+void TfrmSingleForecast::UpdateConsumption(QChart *chart, const TSingleForecastRun &run) const
+{
+    emptySeries(chart);
+    const TSeriesSlots s = seriesOf(chart);
+    const int n = ForecastYears(run);
+    const bool real = Real();
+    for (int i = 1; i <= n; ++i) {
+        const TConsumptionRow r = ConsumptionRow(run, i, real, run.Params.AnnualConsumption);
+        addPoint(s, 0, i, r.Essential);
+        addPoint(s, 1, i, r.Discretionary);
+        addPoint(s, 2, i, r.Bequest);
+        if (s.size() >= 4)
+            addPoint(s, 3, i, r.Simulated);
+    }
+    labelYears(chart, n, [&run](int i) { return ::ChartYearLabel(run, i); });
+    fitValueAxis(chart, true);
+}
+
+void TfrmSingleForecast::rbRealClick()
+{
+    UpdateBalanceSheet();
+    UpdateCashflows();
+    UpdateConsumption(chtConsumption);
+}
+
+void TfrmSingleForecast::btnViewDetailsClick()
+{
+    if (pnlInfo->maximumHeight() > kInfoClosed) {
+        btnViewDetails->setText(QStringLiteral("View Calculation Details"));
+        pnlInfo->setFixedHeight(kInfoClosed);
+    } else {
+        btnViewDetails->setText(QStringLiteral("Hide Calculation Details"));
+        pnlInfo->setFixedHeight(kInfoOpen);
+    }
+    QTextCursor c = memDetails->textCursor();
+    c.setPosition(0);
+    memDetails->setTextCursor(c);
+}
+
+void TfrmSingleForecast::btnCalculateClick()
+{
+    if (frmWizard)
+        frmWizard->exec();
 }

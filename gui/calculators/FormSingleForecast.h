@@ -1,15 +1,64 @@
 #pragma once
-// The single-forecast result view.
+// The single-forecast result view: time line, balance sheet, cash flows,
+// consumption and summary of one forecast, in real or nominal dollars. It draws
+// from its own run (the result fields with what they were run with), never
+// from the client or settings that are current later.
 #include "ForecastRun.h"
 #include "ui_FormSingleForecast.h"
 
 #include <QWidget>
+
+class QChart;
+class QChartView;
 
 class TfrmSingleForecast : public QWidget, public Ui::TfrmSingleForecast, public TSingleForecastRun {
     Q_OBJECT
 public:
     explicit TfrmSingleForecast(QWidget *parent = nullptr);
     ~TfrmSingleForecast() override;
+
+    // Built when the view is first shown or drawn.
+    QChart *chtNetWealth = nullptr;
+    QChart *chtCashflow = nullptr;
+    QChart *chtConsumption = nullptr;
+
+    void ClearFormData();
+    void UpdateTimeline();
+    void UpdateSummary();
+    void UpdateBalanceSheet();
+    void UpdateCashflows();
+    // Draws the consumption of this view's run on `chart` and fills this view's grid.
+    void UpdateConsumption(QChart *chart);
+    // This view's balance-sheet values on `chart` (no grid, no net wealth).
+    void UpdateBalanceSheetChart(QChart *chart, bool bolReal);
+
+    // The same two charts drawn from a run of the caller's own (the statement
+    // of advice runs its own forecast); no grid or field of this view changes.
+    // The consumption follows this view's real/nominal choice.
+    void UpdateConsumption(QChart *chart, const TSingleForecastRun &run) const;
+    static void UpdateBalanceSheetChart(QChart *chart, bool bolReal, const TSingleForecastRun &run);
+
+    static QString StatusCodeToText(bool couple, const QString &status1, const QString &status2);
+    QString ChartYearLabel(int year) const;
+
+    // Forgets the forecast and empties every tab (another client was made current).
+    void ClearForecast();
+
+public Q_SLOTS:
+    void rbRealClick();
+    void btnViewDetailsClick();
+    void btnCalculateClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void FormCreate();
+    void EnsureCharts();
+    bool Real() const { return rbReal->isChecked(); }
+    QChartView *m_netWealthView = nullptr;
+    QChartView *m_cashflowView = nullptr;
+    QChartView *m_consumptionView = nullptr;
 };
 
 extern TfrmSingleForecast *frmSingleForecast;

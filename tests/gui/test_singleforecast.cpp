@@ -1,0 +1,299 @@
+// The single-forecast view against the stand-in: every tab drawn from a real
+// reply, the real/nominal switch, a view that draws from its own run whatever
+// becomes current later, charts handed in, and an empty forecast.
+#include "AppFixture.h"
+#include "CalcServer.h"
+#include "ClientRecords.h"
+#include "CoreSession.h"
+#include "ForecastDisplay.h"
+#include "FormIO.h"
+#include "FormMain.h"
+#include "FormSingleForecast.h"
+#include "UiWidgets.h"
+
+#include <QBarSet>
+#include <QChart>
+#include <QLineSeries>
+#include <QStackedBarSeries>
+#include <QTest>
+
+namespace {
+
+QString clientNamed(const QString &surname, bool couple)
+{
+    for (const TClientSummary &e : arClientSummaries)
+        if (e.Surname == surname && e.bolCouple == couple)
+            return e.ID;
+    return QString();
+}
+
+TProjectionParams paramsFor(const QString &id)
+{
+    TdmAPI::SetDefaultSimDetails(dmAPI->SimDetails);
+    TProjectionParams pp;
+    dmAPI->UpdateTProjectionParams(id, dmAPI->ClientInfo, dmAPI->SimDetails, pp);
+    return pp;
+}
+
+// The hand-over after a run, as the wizard does it.
+void drawAll(TfrmSingleForecast *f)
+{
+    f->ClearFormData();
+    f->UpdateTimeline();
+    f->UpdateSummary();
+    f->UpdateBalanceSheet();
+    f->UpdateCashflows();
+    f->UpdateConsumption(f->chtConsumption);
+}
+
+QList<int> pointCounts(QChart *chart)
+{
+    QList<int> counts;
+    for (QAbstractSeries *a : chart->series()) {
+        if (auto *b = qobject_cast<QAbstractBarSeries *>(a))
+            for (QBarSet *set : b->barSets())
+                counts << int(set->count());
+        if (auto *l = qobject_cast<QXYSeries *>(a))
+            counts << int(l->count());
+    }
+    return counts;
+}
+
+QStringList column(TStringGrid *g, int col)
+{
+    QStringList out;
+    for (int r = 0; r < g->RowCount(); ++r)
+        out << g->Cell(col, r);
+    return out;
+}
+
+QChart *barChart(int sets, bool withLine)
+{
+    auto *chart = new QChart;
+    auto *stack = new QStackedBarSeries;
+    for (int k = 0; k < sets; ++k)
+        stack->append(new QBarSet(QString::number(k)));
+    chart->addSeries(stack);
+    if (withLine)
+        chart->addSeries(new QLineSeries);
+    return chart;
+}
+
+} // namespace
+
+class TestSingleForecast : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TAppFixture> app;
+    QString couple, single;
+    TfrmSingleForecast *f = nullptr;
+
+    void runFor(const QString &id)
+    {
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        dmAPI->RunSingleForecast(paramsFor(id));
+        frmMain->DockPage(frmSingleForecast);
+        drawAll(f);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartStandin());
+        dmAPI->client1.BaseURL = app->Standin().baseUrl();
+        QVERIFY(SignInThroughApi(*dmAPI, *frmIO, app->Standin().options().demoEmail,
+                                 app->Standin().options().demoPassword));
+        QVERIFY(LoadClientList());
+        couple = clientNamed(QStringLiteral("Patel"), true);
+        single = clientNamed(QStringLiteral("Smith"), false);
+        QVERIFY(!couple.isEmpty() && !single.isEmpty());
+        f = frmSingleForecast;
+        frmMain->resize(1400, 900);
+        frmMain->show();
+    }
+    void cleanupTestCase() { app.reset(); }
+
+    void itOpensOnTheBalanceSheetChartsInRealDollars()
+    {
+        QVERIFY(!f->chtNetWealth); // nothing heavy before the view is first shown
+        QCOMPARE(f->pgctrlResults->tabText(f->pgctrlResults->currentIndex()), QStringLiteral("Balance Sheet over time"));
+        QCOMPARE(f->pgctrlBalanceSheet->tabText(f->pgctrlBalanceSheet->currentIndex()), QStringLiteral("Charts"));
+        QVERIFY(f->rbReal->isChecked());
+        QVERIFY(!f->pnlAdvanced->isVisibleTo(f));
+        QVERIFY(!f->btnAudit->isEnabled());
+        QCOMPARE(f->strgrdNetWealth->Cell(13, 0), QStringLiteral("Superannuation"));
+        QCOMPARE(f->strgrdNetWealth->Cell(5, 1), QStringLiteral("Mortgage"));
+        QCOMPARE(f->strgrdNetWealth->CellColour(5, 1), QColor(255, 0, 0));
+        QCOMPARE(f->strgrdNetWealth->columnSpan(0, 13), 3);
+        QCOMPARE(f->strgrdNetWealth->rowSpan(0, 19), 2);
+        QCOMPARE(f->strgrdCashflows->Cell(7, 0), QStringLiteral("Outflows (other than consumption)"));
+        QCOMPARE(f->strgrdCashflows->columnSpan(0, 7), 4);
+    }
+
+    void everyTabIsDrawnFromTheReply()
+    {
+        runFor(couple);
+        QVERIFY(f->isVisible());
+        const int n = ForecastYears(*f);
+        QVERIFY(n > 20);
+        QCOMPARE(f->strgrdNetWealth->RowCount(), n + 2);
+        QCOMPARE(f->strgrdCashflows->RowCount(), n + 2);
+        QCOMPARE(f->strgrdConsumption->RowCount(), n + 1);
+        QCOMPARE(pointCounts(f->chtNetWealth), QList<int>(6, n));
+        QCOMPARE(pointCounts(f->chtCashflow), QList<int>(3, n));
+        QCOMPARE(pointCounts(f->chtConsumption), QList<int>({n, n, n, 2 * n, n})); // the stair and its year marks
+        const QLocale l = DisplayLocale();
+        QCOMPARE(f->strgrdNetWealth->Cell(19, 2), AmountText(f->arNetWealth.at(0), l));
+        QVERIFY(f->strgrdNetWealth->CellBold(19, 2));
+        QCOMPARE(f->strgrdNetWealth->Cell(2, 2), QString::number(f->arAge2.at(0)));
+        QCOMPARE(f->strgrdNetWealth->Cell(3, 2), QStringLiteral("Both Employed"));
+        QCOMPARE(f->strgrdNetWealth->CellAlignment(4, 2) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QStringList markers;
+        for (const TTimelineMarker &m : f->tmln1->Markers())
+            markers << m.Text;
+        QVERIFY(markers.contains(QStringLiteral("Client retires")));
+        QVERIFY(markers.contains(QStringLiteral("Partner retires")));
+        QCOMPARE(f->txtRuin->text(), f->bolRuin ? QStringLiteral("yes") : QStringLiteral("no"));
+        QCOMPARE(f->lblWxNRA_Total->text(),
+                 QStringLiteral("$ ") + AmountText(ForecastSummary(*f, true).WealthTotal, l));
+        // Consumption: nothing up to retirement, the goal in hundreds after it.
+        const int after = f->YrRetired + 1;
+        QCOMPARE(f->strgrdConsumption->Cell(4, f->YrRetired), QStringLiteral("0"));
+        QCOMPARE(f->strgrdConsumption->Cell(4, after),
+                 AmountText(RoundToHundredEven(f->arConsDesire.at(after - 1) / f->arCPI_Indx.at(after - 1)), l));
+    }
+
+    void theSwitchRedrawsGridsButNotTheTimelineOrSummary()
+    {
+        const QLocale l = DisplayLocale();
+        const QStringList realWealth = column(f->strgrdNetWealth, 19);
+        const QDateTime from = f->tmln1->RangeFrom();
+        f->txtRuin->setText(QStringLiteral("untouched"));
+        f->rbNominal->click();
+        QCOMPARE(f->strgrdNetWealth->Cell(4, 3), AmountText(f->arHome.at(1), l));
+        QVERIFY(column(f->strgrdNetWealth, 19) != realWealth);
+        QCOMPARE(f->strgrdCashflows->Cell(1, 3), AmountText(f->arEmpInc.at(1), l));
+        QCOMPARE(f->txtRuin->text(), QStringLiteral("untouched"));
+        QCOMPARE(f->tmln1->RangeFrom(), from);
+        f->rbReal->click();
+        QCOMPARE(column(f->strgrdNetWealth, 19), realWealth);
+        f->UpdateSummary();
+    }
+
+    // What becomes current later (settings, the record, the list) does not reach the shown forecast.
+    void theSwitchDrawsFromTheRunNotFromWhatIsCurrentNow()
+    {
+        const QStringList consumption = column(f->strgrdConsumption, 1);
+        const QStringList partner = column(f->strgrdNetWealth, 2);
+        dmAPI->SimDetails.AnnualConsumption = 1;
+        dmAPI->bolCouple = false;
+        const int k = FindClientIndexByID(couple);
+        arClientSummaries[k].bolCouple = false;
+        arClientSummaries[k].Details.QxBenFixed1 = 999999;
+        std::reverse(arClientSummaries.begin(), arClientSummaries.end()); // as a reload may reorder it
+        f->rbNominal->click();
+        f->rbReal->click();
+        QCOMPARE(column(f->strgrdConsumption, 1), consumption);
+        QCOMPARE(column(f->strgrdNetWealth, 2), partner);
+        QVERIFY(LoadClientList()); // a fresh list again
+    }
+
+    // The statement of advice runs a forecast of its own: this view keeps its own.
+    void aForecastIntoItsOwnRunLeavesTheViewAlone()
+    {
+        const QString shownID = f->Params.ClientID;
+        const QStringList wealth = column(f->strgrdNetWealth, 19);
+        TSingleForecastRun other;
+        dmAPI->RunSingleForecast(paramsFor(couple), other);
+        other.arHome.fill(1);
+        QChart *chart = barChart(6, false);
+        TfrmSingleForecast::UpdateBalanceSheetChart(chart, true, other);
+        QCOMPARE(pointCounts(chart), QList<int>(6, ForecastYears(other)));
+        delete chart;
+        QCOMPARE(f->Params.ClientID, shownID);
+        QCOMPARE(column(f->strgrdNetWealth, 19), wealth);
+    }
+
+    // A chart handed in gets the values its series can take.
+    void chartsHandedIn_data()
+    {
+        QTest::addColumn<int>("sets");
+        QTest::addColumn<bool>("line");
+        QTest::addColumn<bool>("consumption");
+        QTest::addColumn<QList<int>>("expected"); // in units of N
+        QTest::newRow("consumption, three series") << 3 << false << true << QList<int>{1, 1, 1};
+        QTest::newRow("consumption, four series") << 3 << true << true << QList<int>{1, 1, 1, 2};
+        QTest::newRow("balance sheet, five series") << 5 << false << false << QList<int>{1, 1, 1, 1, 1};
+        QTest::newRow("balance sheet, six series") << 6 << false << false << QList<int>{1, 1, 1, 1, 1, 1};
+    }
+    void chartsHandedIn()
+    {
+        QFETCH(int, sets);
+        QFETCH(bool, line);
+        QFETCH(bool, consumption);
+        QFETCH(QList<int>, expected);
+        const int n = ForecastYears(*f);
+        std::unique_ptr<QChart> chart(barChart(sets, line));
+        if (consumption)
+            f->UpdateConsumption(chart.get());
+        else
+            f->UpdateBalanceSheetChart(chart.get(), true);
+        for (int &e : expected)
+            e *= n;
+        QCOMPARE(pointCounts(chart.get()), expected);
+    }
+
+    void aSingleClientShowsNoPartner()
+    {
+        runFor(single);
+        QCOMPARE(f->strgrdNetWealth->Cell(2, 2), QStringLiteral("N.A."));
+        QVERIFY(QStringList({"Employed", "Retired"}).contains(f->strgrdNetWealth->Cell(3, 2)));
+        for (const TTimelineMarker &m : f->tmln1->Markers())
+            QVERIFY(m.Text != QLatin1String("Partner retires") && m.Text != QLatin1String("Partner dies"));
+    }
+
+    // Results shown for the previous client go when another one is made current.
+    void pickingAnotherClientClearsTheView()
+    {
+        QVERIFY(f->HasResult());
+        QVERIFY(dmAPI->LoadClientInfo(couple));
+        QVERIFY(!f->HasResult());
+        QCOMPARE(f->strgrdNetWealth->RowCount(), 2);
+        QCOMPARE(f->strgrdConsumption->RowCount(), 1);
+        QVERIFY(f->tmln1->Markers().isEmpty());
+        QVERIFY(f->txtRuin->text().isEmpty());
+        // The switch then draws nothing (no figures of either client).
+        f->rbNominal->click();
+        QCOMPARE(f->strgrdNetWealth->RowCount(), 2);
+        QCOMPARE(pointCounts(f->chtNetWealth), QList<int>(6, 0));
+        f->rbReal->click();
+    }
+
+    void anEmptyForecastLeavesOnlyTheHeaders()
+    {
+        static_cast<TSingleForecastRun &>(*f) = TSingleForecastRun();
+        drawAll(f);
+        QCOMPARE(f->strgrdNetWealth->RowCount(), 2);
+        QCOMPARE(f->strgrdCashflows->RowCount(), 2);
+        QCOMPARE(f->strgrdConsumption->RowCount(), 1);
+        QCOMPARE(pointCounts(f->chtNetWealth), QList<int>(6, 0));
+        QCOMPARE(pointCounts(f->chtCashflow), QList<int>(3, 0));
+        QCOMPARE(pointCounts(f->chtConsumption), QList<int>(5, 0));
+    }
+
+    void theDetailsPanelOpensAndCloses()
+    {
+        QCOMPARE(f->pnlInfo->maximumHeight(), 47);
+        f->btnViewDetails->click();
+        QCOMPARE(f->pnlInfo->maximumHeight(), 127);
+        QCOMPARE(f->btnViewDetails->text(), QStringLiteral("Hide Calculation Details"));
+        f->btnViewDetails->click();
+        QCOMPARE(f->pnlInfo->maximumHeight(), 47);
+        QCOMPARE(f->btnViewDetails->text(), QStringLiteral("View Calculation Details"));
+    }
+};
+
+QTEST_MAIN(TestSingleForecast)
+#include "test_singleforecast.moc"
