@@ -12,11 +12,25 @@
 #include <QSet>
 #include <QTabWidget>
 
+#include <functional>
+
 TfrmIO *frmIO = nullptr;
+
+namespace {
+// The typed passwords stay with a service no longer than it runs, failed or not.
+class TForget {
+public:
+    explicit TForget(std::function<void()> forget) : m_forget(std::move(forget)) {}
+    ~TForget() { m_forget(); }
+
+private:
+    std::function<void()> m_forget;
+};
+} // namespace
 
 TfrmIO::TfrmIO(QWidget *parent) : QWidget(parent)
 {
-    setupUi(this);
+    Ui::TfrmIO::setupUi(this);
     SetIO(this);
     for (const TMemoEntry &e : Memos()) {
         const TMemoEntry entry = e;
@@ -27,6 +41,54 @@ TfrmIO::TfrmIO(QWidget *parent) : QWidget(parent)
                 m_dirty.insert(entry.memo);
         };
     }
+}
+
+void TfrmIO::buildPages()
+{
+    // The pages are built the first time the tools are shown: most sessions never
+    // open them. The reply pages come first, then the tools.
+    QHash<QString, QTabWidget *> groups;
+    QFont mono(QStringLiteral("Tahoma"), 8);
+    QPalette pal;
+    pal.setColor(QPalette::Base, QColor(0xDE, 0xE7, 0xED));
+    pal.setColor(QPalette::Text, Qt::black);
+    for (const TMemoEntry &e : Memos()) {
+        auto *view = new QPlainTextEdit;
+        view->setObjectName(e.name);
+        view->setReadOnly(true);
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        view->setFont(mono);
+        view->setPalette(pal);
+        if (e.group.isEmpty()) {
+            pgctrlIO->addTab(view, e.caption);
+        } else {
+            QTabWidget *&tabs = groups[e.group];
+            if (!tabs) {
+                tabs = new QTabWidget;
+                tabs->setObjectName(QStringLiteral("pg") + QString(e.group).remove(QLatin1Char(' ')));
+                pgctrlIO->addTab(tabs, e.group);
+            }
+            tabs->addTab(view, e.caption);
+        }
+        m_views.insert(e.memo, view);
+        m_dirty.insert(e.memo);
+    }
+    buildTools();
+    pgctrlIO->setCurrentIndex(0);
+}
+
+void TfrmIO::buildTools()
+{
+    // The tool pages are laid out in their own form and move into the page control.
+    QWidget holder;
+    Ui::TfrmIOTools::setupUi(&holder);
+    while (pgTools->count() > 0) {
+        QWidget *page = pgTools->widget(0);
+        const QString caption = pgTools->tabText(0);
+        pgTools->removeTab(0);
+        pgctrlIO->addTab(page, caption);
+    }
+    pgTools = nullptr;
     OnSignal(btnOpen, &QPushButton::clicked, this, &TfrmIO::btnOpenClick);
     OnSignal(btn1, &QPushButton::clicked, this, &TfrmIO::btn1Click);
     OnSignal(btnApply, &QPushButton::clicked, this, &TfrmIO::btnApplyClick);
@@ -40,40 +102,6 @@ TfrmIO::TfrmIO(QWidget *parent) : QWidget(parent)
     OnSignal(btnDecrypt, &QPushButton::clicked, this, &TfrmIO::btnDecryptClick);
     OnSignal(btnEncryptRaw, &QPushButton::clicked, this, &TfrmIO::btnEncryptRawClick);
     OnSignal(btnDecryptAndDecode, &QPushButton::clicked, this, &TfrmIO::btnDecryptAndDecodeClick);
-}
-
-void TfrmIO::buildPages()
-{
-    // The pages are built the first time the tools are shown: most sessions never open them.
-    QHash<QString, QTabWidget *> groups;
-    // The reply pages come first, before the tools.
-    int at = 0;
-    QFont mono(QStringLiteral("Tahoma"), 8);
-    QPalette pal;
-    pal.setColor(QPalette::Base, QColor(0xDE, 0xE7, 0xED));
-    pal.setColor(QPalette::Text, Qt::black);
-    for (const TMemoEntry &e : Memos()) {
-        auto *view = new QPlainTextEdit;
-        view->setObjectName(e.name);
-        view->setReadOnly(true);
-        view->setLineWrapMode(QPlainTextEdit::NoWrap);
-        view->setFont(mono);
-        view->setPalette(pal);
-        if (e.group.isEmpty()) {
-            pgctrlIO->insertTab(at++, view, e.caption);
-        } else {
-            QTabWidget *&tabs = groups[e.group];
-            if (!tabs) {
-                tabs = new QTabWidget;
-                tabs->setObjectName(QStringLiteral("pg") + QString(e.group).remove(QLatin1Char(' ')));
-                pgctrlIO->insertTab(at++, tabs, e.group);
-            }
-            tabs->addTab(view, e.caption);
-        }
-        m_views.insert(e.memo, view);
-        m_dirty.insert(e.memo);
-    }
-    pgctrlIO->setCurrentIndex(0);
 }
 
 TfrmIO::~TfrmIO()
@@ -157,11 +185,7 @@ void TfrmIO::btnApplyClick()
     security.Database = txtDatabase->text();
     security.Password = medtPassword->text();
     security.ToPassword = medtToPassword->text();
-    // The typed passwords are kept no longer than the service runs.
-    struct TForget {
-        TSQLiteSecurity &s;
-        ~TForget() { s.Password.clear(), s.ToPassword.clear(); }
-    } forget{security};
+    const TForget forget([&] { security.Password.clear(), security.ToPassword.clear(); });
     switch (ItemIndex(rgSecActions)) {
     case 0: security.SetPassword(); break;
     case 1: security.RemovePassword(); break;
@@ -181,10 +205,7 @@ void TfrmIO::btnBackupClick()
     backup.DestDatabase = txtDestDatabase->text();
     backup.Password = medtBackupCurrentPsswd->text();
     backup.DestPassword = medtDestPassword->text();
-    struct TForget {
-        TSQLiteBackup &b;
-        ~TForget() { b.Password.clear(), b.DestPassword.clear(); }
-    } forget{backup};
+    const TForget forget([&] { backup.Password.clear(), backup.DestPassword.clear(); });
     backup.Backup();
 }
 
@@ -197,10 +218,7 @@ void TfrmIO::btnValidateClick()
     validate.Database = txtValidateDatabase->text();
     validate.Password = medtValidatePassword->text();
     validate.OnProgress = [this](const QString &line) { memLog->appendPlainText(line); };
-    struct TForget {
-        TSQLiteValidate &v;
-        ~TForget() { v.Password.clear(), v.OnProgress = nullptr; }
-    } forget{validate};
+    const TForget forget([&] { validate.Password.clear(), validate.OnProgress = nullptr; });
     switch (ItemIndex(rgValActions)) {
     case 0: validate.Analyze(); break;
     case 1:

@@ -4,6 +4,7 @@
 // the replies are the reply log's (TReplyLog) and keep their names here.
 #include "ReplyLog.h"
 #include "ui_FormIO.h"
+#include "ui_FormIOTools.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,7 +15,8 @@ class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 
-class TfrmIO : public QWidget, public Ui::TfrmIO, public TReplyLog {
+// The tools' controls (Ui::TfrmIOTools) exist from the window's first showing.
+class TfrmIO : public QWidget, public Ui::TfrmIO, public Ui::TfrmIOTools, public TReplyLog {
     Q_OBJECT
 public:
     explicit TfrmIO(QWidget *parent = nullptr);
@@ -45,6 +47,7 @@ protected:
 
 private:
     void buildPages();
+    void buildTools();
     void refresh(const TMemoEntry &entry);
     void browseInto(QLineEdit *target);
     static int ItemIndex(const QGroupBox *radioGroup);
