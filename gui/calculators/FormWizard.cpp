@@ -182,14 +182,6 @@ TfrmWizard::TfrmWizard(QWidget *parent) : TWizardDialog(parent)
                            QStringLiteral("Partner's Superannuation Fund"), QString()});
     design(statConsume, {QStringLiteral("Annual Consumption Amount"), QString()});
 
-    // FormCreate.
-    QStringList numbers;
-    numbers.reserve(5000);
-    for (int i = 1; i <= 5000; ++i)
-        numbers << QString::number(i);
-    cmbInvSimNo->addItems(numbers);
-    cmbInvSimNo->setCurrentIndex(0);
-
     OnSignal(txtSearch, &QLineEdit::textChanged, this, &TfrmWizard::txtSearchChange);
     connect(strgrdClients, &QTableWidget::cellClicked, this,
             [this](int row, int) { Guarded([&] { strgrdClientsClickCell(row + 1); }); });
@@ -255,6 +247,15 @@ void TfrmWizard::showEvent(QShowEvent *e)
 
 void TfrmWizard::FormShow()
 {
+    // The 5,000 simulation numbers, once, when first needed rather than at start-up.
+    if (cmbInvSimNo->count() == 0) {
+        QStringList numbers;
+        numbers.reserve(5000);
+        for (int i = 1; i <= 5000; ++i)
+            numbers << QString::number(i);
+        cmbInvSimNo->addItems(numbers);
+        cmbInvSimNo->setCurrentIndex(0);
+    }
     if (frmMain)
         move(frmMain->frameGeometry().center() - rect().center());
     pnlConsume->setVisible(CalcType != ctSusCons);
