@@ -707,7 +707,16 @@ bool TfrmWizard::RunWizardSingleForecast(TProjectionParams PP)
     return runAndDock(PP, frmSingleForecast, [&] {
         dmAPI->RunSingleForecast(PP);
         return true;
-    }, nullptr);
+    }, [] {
+        TfrmSingleForecast *v = frmSingleForecast;
+        v->ClearFormData();
+        v->UpdateTimeline();
+        v->UpdateSummary();
+        v->UpdateBalanceSheet();
+        v->UpdateCashflows();
+        if (v->chtConsumption)
+            v->UpdateConsumption(v->chtConsumption);
+    });
 }
 
 bool TfrmWizard::RunWizardEfficacy(TProjectionParams PP)

@@ -11,6 +11,7 @@
 #include "FormSusConsumption.h"
 #include "FormWizard.h"
 #include "UiClientGrids.h"
+#include "UiWidgets.h"
 
 #include <QApplication>
 #include <QLineSeries>
@@ -295,6 +296,12 @@ private Q_SLOTS:
         QVERIFY(!frmWizard->isVisible());
         QVERIFY(frmSingleForecast->isVisible());
         QCOMPARE(frmSingleForecast->parentWidget(), frmMain->pnlMain);
+        QVERIFY(frmSingleForecast->pnlAdvanced->isVisibleTo(frmSingleForecast));
+        const QStringList memo = frmSingleForecast->memDetails->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(memo.size(), 7);
+        QCOMPARE(memo.at(4), QStringLiteral("Annual Consumption Amount: ") + CurrencyText(52000, 0)
+                                 + QStringLiteral(" p.a. increasing with inflation"));
+        QCOMPARE(frmSingleForecast->Params.HomeEqReleasePerc, 45.0f);
         QVERIFY(app->TakeMessages().isEmpty());
         frmWizard->chkHomeEquity->setChecked(false);
         frmWizard->rdgrpAgePnesionItem2->setChecked(true);
@@ -440,7 +447,12 @@ private Q_SLOTS:
         // The settings lines come from what was posted.
         QCOMPARE(frmWizard->DetailsLines(true, true).at(1),
                  QStringLiteral("Retirement Age: 67: Partner's Retirement Age: N.A."));
-        QVERIFY(frmWizard->DetailsLines(true, true).at(4).contains(QStringLiteral("45,000")));
+        QVERIFY(frmWizard->DetailsLines(true, true).at(4).contains(CurrencyText(45000, 0)));
+        if (view == frmSingleForecast) {
+            QVERIFY(!frmSingleForecast->pnlAdvanced->isVisibleTo(frmSingleForecast));
+            QCOMPARE(frmSingleForecast->memDetails->toPlainText().split(QLatin1Char('\n')).at(1),
+                     QStringLiteral("Retirement Age: 67: Partner's Retirement Age: N.A."));
+        }
         QVERIFY(app->TakeMessages().isEmpty());
     }
 
