@@ -40,7 +40,8 @@ protected:
 
 private:
     QStandardItemModel *m_model;
-    QTableView *m_top, *m_left, *m_corner; // the fixed parts, drawn over this view
+    // The fixed parts, drawn over this view.
+    QTableView *m_top = nullptr, *m_left = nullptr, *m_corner = nullptr;
     int m_fixedCols = 0;
     int m_fixedRows = 0;
 

@@ -283,6 +283,10 @@ TfrmSingleForecast::~TfrmSingleForecast()
 void TfrmSingleForecast::FormCreate()
 {
     pnlInfo->setFixedHeight(kInfoClosed);
+}
+
+void TfrmSingleForecast::LayGridHeaders()
+{
     strgrdNetWealth->SetFixed(4, 2);
     layHeader(strgrdNetWealth, 20,
               {{0, "Year"}, {1, "Client Age"}, {2, "Partner Age"}, {3, "Status (Year End)"}, {4, "Home"},
@@ -335,6 +339,7 @@ void TfrmSingleForecast::EnsureCharts()
 {
     if (chtNetWealth)
         return;
+    LayGridHeaders();
     chtNetWealth = newChart(QStringLiteral("chtNetWealth"),
                             QStringLiteral("Net wealth at the start of each year (in today's dollars)"));
     auto *stack = new QStackedBarSeries;
@@ -421,6 +426,7 @@ QString TfrmSingleForecast::ChartYearLabel(int year) const { return ::ChartYearL
 
 void TfrmSingleForecast::ClearFormData()
 {
+    EnsureCharts();
     tmln1->BeginUpdate();
     tmln1->ClearMarkers();
     tmln1->EndUpdate();
@@ -429,13 +435,14 @@ void TfrmSingleForecast::ClearFormData()
         g->ClearRow(2);
     }
     for (QChart *c : {chtConsumption, chtCashflow, chtNetWealth})
-        if (c)
-            emptySeries(c);
+        emptySeries(c);
 }
 
 void TfrmSingleForecast::ClearForecast()
 {
     static_cast<TSingleForecastRun &>(*this) = TSingleForecastRun();
+    if (!chtNetWealth)
+        return; // never drawn: nothing shown to clear
     ClearFormData();
     // The empty grids keep only their header rows.
     strgrdNetWealth->SetRowCount(2);

@@ -54,7 +54,9 @@ protected:
 
 private:
     void FormCreate();
+    // The grids' headers and the charts, built when the view is first shown or drawn.
     void EnsureCharts();
+    void LayGridHeaders();
     bool Real() const { return rbReal->isChecked(); }
     QChartView *m_netWealthView = nullptr;
     QChartView *m_cashflowView = nullptr;

@@ -11,7 +11,9 @@
 #include "FormSingleForecast.h"
 #include "UiWidgets.h"
 
+#include <QBarLegendMarker>
 #include <QBarSet>
+#include <QLegend>
 #include <QChart>
 #include <QLineSeries>
 #include <QStackedBarSeries>
@@ -118,6 +120,8 @@ private Q_SLOTS:
     void itOpensOnTheBalanceSheetChartsInRealDollars()
     {
         QVERIFY(!f->chtNetWealth); // nothing heavy before the view is first shown
+        frmMain->DockPage(f);
+        QVERIFY(f->chtNetWealth);
         QCOMPARE(f->pgctrlResults->tabText(f->pgctrlResults->currentIndex()), QStringLiteral("Balance Sheet over time"));
         QCOMPARE(f->pgctrlBalanceSheet->tabText(f->pgctrlBalanceSheet->currentIndex()), QStringLiteral("Charts"));
         QVERIFY(f->rbReal->isChecked());
@@ -180,6 +184,29 @@ private Q_SLOTS:
         f->rbReal->click();
         QCOMPARE(column(f->strgrdNetWealth, 19), realWealth);
         f->UpdateSummary();
+    }
+
+    // A legend entry hides its series and shows it again, also across a redraw.
+    void theLegendHidesAndShowsASeries()
+    {
+        QLegendMarker *home = f->chtNetWealth->legend()->markers().at(0);
+        auto *set = static_cast<QBarLegendMarker *>(home)->barset();
+        const int n = ForecastYears(*f);
+        const auto values = [set] {
+            QList<qreal> v;
+            for (int k = 0; k < set->count(); ++k)
+                v << set->at(k);
+            return v;
+        };
+        const QList<qreal> shown = values();
+        QVERIFY(shown.size() == n && shown.at(0) != 0);
+        Q_EMIT home->clicked();
+        QCOMPARE(values(), QList<qreal>(n, 0));
+        f->rbNominal->click();
+        f->rbReal->click();
+        QCOMPARE(values(), QList<qreal>(n, 0));
+        Q_EMIT home->clicked();
+        QCOMPARE(values(), shown);
     }
 
     // What becomes current later (settings, the record, the list) does not reach the shown forecast.
