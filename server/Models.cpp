@@ -98,6 +98,13 @@ void AppendInt(std::string &out, long long value)
     out.append(buf, r.ptr);
 }
 
+int ClampedInt(double value, int lo, int hi)
+{
+    if (!(value >= lo))
+        return lo;
+    return value >= hi ? hi : int(value);
+}
+
 double FieldNumber(const TFormFields &f, const std::string &name, double fallback)
 {
     return f.Has(name) ? ToNumber(f.Get(name), fallback) : fallback;

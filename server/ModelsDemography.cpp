@@ -113,7 +113,7 @@ std::string DemographicSimsReplyAt(const TFormFields &request, int todayDays)
         // Each life is known to reach its retirement age: the table and the simulations alike.
         auto reach = [&](TLife &life, const char *nraField, const char *dobField) {
             const double years = FieldNumber(request, nraField, 0) - AgeOn(request.Get(dobField), todayDays);
-            life = life.SurvivingFirst(std::max(0, int(std::ceil(years - 1e-9))));
+            life = life.SurvivingFirst(ClampedInt(std::ceil(years - 1e-9), 0, TLife::kYears + 1));
         };
         reach(l.x, "NRA1", "c_dob");
         if (l.couple)

@@ -21,6 +21,9 @@ int ToInt(std::string_view text, int fallback = 0);
 void AppendNumber(std::string &out, double value, int decimals);
 void AppendInt(std::string &out, long long value);
 
+// A whole number within [lo, hi] (NaN: lo): a double out of int's range never reaches a cast.
+int ClampedInt(double value, int lo, int hi);
+
 // A request field as a number; `fallback` when it was not sent or is no number.
 double FieldNumber(const TFormFields &f, const std::string &name, double fallback);
 

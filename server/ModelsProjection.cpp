@@ -41,59 +41,64 @@ constexpr const char *kDebtBalanceField[kDebts] = {"CreditCard", "Mortgage", "In
 constexpr const char *kDebtYearsField[kDebts] = {"CreditCardRepay", "MortgageRepay", "InvPropRepay", "MarginRepay",
                                                  "BusinessDebtRepay"};
 
-// ---- The audit table's columns ----
+// ---- The audit table's columns, in the order of the workbook's Results sheet (columns B to CP) ----
 enum TColumn {
-    cYear, cAge1, cAge2, cStatus1, cStatus2, cInflation, cPriceIndex, cWageIndex, cGrowthReturn, cDefensiveReturn,
-    cSuperGrowth1, cSuperGrowth2, cSuperReturn1, cSuperReturn2, cNonSuperGrowth, cNonSuperReturn, cWork1, cWork2,
-    cEmpIncome1, cEmpIncome2, cPostRxIncome1, cPostRxIncome2, cAnnuities, cSavings1, cSavings2, cCardPaid,
-    cCardPrincipal, cCardYearsLeft, cCardInterest, cHomeGrowth, cHome, cMortgage, cMortgagePaid, cMortgagePrincipal,
-    cMortgageYearsLeft, cMortgageInterest, cHomeReleased, cRent, cInvProp, cInvPropDebt, cInvPropDebtPaid,
-    cInvPropDebtPrincipal, cInvPropSale, cInvPropInterest, cNonSuperSaved, cNonSuperWithdrawn, cNonSuper,
-    cInvestmentDebt, cInvestmentDebtPaid, cInvestmentDebtPrincipal, cInterestReceived, cNonSuperEarnings,
-    cInvestmentDebtInterest, cCash, cCreditCard, cPersonalAssets, cCashInterest, cCashWithdrawn, cNetCashflow,
-    cTaxable1, cTaxable2, cTax1, cTax2, cPensionAssets, cPensionAssetsCut, cPensionIncomeCut, cTax,
-    cContributionsTax, cSuperCont1, cSuperFees1, cSuperEarnings1, cSuperWithdrawn1, cDeathBenefits, cSuper1,
-    cSuperEarningsTax1, cSuperCont2, cSuperFees2, cSuperEarnings2, cSuperWithdrawn2, cSuperEarningsTax2, cSuper2,
-    cAgePension, cAgePensionMax, cBequestReserve, cBequestPaid, cNetWealth, cFinancialWealth, cShortfall,
-    cShortfallAmount, cMinNeeds, cDiscDesires, cConsAchieved, cConsDesired, kColumns
+    cYear, cAge1, cAge2, cStatus1, cStatus2,
+    // rates of the year, then the cumulative price and wage indices
+    cInflation, cWageInflation, cHomeGrowth, cRentalYield, cCashReturn, cNonSuperReturn, cSuperReturn1,
+    cSuperReturn2, cMortgageRate, cCardRate, cMarginRate, cPriceIndex, cWageIndex,
+    // incomes and savings
+    cEmpIncome1, cEmpIncome2, cRxIncome1, cRxIncome2, cRxIncomeJoint, cSavings1, cSavings2,
+    // home, investment property, shares (margin and business debt), cash and card, personal assets
+    cHomeStart, cMortgageStart, cHomeGain, cMortgageInterest, cMortgagePaid, cHomeEnd, cMortgageEnd,
+    cInvPropStart, cInvPropDebtStart, cInvPropGain, cInvPropInterest, cInvPropDebtPaid, cRent, cInvPropEnd,
+    cInvPropDebtEnd,
+    cSharesStart, cMarginStart, cSharesGain, cMarginInterest, cMarginPaid, cDividends, cSharesEnd, cMarginEnd,
+    cCashStart, cCardStart, cCashInterest, cCardPaid, cCardInterest, cCashEnd, cCardEnd,
+    cPersonalStart, cPersonalEnd,
+    // tax
+    cTaxableIncome, cTaxOffsets, cLongGains, cDeferredTaxRelease, cDeferredTaxAsset, cLongTaxableGains,
+    cNetTaxable, cTax1, cTax2, cTax,
+    // each partner's super
+    cSuperStart1, cSuperCont1, cContTax1, cSuperFees1, cInsurance1, cSuperReturnAmt1, cSuperEnd1,
+    cSuperStart2, cSuperCont2, cContTax2, cSuperFees2, cInsurance2, cSuperReturnAmt2, cSuperEnd2,
+    cAgePension, cNetCashflow,
+    // assets sold to pay for spending
+    cMinWithdrawal, cCashUsage, cSuperWithdrawn, cInvPropSale, cHomeReleased, cLiquidityRelease,
+    cMinNeeds, cDiscDesires, cConsAchieved, cConsDesired, kColumns
 };
 static_assert(kColumns == 93);
-static_assert(cEmpIncome1 == 18 && cSavings1 == 23 && cCardInterest == 28 && cHome == 30 && cMortgageInterest == 35
-              && cRent == 37 && cInvProp == 38 && cInvPropInterest == 43 && cNonSuper == 46
-              && cInterestReceived == 50 && cInvestmentDebtInterest == 52 && cCash == 53 && cPersonalAssets == 55
-              && cTax == 66 && cSuperCont1 == 68 && cSuper1 == 73 && cSuperCont2 == 75 && cSuper2 == 80
-              && cAgePension == 81 && cMinNeeds == 89 && cConsDesired == 92);
+// The fields the program's forecast reader takes, by position.
+static_assert(cInflation == 5 && cEmpIncome1 == 18 && cSavings1 == 23 && cMortgageInterest == 28
+              && cHomeEnd == 30 && cMortgageEnd == 31 && cInvPropInterest == 35 && cRent == 37 && cInvPropEnd == 38
+              && cInvPropDebtEnd == 39 && cMarginInterest == 43 && cSharesEnd == 46 && cMarginEnd == 47
+              && cCashInterest == 50 && cCardInterest == 52 && cCashEnd == 53 && cCardEnd == 54
+              && cPersonalStart == 55 && cTax == 66 && cSuperCont1 == 68 && cSuperEnd1 == 73 && cSuperCont2 == 75
+              && cSuperEnd2 == 80 && cAgePension == 81 && cMinNeeds == 89 && cConsDesired == 92);
 
 constexpr const char *kColumnNames[kColumns] = {
-    "Year", "Age1", "Age2", "Status1", "Status2", "Inflation", "PriceIndex", "WageIndex", "GrowthReturn",
-    "DefensiveReturn", "SuperGrowth1", "SuperGrowth2", "SuperReturn1", "SuperReturn2", "NonSuperGrowth",
-    "NonSuperReturn", "TimeWorked1", "TimeWorked2", "EmpIncome1", "EmpIncome2", "PostRxIncome1", "PostRxIncome2",
-    "Annuities", "Savings1", "Savings2", "CardPaid", "CardPrincipal", "CardYearsLeft", "CardInterest",
-    "HomeGrowth", "Home", "Mortgage", "MortgagePaid", "MortgagePrincipal", "MortgageYearsLeft",
-    "MortgageInterest", "HomeEquityReleased", "Rent", "InvProp", "InvPropDebt", "InvPropDebtPaid",
-    "InvPropDebtPrincipal", "InvPropSale", "InvPropInterest", "NonSuperSaved", "NonSuperWithdrawn", "NonSuper",
-    "InvestmentDebt", "InvestmentDebtPaid", "InvestmentDebtPrincipal", "InterestReceived", "NonSuperEarnings",
-    "InvestmentDebtInterest", "Cash", "CreditCard", "PersonalAssets", "CashInterest", "CashWithdrawn",
-    "NetCashflow", "Taxable1", "Taxable2", "Tax1", "Tax2", "PensionAssets", "PensionAssetsCut",
-    "PensionIncomeCut", "Tax", "ContributionsTax", "SuperCont1", "SuperFees1", "SuperEarnings1",
-    "SuperWithdrawn1", "DeathBenefits", "Super1", "SuperEarningsTax1", "SuperCont2", "SuperFees2",
-    "SuperEarnings2", "SuperWithdrawn2", "SuperEarningsTax2", "Super2", "AgePension", "AgePensionMax",
-    "BequestReserve", "BequestPaid", "NetWealth", "FinancialWealth", "Shortfall", "ShortfallAmount", "MinNeeds",
-    "DiscDesires", "ConsAchieved", "ConsDesired",
+    "Year", "Age1", "Age2", "Status1", "Status2", "Inflation", "WageInflation", "HomeGrowth", "RentalYield",
+    "CashReturn", "NonSuperReturn", "SuperReturn1", "SuperReturn2", "MortgageRate", "CardRate", "MarginRate",
+    "PriceIndex", "WageIndex", "EmpIncome1", "EmpIncome2", "RxIncome1", "RxIncome2", "RxIncomeJoint", "Savings1",
+    "Savings2", "HomeStart", "MortgageStart", "HomeGain", "MortgageInterest", "MortgagePaid", "HomeEnd",
+    "MortgageEnd", "InvPropStart", "InvPropDebtStart", "InvPropGain", "InvPropInterest", "InvPropDebtPaid", "Rent",
+    "InvPropEnd", "InvPropDebtEnd", "SharesStart", "MarginStart", "SharesGain", "MarginInterest", "MarginPaid",
+    "Dividends", "SharesEnd", "MarginEnd", "CashStart", "CardStart", "CashInterest", "CardPaid", "CardInterest",
+    "CashEnd", "CardEnd", "PersonalAssetsStart", "PersonalAssetsEnd", "TaxableIncome", "TaxOffsets", "LongGains",
+    "DeferredTaxRelease", "DeferredTaxAsset", "LongTaxableGains", "NetTaxable", "Tax1", "Tax2", "Tax",
+    "SuperStart1", "SuperCont1", "ContributionsTax1", "SuperFees1", "Insurance1", "SuperReturn1Amount",
+    "SuperEnd1", "SuperStart2", "SuperCont2", "ContributionsTax2", "SuperFees2", "Insurance2",
+    "SuperReturn2Amount", "SuperEnd2", "AgePension", "NetCashflow", "MinWithdrawal", "CashUsage",
+    "SuperWithdrawn", "InvPropSale", "HomeEquityReleased", "LiquidityRelease", "MinNeeds", "DiscDesires",
+    "ConsAchieved", "ConsDesired",
 };
 
 // Decimals of a column: integers, rates, money.
 int columnDecimals(int c)
 {
-    switch (c) {
-    case cYear: case cAge1: case cAge2: case cCardYearsLeft: case cMortgageYearsLeft: case cShortfall:
+    if (c == cYear || c == cAge1 || c == cAge2)
         return 0;
-    case cInflation: case cPriceIndex: case cWageIndex: case cGrowthReturn: case cDefensiveReturn:
-    case cSuperReturn1: case cSuperReturn2: case cNonSuperReturn: case cHomeGrowth:
-        return 4;
-    default:
-        return 2;
-    }
+    return c >= cInflation && c <= cWageIndex ? 6 : 2;
 }
 
 // ---- The household ----
@@ -117,7 +122,8 @@ struct TPerson {
     std::string gender, health;
     TLife life;
     int nra = 67;
-    int retireYear = 0; // the last working year; 0 when retired already
+    int retireYear = 0; // the year of retirement; 0 when retired already
+    double lastYearShare = 1; // the part of that year worked, until the retirement age
     double salary = 0;
     std::array<double, 50> work{}, savings{}; // percent, year 1 .. 50 from now
     double postRxWork = 0, postRxSavings = 0;
@@ -159,7 +165,7 @@ template <size_t N> std::array<double, N> yearlyValues(std::string_view list)
         const size_t comma = list.find(',');
         const std::string_view part = Trimmed(list.substr(0, comma));
         if (!part.empty())
-            out[n++] = last = ToNumber(part);
+            out[n++] = last = std::clamp(ToNumber(part), -1e12, 1e12);
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
     for (; n < N; ++n)
@@ -188,10 +194,12 @@ THousehold householdOf(const TClientRow &client, const TFormFields &f, int today
         const auto it = client.values.find(name);
         return it == client.values.end() ? std::string_view() : std::string_view(it->second);
     };
-    auto num = [&](const char *name) { return ToNumber(rec(name)); };
+    // Amounts are kept within a trillion either way, so that no sum overflows to infinity.
+    auto bounded = [](double v) { return std::clamp(v, -1e12, 1e12); };
+    auto num = [&](const char *name) { return bounded(ToNumber(rec(name))); };
     // The request's strategy fields carry the record's names.
     auto text = [&](const char *name) { return f.Has(name) ? f.Get(name) : std::string(rec(name)); };
-    auto number = [&](const char *name) { return FieldNumber(f, name, num(name)); };
+    auto number = [&](const char *name) { return bounded(FieldNumber(f, name, num(name))); };
 
     THousehold h;
     h.clientId = client.client_id;
@@ -209,13 +217,15 @@ THousehold householdOf(const TClientRow &client, const TFormFields &f, int today
         p.gender = rec(n.gender);
         p.health = rec(n.health);
         p.life = TLife::Of(p.age, p.gender, p.health);
-        p.nra = int(number(n.nra));
-        p.retireYear = std::max(0, int(p.nra - p.age));
+        p.nra = ClampedInt(number(n.nra), 0, 150);
+        // The first year at whose end the person has reached the retirement age; 0: retired already.
+        p.retireYear = p.age >= p.nra ? 0 : ClampedInt(std::ceil(p.nra - p.age - 1e-9), 1, 150);
+        p.lastYearShare = std::clamp(p.nra - (p.age + p.retireYear - 1), 0.0, 1.0);
         p.salary = num(n.salary);
         p.work = yearlyValues<50>(text(n.work));
         p.savings = yearlyValues<50>(text(n.savings));
         p.postRxWork = number(n.postRxWork);
-        p.postRxYears = std::max(0, int(number(n.postRxYears)));
+        p.postRxYears = ClampedInt(number(n.postRxYears), 0, 150);
         p.postRxSavings = num(n.postRxSavings);
         p.fund = text(n.fund);
         p.fees = feesOf(p.fund);
@@ -236,7 +246,7 @@ THousehold householdOf(const TClientRow &client, const TFormFields &f, int today
     h.rent = num("RentIncome");
     for (int d = 0; d < kDebts; ++d) {
         h.debt[d] = num(kDebtBalanceField[d]);
-        h.debtYears[d] = int(num(kDebtYearsField[d]));
+        h.debtYears[d] = ClampedInt(num(kDebtYearsField[d]), 0, 150);
     }
     auto share = [](double percent) { return std::clamp(percent / 100, 0.0, 1.0); };
     h.nonSuperGrowthNow = share(num("NonSuperGrowthNow"));
@@ -252,7 +262,7 @@ THousehold householdOf(const TClientRow &client, const TFormFields &f, int today
     h.bequestShare = std::max(0.0, FieldNumber(f, "PropnOfDeathBenConsumed", 100) / 100);
     h.rxJoint = yearlyValues<20>(rec("RxIncomeJoint"));
     h.discSpend = yearlyValues<20>(rec("DiscSpendInRx"));
-    h.consumption = std::max(0.0, FieldNumber(f, "AnnualConsumption", 0));
+    h.consumption = std::clamp(FieldNumber(f, "AnnualConsumption", 0), 0.0, 1e12);
     return h;
 }
 
@@ -280,8 +290,28 @@ struct TState {
 
 struct TRow {
     double v[kColumns] = {};
-    char status[2] = {'N', 'N'};
+    const char *status[2] = {"N.A.", "N.A."};
 };
+
+// A person's age in year t is the age at its end: the audit's age column, retirement,
+// super access, the growth share and the age pension all read this one age.
+double ageIn(const TPerson &p, int t) { return p.age + t; }
+
+// The balances at the end of the year.
+void recordEnd(double *c, const TState &s)
+{
+    c[cHomeEnd] = s.home;
+    c[cMortgageEnd] = s.debt[kMortgage];
+    c[cInvPropEnd] = s.invProp;
+    c[cInvPropDebtEnd] = s.debt[kInvPropDebt];
+    c[cSharesEnd] = s.nonSuper;
+    c[cMarginEnd] = s.debt[kMarginDebt] + s.debt[kBusinessDebt];
+    c[cCashEnd] = s.cash;
+    c[cCardEnd] = s.debt[kCreditCard];
+    c[cPersonalEnd] = s.personalAssets;
+    c[cSuperEnd1] = s.super[0];
+    c[cSuperEnd2] = s.super[1];
+}
 
 // Wealth net of debt, without personal assets.
 double netWealth(const TState &s)
@@ -460,39 +490,43 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
     const double price = s.price, wage = s.wage;
     c[cYear] = t;
     for (int i = 0; i < 2; ++i)
-        c[cAge1 + i] = h.p[i].present ? std::floor(h.p[i].age + t) : 0;
+        c[cAge1 + i] = h.p[i].present ? std::floor(ageIn(h.p[i], t)) : 0;
     c[cInflation] = t == 1 ? 0 : kInflation; // the first row is priced in today's dollars
+    c[cWageInflation] = t == 1 ? 0 : (1 + kInflation) * (1 + kRealWageGrowth) - 1;
     c[cPriceIndex] = price;
     c[cWageIndex] = wage;
     c[cHomeGrowth] = kPropertyGrowth;
-    c[cHome] = s.home;
-    c[cMortgage] = s.debt[kMortgage];
-    c[cInvProp] = s.invProp;
-    c[cInvPropDebt] = s.debt[kInvPropDebt];
-    c[cNonSuper] = s.nonSuper;
-    c[cInvestmentDebt] = s.debt[kMarginDebt] + s.debt[kBusinessDebt];
-    c[cCash] = s.cash;
-    c[cCreditCard] = s.debt[kCreditCard];
-    c[cPersonalAssets] = s.personalAssets;
-    c[cSuper1] = s.super[0];
-    c[cSuper2] = s.super[1];
-    c[cNetWealth] = netWealth(s) + s.personalAssets;
-    c[cFinancialWealth] = s.cash + s.nonSuper + s.super[0] + s.super[1] - s.debt[kCreditCard] - c[cInvestmentDebt];
-    c[cBequestReserve] = s.reserve * price;
+    c[cRentalYield] = s.invProp > 0 ? h.rent * price / s.invProp : 0;
+    c[cCashReturn] = kCashRate;
+    c[cMortgageRate] = kDebtRate[kMortgage];
+    c[cCardRate] = kDebtRate[kCreditCard];
+    c[cMarginRate] = kDebtRate[kMarginDebt];
+    c[cHomeStart] = s.home;
+    c[cMortgageStart] = s.debt[kMortgage];
+    c[cInvPropStart] = s.invProp;
+    c[cInvPropDebtStart] = s.debt[kInvPropDebt];
+    c[cSharesStart] = s.nonSuper;
+    c[cMarginStart] = s.debt[kMarginDebt] + s.debt[kBusinessDebt];
+    c[cCashStart] = s.cash;
+    c[cCardStart] = s.debt[kCreditCard];
+    c[cPersonalStart] = s.personalAssets;
+    c[cSuperStart1] = s.super[0];
+    c[cSuperStart2] = s.super[1];
 
     double benefits = 0, bequestsPaid = 0;
     for (int i = 0; i < 2; ++i)
         if (s.alive[i] && sc.die[i] == t)
             die(h, s, i, t, benefits, bequestsPaid);
-    c[cDeathBenefits] = benefits;
-    c[cBequestPaid] = bequestsPaid;
     if (row)
         for (int i = 0; i < 2; ++i)
-            row->status[i] = !h.p[i].present ? 'N' : !s.alive[i] ? 'D' : t <= h.p[i].retireYear ? 'A' : 'R';
+            row->status[i] = !h.p[i].present ? "N.A."
+                : !s.alive[i]                 ? "Dead"
+                : t < h.p[i].retireYear       ? "Active"
+                : t == h.p[i].retireYear      ? "Retires"
+                                              : "Retired";
     const double g = sc.growth[t - 1], d = sc.defensive[t - 1];
-    c[cGrowthReturn] = g;
-    c[cDefensiveReturn] = d;
     if (s.ended) {
+        recordEnd(c, s);
         advancePrices(s);
         return false;
     }
@@ -502,7 +536,7 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
     const size_t y = size_t(std::min(t, 50) - 1);
     double age[2];
     for (int i = 0; i < 2; ++i)
-        age[i] = h.p[i].age + t - 1;
+        age[i] = ageIn(h.p[i], t);
 
     // Downsizing in the first year of retirement.
     c[cHomeReleased] = 0;
@@ -525,11 +559,9 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
     for (int i = 0; i < 2; ++i) {
         const TPerson &p = h.p[i];
         double total = 0, empIncome = 0, post = 0;
-        c[cWork1 + i] = 0;
         if (s.alive[i] && t <= p.retireYear) {
-            empIncome = p.salary * wage * p.work[y] / 100;
+            empIncome = p.salary * wage * p.work[y] / 100 * (t == p.retireYear ? p.lastYearShare : 1.0);
             total = empIncome * p.savings[y] / 100;
-            c[cWork1 + i] = p.work[y];
         } else if (s.alive[i] && t <= p.retireYear + p.postRxYears) {
             post = p.postRxWork * price;
             total = post * p.postRxSavings / 100;
@@ -538,27 +570,25 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
         superCont[i] = std::min(std::max(0.0, total), kConcessionalCap * wage);
         saved[i] = std::max(0.0, total) - superCont[i];
         c[cEmpIncome1 + i] = work[i];
-        c[cPostRxIncome1 + i] = post;
         c[cSavings1 + i] = superCont[i] + saved[i];
     }
     double annuities = 0;
+    c[cRxIncome1] = c[cRxIncome2] = c[cRxIncomeJoint] = 0;
     if (retired) {
         for (int i = 0; i < 2; ++i)
-            if (s.alive[i])
-                annuities += h.p[i].rxIncome[k] * price;
-        annuities += h.rxJoint[k] * price;
+            if (s.alive[i]) {
+                c[cRxIncome1 + i] = h.p[i].rxIncome[k] * price;
+                annuities += c[cRxIncome1 + i];
+            }
+        c[cRxIncomeJoint] = h.rxJoint[k] * price;
+        annuities += c[cRxIncomeJoint];
     }
     const double rent = s.invProp > 0 ? h.rent * price : 0;
-    c[cAnnuities] = annuities;
     c[cRent] = rent;
 
     // The age pension, on the assets at the start of the year.
     const TPension pension = agePension(h, s, age, work, rent + annuities);
     c[cAgePension] = pension.paid;
-    c[cAgePensionMax] = pension.maxRate;
-    c[cPensionAssets] = pension.assets;
-    c[cPensionAssetsCut] = pension.assetsCut;
-    c[cPensionIncomeCut] = pension.incomeCut;
 
     // Investment returns on the start balances.
     const double cashInterest = std::max(0.0, s.cash) * kCashRate;
@@ -566,11 +596,10 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
     const double nsReturn = nsGrowth * g + (1 - nsGrowth) * d;
     const double nsEarnings = s.nonSuper * nsReturn;
     const double nsTaxed = std::max(0.0, nsEarnings) * kTaxedShareOfNonSuperReturn;
-    c[cNonSuperGrowth] = nsGrowth * 100;
     c[cNonSuperReturn] = nsReturn;
-    c[cNonSuperEarnings] = nsEarnings;
+    c[cDividends] = nsTaxed;
+    c[cSharesGain] = nsEarnings - nsTaxed;
     c[cCashInterest] = cashInterest;
-    c[cInterestReceived] = cashInterest + nsTaxed;
     double contributionsTax = 0;
     for (int i = 0; i < 2; ++i) {
         const TPerson &p = h.p[i];
@@ -582,14 +611,16 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
         const double contTax = superCont[i] * kContributionsTax;
         contributionsTax += contTax;
         s.super[i] = std::max(0.0, s.super[i] + earnings - earningsTax - fees + superCont[i] - contTax);
-        c[cSuperGrowth1 + i] = share * 100;
+        const int at = i == 0 ? cSuperStart1 : cSuperStart2; // the partner's block follows the client's
         c[cSuperReturn1 + i] = ret;
-        c[i == 0 ? cSuperCont1 : cSuperCont2] = superCont[i];
-        c[i == 0 ? cSuperFees1 : cSuperFees2] = fees;
-        c[i == 0 ? cSuperEarnings1 : cSuperEarnings2] = earnings;
-        c[i == 0 ? cSuperEarningsTax1 : cSuperEarningsTax2] = earningsTax;
+        c[at + (cSuperCont1 - cSuperStart1)] = superCont[i];
+        c[at + (cContTax1 - cSuperStart1)] = contTax;
+        c[at + (cSuperFees1 - cSuperStart1)] = fees;
+        c[at + (cInsurance1 - cSuperStart1)] = 0;
+        c[at + (cSuperReturnAmt1 - cSuperStart1)] = earnings - earningsTax;
     }
-    c[cContributionsTax] = contributionsTax;
+    c[cHomeGain] = s.home * kPropertyGrowth;
+    c[cInvPropGain] = s.invProp * kPropertyGrowth;
     s.home *= 1 + kPropertyGrowth;
     s.invProp *= 1 + kPropertyGrowth;
     s.personalAssets *= 1 - kPersonalAssetsDepreciation;
@@ -607,19 +638,13 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
     }
     const double debtPaid = std::accumulate(std::begin(paid), std::end(paid), 0.0);
     c[cCardPaid] = paid[kCreditCard];
-    c[cCardPrincipal] = paid[kCreditCard] - interest[kCreditCard];
-    c[cCardYearsLeft] = std::max(0, h.debtYears[kCreditCard] - (t - 1));
     c[cCardInterest] = interest[kCreditCard];
     c[cMortgagePaid] = paid[kMortgage];
-    c[cMortgagePrincipal] = paid[kMortgage] - interest[kMortgage];
-    c[cMortgageYearsLeft] = std::max(0, h.debtYears[kMortgage] - (t - 1));
     c[cMortgageInterest] = interest[kMortgage];
     c[cInvPropDebtPaid] = paid[kInvPropDebt];
-    c[cInvPropDebtPrincipal] = paid[kInvPropDebt] - interest[kInvPropDebt];
     c[cInvPropInterest] = interest[kInvPropDebt];
-    c[cInvestmentDebtPaid] = paid[kMarginDebt] + paid[kBusinessDebt];
-    c[cInvestmentDebtPrincipal] = c[cInvestmentDebtPaid] - interest[kMarginDebt] - interest[kBusinessDebt];
-    c[cInvestmentDebtInterest] = interest[kMarginDebt] + interest[kBusinessDebt];
+    c[cMarginPaid] = paid[kMarginDebt] + paid[kBusinessDebt];
+    c[cMarginInterest] = interest[kMarginDebt] + interest[kBusinessDebt];
 
     // Tax: investment income (net of deductible interest), the pension and the
     // joint annuity are shared between the living.
@@ -628,21 +653,23 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
                            - interest[kBusinessDebt] + pension.paid + (retired ? h.rxJoint[k] * price : 0))
         / living;
     double tax = 0;
+    c[cTaxableIncome] = 0;
     for (int i = 0; i < 2; ++i) {
         double taxable = 0, personal = 0;
         if (s.alive[i]) {
             taxable = std::max(0.0, work[i] - superCont[i] + shared + (retired ? h.p[i].rxIncome[k] * price : 0));
             personal = incomeTax(taxable, price, age[i] >= kPensionAge);
         }
-        c[cTaxable1 + i] = taxable;
+        c[cTaxableIncome] += taxable;
         c[cTax1 + i] = personal;
         tax += personal;
     }
+    c[cTaxOffsets] = interest[kInvPropDebt] + interest[kMarginDebt] + interest[kBusinessDebt];
+    c[cNetTaxable] = c[cTaxableIncome];
     c[cTax] = tax;
 
     s.cash += cashInterest;
     s.nonSuper += nsEarnings + saved[0] + saved[1];
-    c[cNonSuperSaved] = saved[0] + saved[1];
     const double net = work[0] + work[1] + annuities + rent + pension.paid - tax - superCont[0] - superCont[1]
         - saved[0] - saved[1] - debtPaid;
     c[cNetCashflow] = net;
@@ -712,17 +739,15 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
             s.yrSellSuper = t;
     }
     c[cInvPropSale] = invPropSale;
-    c[cCashWithdrawn] = std::max(0.0, cashBefore - s.cash);
-    c[cNonSuperWithdrawn] = std::max(0.0, nonSuperBefore - s.nonSuper);
-    c[cSuperWithdrawn1] = superTaken[0];
-    c[cSuperWithdrawn2] = superTaken[1];
-    c[cShortfall] = shortfall ? 1 : 0;
-    c[cShortfallAmount] = desired - achieved;
+    c[cCashUsage] = std::max(0.0, cashBefore - s.cash);
+    c[cLiquidityRelease] = std::max(0.0, nonSuperBefore - s.nonSuper);
+    c[cSuperWithdrawn] = superTaken[0] + superTaken[1];
     c[cMinNeeds] = minNeeds;
     c[cDiscDesires] = disc;
     c[cConsAchieved] = achieved;
     c[cConsDesired] = desired;
 
+    recordEnd(c, s);
     advancePrices(s);
     return shortfall;
 }
@@ -933,7 +958,7 @@ std::string SingleForecastReplyAt(const TClientRow &client, const TFormFields &r
     // Demography: life expectancy plus the added years ("D") or a percentile of the lifetimes ("P").
     const std::string demType = request.Get("DemSimType");
     const int demNo = std::clamp(ToInt(request.Get("DemSimNo"), 50), 1, 99);
-    const int addYears = ToInt(request.Get("AddLifeExpYrs"), 0);
+    const int addYears = std::clamp(ToInt(request.Get("AddLifeExpYrs"), 0), -200, 200);
     TScenario sc{growth.data(), defensive.data(), {0, 0}};
     for (int i = 0; i < 2; ++i)
         if (h.p[i].present)
@@ -1051,6 +1076,14 @@ public:
 
     int Count() const { return int(m_atRetirement.size()); }
     int Horizon() const { return m_horizon; }
+    // Whether someone of simulation i lives into the first year of retirement: only those can run short.
+    bool AliveAtRetirement(int i) const
+    {
+        const auto &die = m_die[size_t(i)];
+        return std::max(die[0], die[1]) > m_h.yrRetired + 1 && m_h.yrRetired < m_h.years;
+    }
+    // The highest level any search has tried.
+    double MaxTested() const { return m_maxTested; }
     TLevelResult Run(double level, std::vector<char> *shortBelow, bool audit);
     // The highest level at which simulation i never runs short (bisection).
     double Sustainable(int i);
@@ -1066,6 +1099,7 @@ private:
 
     const THousehold &m_h;
     int m_invCount = 0, m_demCount = 0, m_horizon = 0;
+    double m_maxTested = 0;
     std::vector<double> m_growth, m_defensive;
     std::vector<std::array<int, 2>> m_die;
     std::vector<TState> m_atRetirement;
@@ -1162,11 +1196,14 @@ double TSimulations::Sustainable(int i)
 {
     double lo = 0, hi = 40000;
     while (!runsShort(i, hi)) {
+        // Never short up to the highest level tried below the cap: that level, as tested.
         lo = hi;
+        m_maxTested = std::max(m_maxTested, hi);
+        if (hi * 2 > kMaxLevel)
+            return lo;
         hi *= 2;
-        if (hi > kMaxLevel)
-            return kMaxLevel;
     }
+    m_maxTested = std::max(m_maxTested, hi);
     for (int step = 0; step < 12; ++step) {
         const double mid = (lo + hi) / 2;
         (runsShort(i, mid) ? hi : lo) = mid;
@@ -1179,7 +1216,7 @@ TLevelResult TSimulations::Run(double level, std::vector<char> *shortBelow, bool
     TLevelResult r;
     m_total.assign(size_t(m_horizon), {});
     m_super.assign(size_t(m_horizon), {});
-    int ruined = 0, withWealth = 0, withSuper = 0, withHome = 0;
+    int ruined = 0, retiring = 0, withWealth = 0, withSuper = 0, withHome = 0;
     double years = 0, propn = 0, depth = 0;
     for (int i = 0; i < Count(); ++i) {
         TState s = m_atRetirement[size_t(i)];
@@ -1196,11 +1233,15 @@ TLevelResult TSimulations::Run(double level, std::vector<char> *shortBelow, bool
             isShort = isShort || (*shortBelow)[size_t(i)];
             (*shortBelow)[size_t(i)] = isShort;
         }
-        ruined += isShort;
-        years += s.yrsShortfall;
+        // A household that died out before retiring cannot run short: the chances are those of the retired.
+        if (AliveAtRetirement(i)) {
+            ++retiring;
+            ruined += isShort;
+            years += s.yrsShortfall;
+            if (s.retiredYears > 0)
+                propn += double(s.yrsShortfall) / s.retiredYears;
+        }
         depth += s.shortfallDepth;
-        if (s.retiredYears > 0)
-            propn += double(s.yrsShortfall) / s.retiredYears;
         const TRetirementWealth &w = m_wealth[size_t(i)];
         r.bequestVal += s.bequest[0];
         r.bequestSuperVal += s.bequest[1];
@@ -1221,10 +1262,10 @@ TLevelResult TSimulations::Run(double level, std::vector<char> *shortBelow, bool
             r.audit.push_back({i / m_demCount + 1, sc.die[0], sc.die[1], isShort, s.yrShortfall, s.yrsShortfall,
                                s.yrHomeRelease, s.yrSellInvProp, s.yrSellNonSuper, s.yrSellSuper});
     }
-    const double count = Count();
-    r.probRuin = ruined / count;
-    r.avgYears = years / count;
-    r.avgPropn = propn / count;
+    const double count = Count(), retired = std::max(1, retiring);
+    r.probRuin = ruined / retired;
+    r.avgYears = years / retired;
+    r.avgPropn = propn / retired;
     r.intensity = years > 0 ? depth / years : 0;
     r.bequestVal /= count;
     r.bequestSuperVal /= count;
@@ -1256,7 +1297,7 @@ std::string TSimulations::statsText(std::vector<double> values) const
         for (int b = 0; b < 10; ++b)
             out[5 + b] = low + width * (b + 0.5);
         for (double v : values) {
-            const int b = width > 0 ? std::min(9, int((v - low) / width)) : 0;
+            const int b = width > 0 ? ClampedInt((v - low) / width, 0, 9) : 0;
             out[15 + b] += 1.0 / values.size();
         }
     }
@@ -1337,7 +1378,8 @@ std::string SusConReplyAt(const TClientRow &client, const TFormFields &request, 
     // the median apart, evenly around the median when the quantiles are too close.
     std::vector<double> sustainable;
     for (int i = 0; i < sims.Count(); i += 4)
-        sustainable.push_back(sims.Sustainable(i));
+        if (sims.AliveAtRetirement(i))
+            sustainable.push_back(sims.Sustainable(i));
     static constexpr double kLevelQuantiles[11] = {0.01, 0.03, 0.06, 0.10, 0.15, 0.22,
                                                    0.30, 0.40, 0.52, 0.66, 0.82};
     auto hundreds = [](double v) { return std::round(v / 100) * 100; };
@@ -1354,6 +1396,10 @@ std::string SusConReplyAt(const TClientRow &client, const TFormFields &request, 
             levels[r] = r == 0 ? std::max(1000.0, v) : std::max(v, levels[r - 1] + step);
         }
     }
+    // No row above the highest level a search tried.
+    if (const double over = levels[10] - std::max(sims.MaxTested(), 1000.0 + 10 * step); over > 0)
+        for (double &level : levels)
+            level = std::max(100.0 * double(&level - levels + 1), level - over);
 
     TJsonWriter j;
     j.Integer("95PercHorizon", sims.Horizon());

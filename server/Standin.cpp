@@ -2,6 +2,7 @@
 
 #include "GuardedServer.h"
 #include "IniFile.h"
+#include "InputChecks.h"
 #include "ProtocolText.h"
 
 #include <httplib.h>
@@ -202,6 +203,12 @@ TReply TStandin::SetFailure(const TFormFields &f)
 
 TReply TStandin::Handle(const std::string &method, const std::string &resource, const TFormFields &f)
 {
+    // Refused before any handler or model sees them; client records name their own bad field.
+    const bool clientWrite = resource == "clients/update_client" || resource == "clients/create_client";
+    for (const std::string &refusal : {Utf8Refusal(resource, f), EmailRefusal(resource, f),
+                                       clientWrite ? std::string() : NumberRefusal(f)})
+        if (!refusal.empty())
+            return TReply::Text(refusal, 400);
     const std::string emailExists = "admin/emailexists/";
     if (method == "GET") {
         if (resource.rfind(emailExists, 0) == 0)
@@ -363,8 +370,8 @@ TReply TStandin::AddUser(const TFormFields &f)
 
 void TStandin::Mail(const std::string &to, const std::string &text)
 {
-    if (m_config.mailbox.empty())
-        return;
+    if (m_config.mailbox.empty() || HasControlCharacter(to))
+        return; // an address never adds lines of its own to the mailbox
     std::lock_guard lock(m_mailMutex);
     std::ofstream box(m_config.mailbox, std::ios::app);
     box << "To: " << to << "\n" << text << "\n\n";

@@ -1,5 +1,6 @@
 // clients/* of the stand-in, and the demo clients.
 #include "ClientFields.h"
+#include "InputChecks.h"
 #include "Standin.h"
 
 #include "ProtocolText.h"
@@ -16,7 +17,7 @@ namespace {
 
 bool parseNumber(const std::string &s, double &out)
 {
-    if (s.empty())
+    if (!IsPlainNumber(s))
         return false;
     char *end = nullptr;
     out = std::strtod(s.c_str(), &end);
@@ -25,11 +26,18 @@ bool parseNumber(const std::string &s, double &out)
 
 bool parseInt(const std::string &s, long &out)
 {
-    if (s.empty())
+    if (s.empty() || s.size() > 12 || s.find_first_not_of("+-0123456789") != std::string::npos)
         return false;
     char *end = nullptr;
     out = std::strtol(s.c_str(), &end, 10);
     return end && *end == '\0';
+}
+
+// A number of the field's kind and, where the field has one, within its range.
+bool inFieldRange(const char *name, double v)
+{
+    TNumberRange r{};
+    return !NumberRangeOf(name, r) || (v >= r.lo && v <= r.hi);
 }
 
 QDate parseDate(const std::string &s) { return QDate::fromString(QString::fromStdString(s), Qt::ISODate); }
@@ -58,7 +66,7 @@ std::string invalidField(const TFormFields &f)
                 return field.name;
             break;
         case TFieldKind::Int:
-            if (!parseInt(v, l))
+            if (!parseInt(v, l) || !inFieldRange(field.name, double(l)))
                 return field.name;
             break;
         case TFieldKind::Bool:
@@ -66,9 +74,16 @@ std::string invalidField(const TFormFields &f)
                 return field.name;
             break;
         case TFieldKind::Float:
-            if (!parseNumber(v, d))
+            if (!parseNumber(v, d) || !inFieldRange(field.name, d))
                 return field.name;
             break;
+        }
+        TNumberRange r{};
+        if (field.kind == TFieldKind::Text && NumberRangeOf(field.name, r) && r.list) {
+            TFormFields one;
+            one.Add(field.name, v);
+            if (!NumberRefusal(one).empty())
+                return field.name;
         }
     }
     return std::string();

@@ -190,6 +190,13 @@ private Q_SLOTS:
     void sameInputsSameReply();
     void singleForecastAudit_data();
     void singleForecastAudit();
+    void auditColumns_data();
+    void auditColumns();
+    void retirementYear_data();
+    void retirementYear();
+    void demoClientsRetirementSteps_data();
+    void demoClientsRetirementSteps();
+    void deathsBeforeRetirement();
     void efficacyMembers();
     void susconRowsRise_data();
     void susconRowsRise();
@@ -264,27 +271,197 @@ void TestModels::singleForecastAudit()
     QVERIFY(lines[0].startsWith(QStringLiteral("Year,")));
     const int yr1Dies = o.value(QStringLiteral("Yr1Dies")).toInt();
     const int retired = o.value(QStringLiteral("YrRetired")).toInt();
-    double cpi = 1;
+    double cpi = 1, awote = 1;
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList f = lines[i].split(u',');
-        QVERIFY2(lines[i].size() >= 25 && f.size() >= 93 && !f.contains(QString()), qPrintable(lines[i]));
-        for (int col : {1, 2, 5, 18, 19, 23, 24, 28, 30, 31, 35, 37, 38, 39, 43, 46, 47, 50, 52, 53, 54, 55, 66, 68,
-                        73, 75, 80, 81, 89, 90, 91, 92}) {
+        QVERIFY2(lines[i].size() >= 25 && f.size() == 93 && !f.contains(QString()), qPrintable(lines[i]));
+        for (int col = 0; col < 93; ++col) {
             bool ok = false;
             f[col].toDouble(&ok);
-            QVERIFY2(ok, qPrintable(QStringLiteral("row %1 column %2: %3").arg(i).arg(col).arg(f[col])));
+            QVERIFY2(ok || col == 3 || col == 4, qPrintable(QStringLiteral("row %1 column %2: %3").arg(i).arg(col).arg(f[col])));
         }
-        // The program's price index from the inflation column matches the table's own.
+        // The program's price index from the inflation column matches the table's
+        // own indices, which the balance sheet deflates by.
         cpi *= 1 + f[5].toDouble();
-        QVERIFY(std::fabs(cpi - f[6].toDouble()) < 1e-4);
+        awote *= 1 + f[6].toDouble();
+        QVERIFY(std::fabs(cpi - f[16].toDouble()) < 1e-4);
+        QVERIFY(std::fabs(awote - f[17].toDouble()) < 1e-4);
         QCOMPARE(f[0].toInt(), i);
         const QString status = f[3];
-        const QString expected = i >= yr1Dies ? "D" : i <= retired ? "A" : "R";
+        const QString expected = i >= yr1Dies ? "Dead" : i < retired ? "Active" : i == retired ? "Retires" : "Retired";
         QCOMPARE(status, expected);
-        QVERIFY(QStringList({"A", "R", "D", "N"}).contains(f[4]));
+        QVERIFY(QStringList({"Active", "Retires", "Retired", "Dead", "N.A."}).contains(f[4]));
     }
     const QString details = o.value(QStringLiteral("ClientDetails")).toString();
     QVERIFY(details.contains(QStringLiteral("/r/n")) && !details.contains(u'\n'));
+}
+
+// The number of a column letter ("A" = 1, "AA" = 27).
+int columnNumber(const QString &letters)
+{
+    int n = 0;
+    for (const QChar c : letters)
+        n = n * 26 + (c.unicode() - 'A' + 1);
+    return n;
+}
+
+void TestModels::auditColumns_data()
+{
+    // Each balance at the start of the year and its column at the end, as the
+    // workbook's Results sheet heads them (year 1 in column B); the balance
+    // sheet reads the start columns. Each year ends where the next begins.
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("home") << "AA" << "AF";
+    QTest::newRow("mortgage") << "AB" << "AG";
+    QTest::newRow("investment property") << "AH" << "AN";
+    QTest::newRow("property debt") << "AI" << "AO";
+    QTest::newRow("shares") << "AP" << "AV";
+    QTest::newRow("margin account") << "AQ" << "AW";
+    QTest::newRow("cash") << "AX" << "BC";
+    QTest::newRow("credit card") << "AY" << "BD";
+    QTest::newRow("non-financial assets") << "BE" << "BF";
+    QTest::newRow("client's super") << "BQ" << "BW";
+    QTest::newRow("partner's super") << "BX" << "CD";
+}
+
+void TestModels::auditColumns()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    // A couple with every kind of asset and debt, on a volatile path.
+    TClientRow c = clientRow(QStringLiteral("couple"));
+    c.values["InvProperties"] = "450000.00";
+    c.values["InvPropDebt"] = "200000.00";
+    c.values["InvPropRepay"] = "15";
+    c.values["RentIncome"] = "18000.00";
+    c.values["MarginAcc"] = "20000.00";
+    c.values["MarginRepay"] = "5";
+    TValues fields = projectionFields(c, QStringLiteral("singleforecast"));
+    fields["InvSimType"] = "S";
+    const QStringList lines = json(reply(QStringLiteral("singleforecast"), c, fields))
+                                  .value(QStringLiteral("Audit"))
+                                  .toString()
+                                  .split(QStringLiteral("/r/n"));
+    const int from = columnNumber(start) - 2, to = columnNumber(end) - 2;
+    int moving = 0;
+    for (int i = 1; i + 1 < lines.size(); ++i) {
+        const QStringList year = lines[i].split(u','), next = lines[i + 1].split(u',');
+        QCOMPARE(next[from], year[to]);
+        moving += year[from] != year[to];
+    }
+    QVERIFY2(moving > 0, "the balance never moves: not a balance column");
+}
+
+void TestModels::retirementYear_data()
+{
+    // A single client of an age with a retirement age: the year in which the
+    // age at its end first reaches the retirement age is the year of
+    // retirement; the age pension starts in the first year without a salary
+    // whose age column reads 67 or more.
+    QTest::addColumn<double>("age");
+    QTest::addColumn<int>("nra");
+    QTest::addColumn<int>("yrRetired");
+    QTest::addColumn<int>("firstPensionAge"); // the age column of the first row with a pension
+    QTest::newRow("58.7, retiring at 67") << 58.7 << 67 << 9 << 67; // 0.3 of a salary leaves a pension
+    QTest::newRow("just over 59, retiring at 67") << 59.01 << 67 << 8 << 68;
+    QTest::newRow("66.9, retiring at 67") << 66.9 << 67 << 1 << 67;
+    QTest::newRow("66.5, retired at 66") << 66.5 << 66 << 0 << 67;
+    QTest::newRow("40.2, retiring at 60") << 40.2 << 60 << 20 << 67;
+}
+
+void TestModels::retirementYear()
+{
+    QFETCH(double, age);
+    QFETCH(int, nra);
+    QFETCH(int, yrRetired);
+    QFETCH(int, firstPensionAge);
+    TClientRow c = clientRow(QStringLiteral("single"));
+    c.values["DOB"] = dobForAge(age);
+    c.values["NRA"] = std::to_string(nra);
+    c.values["Super1"] = "60000.00"; // little enough for a pension
+    TValues fields = projectionFields(c, QStringLiteral("singleforecast"));
+    fields["AnnualConsumption"] = "30000";
+    const QJsonObject o = json(reply(QStringLiteral("singleforecast"), c, fields));
+    QCOMPARE(o.value(QStringLiteral("YrRetired")).toInt(), yrRetired);
+    const QStringList lines = o.value(QStringLiteral("Audit")).toString().split(QStringLiteral("/r/n"));
+    int firstPension = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(u',');
+        if (f[3] == "Retires") {
+            QCOMPARE(i, yrRetired);
+            QCOMPARE(f[1].toInt(), nra); // the age column of the year of retirement
+        }
+        if (f[3] == "Dead")
+            break;
+        if (!firstPension && f[columnNumber(QStringLiteral("CE")) - 2].toDouble() > 0)
+            firstPension = f[1].toInt();
+    }
+    QCOMPARE(firstPension, firstPensionAge);
+}
+
+void TestModels::demoClientsRetirementSteps_data()
+{
+    QTest::addColumn<int>("client");
+    for (int i = 0; i < 6; ++i)
+        QTest::newRow(qPrintable(QStringLiteral("demo client %1").arg(i))) << i;
+}
+
+void TestModels::demoClientsRetirementSteps()
+{
+    // Each one-year step of the retirement age from 60 to 70 changes the
+    // amount sustainable at a 10 % shortfall chance by less than 15 %, and no
+    // row of the table ever reaches the search's cap.
+    QFETCH(int, client);
+    static std::vector<TClientRow> demo;
+    static QTemporaryDir dir;
+    if (demo.empty()) {
+        TStore store;
+        std::string error;
+        QVERIFY(store.Open((dir.path() + "/demo.db").toStdString(), &error));
+        TStandin standin(TStandinConfig(), store);
+        standin.SeedDemo();
+        for (const TClientListRow &row : store.ClientListOf(store.FindUserByEmail("demo@tallyra.example")->user_id))
+            demo.push_back(*store.FindClient(row.client_id));
+        QCOMPARE(int(demo.size()), 6);
+    }
+    // A fixed ID, hence fixed simulations: the seeded clients get new IDs on every run.
+    TClientRow c = demo[size_t(client)];
+    c.client_id = "{11111111-2222-3333-4444-555555555555}";
+    int today = 0;
+    QVERIFY(models::IsoDateToDays("2026-12-16", today));
+    double previous = 0;
+    for (int nra = 60; nra <= 70; ++nra) {
+        TValues fields = projectionFields(c, QStringLiteral("suscon"));
+        fields["NRA"] = std::to_string(nra);
+        const QList<TSusConRow> rows = susconRows(json(models::SusConReplyAt(c, formOf(fields), today)));
+        QVERIFY2(rows[10].amount < 5e6, qPrintable(QString::number(rows[10].amount)));
+        const double amount = sustainableAt(rows, 10);
+        if (nra > 60)
+            QVERIFY2(std::fabs(amount - previous) < 0.15 * previous,
+                     qPrintable(QStringLiteral("%1 -> %2 at %3").arg(previous).arg(amount).arg(nra)));
+        previous = amount;
+    }
+}
+
+void TestModels::deathsBeforeRetirement()
+{
+    // A frail single man of 46 retiring at 70: many simulations end before
+    // retirement. They cannot run short, nor count as never short: the
+    // chances are those of the simulations that retire, and the top row is
+    // an amount the search tried, not its cap.
+    TClientRow c = clientRow(QStringLiteral("single"));
+    c.values["Gender"] = "Male";
+    c.values["Health"] = "Very Poor";
+    c.values["DOB"] = dobForAge(46);
+    c.values["NRA"] = "70";
+    const TValues fields = projectionFields(c, QStringLiteral("suscon"));
+    const QList<TSusConRow> rows = susconRows(json(reply(QStringLiteral("suscon"), c, fields)));
+    QVERIFY2(rows[10].amount < 5e6 && rows[10].probRuin > 50,
+             qPrintable(QStringLiteral("%1 at %2 %").arg(rows[10].amount).arg(rows[10].probRuin)));
+    TValues efficacy = projectionFields(c, QStringLiteral("efficacy"));
+    efficacy["AnnualConsumption"] = "5000000";
+    QCOMPARE(json(reply(QStringLiteral("efficacy"), c, efficacy)).value(QStringLiteral("ProbRuin")).toDouble(), 1.0);
 }
 
 void TestModels::efficacyMembers()
@@ -316,15 +493,19 @@ void TestModels::efficacyMembers()
     }
     const int n = o.value(QStringLiteral("NoAuditForecasts")).toInt();
     QVERIFY(n > 0);
-    int ruined = 0;
+    // The chance of a shortfall is that of the households alive at retirement
+    // (the client, 52.3, retires in year 13; someone must live into year 14).
+    int ruined = 0, retiring = 0;
     for (int k = 1; k <= n; ++k) {
         const QStringList v = values(o.value(QStringLiteral("SFR_%1").arg(k)).toString());
         QCOMPARE(v.size(), 10);
         QVERIFY(v[3] == "Y" || v[3] == "N");
         ruined += v[3] == "Y";
+        retiring += v[1].toInt() > 14 || v[2].toInt() > 14;
         QCOMPARE(v[3] == "Y", v[4].toInt() > 0); // a shortfall has its year
     }
-    QCOMPARE(ruined, qRound(probRuin * n));
+    QVERIFY(retiring < n);
+    QCOMPARE(ruined, qRound(probRuin * retiring));
 
     // Efficacy and sustainable consumption share their simulations: the
     // efficacy of a tested amount is that row's shortfall probability.

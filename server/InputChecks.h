@@ -1,0 +1,29 @@
+#pragma once
+// What the stand-in refuses before any handler or model sees it: bytes that
+// are not UTF-8, numbers that are no plain decimals or lie outside their
+// field's range, and control characters in e-mail addresses.
+#include "RequestFields.h"
+
+#include <string>
+#include <string_view>
+
+bool IsUtf8(std::string_view text);
+// Digits with an optional sign, point and exponent: no hexadecimal, "inf" or "nan".
+bool IsPlainNumber(std::string_view text);
+
+// The range of a numeric field (record and request names alike); false when
+// `name` is no numeric field.
+struct TNumberRange {
+    double lo, hi;
+    bool list; // a comma list of such numbers
+};
+bool NumberRangeOf(const std::string &name, TNumberRange &range);
+
+// "" when every numeric field of `f` (empty ones aside) is a plain number in
+// its range; otherwise a refusal naming the first field that is not.
+std::string NumberRefusal(const TFormFields &f);
+// "" when every field name and value is UTF-8.
+std::string Utf8Refusal(const std::string &resource, const TFormFields &f);
+// "" when no e-mail field of the request holds a control character (a line break).
+std::string EmailRefusal(const std::string &resource, const TFormFields &f);
+bool HasControlCharacter(std::string_view text);
