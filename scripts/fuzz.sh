@@ -2,8 +2,9 @@
 # Builds the reply parsers' libFuzzer targets with the address and
 # undefined-behaviour sanitizers (build-fuzz), seeds each with the stand-in's
 # sample replies and the hand-written seeds under fuzz/seeds, runs each for
-# SECONDS_PER_TARGET seconds, then runs the core, crypto and api tests under the same
-# sanitizers. Fails on any crash, sanitizer report, hang or failed test.
+# SECONDS_PER_TARGET seconds, then runs the core, crypto and api tests and the
+# stand-in models' extremes under the same sanitizers. Fails on any crash,
+# sanitizer report, hang or failed test.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 60)
 #
@@ -21,6 +22,7 @@ for layer in core crypto api; do
         [ -e "$f" ] && tests+=("${layer}_$(basename "$f" .cpp)")
     done
 done
+tests+=(server_test_models)
 
 step() { printf '== %s\n' "$*"; }
 
@@ -98,5 +100,9 @@ done
 
 step "core, crypto and api tests under the sanitizers"
 ctest --test-dir "$out" -L '^(core|crypto|api)$' --output-on-failure || failed=1
+
+step "the stand-in's models over extreme inputs under the sanitizers"
+"$out/tests/server_test_models" extremes refusedInput >"$logs/model_extremes.log" 2>&1 \
+    || { grep -m1 -A30 -E 'runtime error|ERROR: AddressSanitizer|FAIL' "$logs/model_extremes.log" || tail -30 "$logs/model_extremes.log"; failed=1; }
 
 exit "$failed"

@@ -8,6 +8,7 @@
 #include "Standin.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -207,6 +208,10 @@ private Q_SLOTS:
     void lifeExpectancyByHealthAndGender();
     void susconTiming();
     void handlers();
+    void refusedInput_data();
+    void refusedInput();
+    void extremes_data();
+    void extremes();
 };
 
 void TestModels::sameInputsSameReply_data()
@@ -787,6 +792,131 @@ void TestModels::handlers()
     QCOMPARE(standin.Handle("POST", "demography/lifeexpectancy", formOf(demography)).status, 400);
     demography["s_enc_token"] = "0";
     QCOMPARE(standin.Handle("POST", "demography/demographicsims", formOf(demography)).status, 403);
+}
+
+void TestModels::refusedInput_data()
+{
+    // A request with one field changed, and the field its plain-text 400 names.
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("retirement age of 20 digits") << "projection/suscon" << "NRA" << QByteArray("99999999999999999999")
+                                                 << "NRA";
+    QTest::newRow("negative retirement age") << "projection/efficacy" << "PartnerNRA" << QByteArray("-1") << "PartnerNRA";
+    QTest::newRow("negative years of work") << "projection/singleforecast" << "PostRxWorkYrs1" << QByteArray("-3")
+                                            << "PostRxWorkYrs1";
+    QTest::newRow("-1e308") << "projection/efficacy" << "AnnualConsumption" << QByteArray("-1e308")
+                            << "AnnualConsumption";
+    QTest::newRow("hexadecimal float") << "projection/suscon" << "SuperGrowthNow" << QByteArray("0x1p6")
+                                       << "SuperGrowthNow";
+    QTest::newRow("infinity") << "projection/suscon" << "HomeEqReleasePerc" << QByteArray("inf") << "HomeEqReleasePerc";
+    QTest::newRow("hexadecimal in a list") << "projection/suscon" << "TimeWorked1" << QByteArray("100.000,0x10,")
+                                           << "TimeWorked1";
+    QTest::newRow("not UTF-8") << "projection/suscon" << "AgePensionEscRate" << QByteArray("C\xff") << "AgePensionEscRate";
+    QTest::newRow("record: debt years beyond 100") << "clients/update_client" << "MortgageRepay" << QByteArray("101")
+                                                   << "MortgageRepay";
+    QTest::newRow("record: negative debt years") << "clients/update_client" << "CreditCardRepay" << QByteArray("-1")
+                                                 << "CreditCardRepay";
+    QTest::newRow("record: hexadecimal float") << "clients/update_client" << "Cash" << QByteArray("0x1p3") << "Cash";
+    QTest::newRow("record: -1e308") << "clients/update_client" << "Home" << QByteArray("-1e308") << "Home";
+    QTest::newRow("record: retirement age of 20 digits") << "clients/update_client" << "NRA"
+                                                         << QByteArray("99999999999999999999") << "NRA";
+    QTest::newRow("record: bytes not UTF-8") << "clients/update_client" << "Name" << QByteArray("\xff\xfeAB") << "Name";
+    QTest::newRow("record: overlong UTF-8") << "clients/update_client" << "Surname" << QByteArray("\xc0\xaf") << "Surname";
+    QTest::newRow("record: a surrogate") << "clients/update_client" << "Title" << QByteArray("\xed\xa0\x80") << "Title";
+    QTest::newRow("log-in: a line break") << "admin/login" << "email"
+                                          << QByteArray("adviser@tallyra.example\nTo: x@example.com") << "email";
+    QTest::newRow("reset: a forged mailbox line") << "admin/passwordreset" << "email"
+                                                  << QByteArray("adviser@tallyra.example\r\nYour new Tallyra password: 1")
+                                                  << "email";
+    QTest::newRow("new user: a line break") << "admin/adduser" << "user_email"
+                                            << QByteArray("new@tallyra.example\nTo: x@example.com") << "user_email";
+}
+
+void TestModels::refusedInput()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, field);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    TStore store;
+    std::string error;
+    QVERIFY(store.Open((dir.path() + "/standin.db").toStdString(), &error));
+    TStandinConfig config;
+    config.mailbox = (dir.path() + "/mailbox.txt").toStdString();
+    TStandin standin(config, store);
+    TUser adviser{"{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}", "adviser@tallyra.example", "Ada", "Lee", "Lee Advice",
+                  "ADMIN", "0123456789abcdef"};
+    QVERIFY(store.CreateUser(adviser, "pw", &error));
+    TClientRow c = clientRow(QStringLiteral("couple"));
+    for (const auto &f : kClientFields)
+        c.values.try_emplace(f.name, f.kind == TFieldKind::Text ? "" : "0");
+    QVERIFY(store.InsertClient(c, &error));
+
+    TValues fields;
+    if (resource.startsWith(QStringLiteral("projection/")))
+        fields = projectionFields(c, resource.mid(11));
+    else if (resource == "clients/update_client")
+        fields = c.values;
+    else
+        fields = {{"email", adviser.email}, {"password", "pw"}, {"admin_email", adviser.email},
+                  {"admin_password", "pw"}, {"user_email", "new@tallyra.example"}, {"name", "N"},
+                  {"surname", "S"}, {"role", "USER"}};
+    fields["AdviserID"] = c.adviser_id;
+    fields["ClientID"] = c.client_id;
+    fields["hash"] = TStandin::Hash(c.adviser_id + c.client_id + TStandin::ClientToken(adviser, c.client_id));
+    fields[field.toStdString()] = value.toStdString();
+    const TReply r = standin.Handle("POST", resource.toStdString(), formOf(fields));
+    QCOMPARE(r.status, 400);
+    QVERIFY2(r.body.find("the field " + named.toStdString() + " ") != std::string::npos, r.body.c_str());
+    QCOMPARE(r.contentType.rfind("text/plain", 0), size_t(0));
+    // Nothing was stored or mailed.
+    QCOMPARE(store.FindClient(c.client_id)->values, c.values);
+    QVERIFY(!store.FindUserByEmail("new@tallyra.example"));
+    QVERIFY(!QFile::exists(dir.path() + "/mailbox.txt"));
+}
+
+void TestModels::extremes_data()
+{
+    // Values no request can bring any more (the stand-in refuses them first),
+    // given to the models directly: they answer, and under UBSan (scripts/fuzz.sh
+    // runs this test in its sanitized build) nothing overflows.
+    QTest::addColumn<QString>("field"); // "record:" for the stored record
+    QTest::addColumn<QString>("value");
+    const char *fields[] = {"NRA", "PartnerNRA", "PostRxWorkYrs1", "PostRxWork1", "AnnualConsumption",
+                            "SuperGrowthNow", "HomeEqReleasePerc", "PropnOfDeathBenConsumed", "AddLifeExpYrs",
+                            "InvSimNo", "TimeWorked1", "SavingsPerc2", "record:MortgageRepay", "record:Mortgage",
+                            "record:Super1", "record:Salary1", "record:Cash", "record:DiscSpendInRx",
+                            "record:QxBenFixed1", "record:PostRxWorkSavings1", "record:DOB"};
+    const char *extremes[] = {"99999999999999999999", "-99999999999999999999", "1e308", "-1e308", "nan", "0x1p64"};
+    for (const char *f : fields)
+        for (const char *v : extremes)
+            QTest::newRow(qPrintable(QStringLiteral("%1 = %2").arg(QLatin1String(f), QLatin1String(v))))
+                << QString::fromLatin1(f) << QString::fromLatin1(v);
+}
+
+void TestModels::extremes()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    TClientRow c = clientRow(QStringLiteral("couple"));
+    const QString resources[] = {QStringLiteral("singleforecast"), QStringLiteral("efficacy"), QStringLiteral("suscon")};
+    for (const QString &resource : resources) {
+        TValues fields = projectionFields(c, resource);
+        if (resource != "singleforecast") {
+            fields["InvSimGranularity"] = "Every10th"; // fewer simulations: the test runs under the sanitizers
+            fields["DemSimGranularity"] = "Every10th";
+        }
+        TClientRow changed = c;
+        if (field.startsWith(QStringLiteral("record:")))
+            changed.values[field.mid(7).toStdString()] = value.toStdString();
+        else
+            fields[field.toStdString()] = value.toStdString();
+        const QJsonObject o = json(reply(resource, changed, fields));
+        QVERIFY(!o.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestModels)
