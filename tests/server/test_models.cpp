@@ -822,7 +822,7 @@ void TestModels::refusedInput_data()
     QTest::newRow("record: -1e308") << "clients/update_client" << "Home" << QByteArray("-1e308") << "Home";
     QTest::newRow("record: retirement age of 20 digits") << "clients/update_client" << "NRA"
                                                          << QByteArray("99999999999999999999") << "NRA";
-    QTest::newRow("record: bytes not UTF-8") << "clients/update_client" << "Name" << QByteArray("\xff\xfeAB") << "Name";
+    QTest::newRow("record: bytes not UTF-8") << "clients/update_client" << "Name" << QByteArray("\xff\xfe" "AB") << "Name";
     QTest::newRow("record: overlong UTF-8") << "clients/update_client" << "Surname" << QByteArray("\xc0\xaf") << "Surname";
     QTest::newRow("record: a surrogate") << "clients/update_client" << "Title" << QByteArray("\xed\xa0\x80") << "Title";
     QTest::newRow("log-in: a line break") << "admin/login" << "email"
