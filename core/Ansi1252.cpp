@@ -60,3 +60,22 @@ QString FromAnsi(const QByteArray &bytes)
     }
     return out;
 }
+
+QStringList AnsiMissingCharacters(const QString &text)
+{
+    QStringList missing;
+    const auto &rev = reverseHigh();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || rev.contains(c))
+            continue;
+        qsizetype len = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            len = 2;
+        const QString ch = text.mid(i, len);
+        if (!missing.contains(ch))
+            missing << ch;
+        i += len - 1;
+    }
+    return missing;
+}

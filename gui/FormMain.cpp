@@ -91,6 +91,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     OnSignal(navitmNavHelp, &QToolButton::clicked, this, &TfrmMain::navitmNavHelpClick);
     OnSignal(navitmNavBarProfile, &QToolButton::clicked, this, &TfrmMain::navitmNavBarProfileClick);
     OnSignal(navitmSettings, &QToolButton::clicked, this, &TfrmMain::navitmSettingsClick);
+    OnSignal(navitmNavClientDetails, &QToolButton::clicked, this, &TfrmMain::navitmNavClientDetailsClick);
+    OnSignal(btnClient, &QPushButton::clicked, this, &TfrmMain::navitmNavClientDetailsClick);
     OnSignal(dxNavnavBasic, &QToolButton::clicked, this, &TfrmMain::dxNavnavBasicClick);
     OnSignal(img1, &TLogo::doubleClicked, this, &TfrmMain::img1DblClick);
 }
@@ -206,6 +208,8 @@ void TfrmMain::navitmNavHelpClick() { DockPage(frmHelp); }
 void TfrmMain::navitmNavBarProfileClick() { DockPage(frmProfile); }
 
 void TfrmMain::navitmSettingsClick() { DockPage(frmSettings); }
+
+void TfrmMain::navitmNavClientDetailsClick() { DockPage(frmClients); }
 
 void TfrmMain::dxNavnavBasicClick()
 {

@@ -48,6 +48,7 @@ public:
     void navitmNavHelpClick();
     void navitmNavBarProfileClick();
     void navitmSettingsClick();
+    void navitmNavClientDetailsClick();
     void dxNavnavBasicClick();
     void lblClientNameClick();
     void btnBestEstimateClick();

@@ -123,6 +123,37 @@ void appendJsonString(std::string &out, const std::string &s)
     out += '"';
 }
 
+// Personal details: what a restricted user may enter for a new client but
+// never change on an existing one. Names are compared decrypted: every save
+// encrypts them afresh with a new seed.
+const char *const kPersonalFields[] = {"Title", "Gender", "Health", "PartnerTitle", "PartnerGender",
+                                       "PartnerHealth", "DOB", "PartnerDOB", "NRA", "PartnerNRA", "Couple"};
+const char *const kNameFields[] = {"Name", "Surname", "PartnerName", "PartnerSurname"};
+
+bool personalDetailsChanged(const TClientRow &stored, const TFormFields &f)
+{
+    const auto was = [&](const char *name) {
+        const auto it = stored.values.find(name);
+        return it == stored.values.end() ? std::string() : it->second;
+    };
+    for (const char *name : kPersonalFields) {
+        const std::string now = f.Get(name);
+        const std::string before = was(name);
+        if (now == before)
+            continue;
+        long a = 0, b = 0;
+        if (parseInt(now, a) && parseInt(before, b) && a == b)
+            continue;
+        return true;
+    }
+    const QString id = QString::fromStdString(stored.client_id);
+    for (const char *name : kNameFields)
+        if (DecryptName(QString::fromStdString(f.Get(name)), id)
+            != DecryptName(QString::fromStdString(was(name)), id))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TReply TStandin::ClientList(const TFormFields &f)
@@ -201,6 +232,8 @@ TReply TStandin::WriteClient(const TFormFields &f, bool create)
     }
     if (const std::string bad = invalidField(f); !bad.empty())
         return TReply::Text("Client not saved: the field " + bad + " is missing or not valid", 400);
+    if (!create && owner.role == "RESTRICTED" && personalDetailsChanged(row, f))
+        return TReply::Text("Request refused: a restricted user cannot change a client's personal details", 403);
     for (const auto &field : kClientFields)
         row.values[field.name] = f.Get(field.name);
     std::string error;

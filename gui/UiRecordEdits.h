@@ -1,0 +1,157 @@
+#pragma once
+// The editors of the client details page. Each keeps the value it was given
+// until the adviser changes it: a money edit keeps its cents while it shows
+// whole dollars, a spin box or drop-down keeps a stored value it cannot offer,
+// and a yearly table keeps values below its visible rows and in hidden
+// columns. Nothing reads a value back from what is shown.
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableView>
+
+#include <functional>
+
+class QButtonGroup;
+
+// A number edit: money ("$#,###,##0"), a percentage ("0.0%") or a plain number.
+class TValueEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(int kind READ Kind WRITE SetKind)
+public:
+    enum { Money = 0, Percent = 1, Plain = 2 };
+    explicit TValueEdit(QWidget *parent = nullptr);
+
+    int Kind() const { return m_kind; }
+    void SetKind(int kind);
+    void setKind(int kind) { SetKind(kind); } // the layout file's setter
+    double Value() const;
+    void SetValue(double value);
+    // What the edit shows for `value`.
+    QString Shown(double value) const;
+    // A typed text as a number; false when it is none (the edit then keeps its value).
+    static bool ParseTyped(const QString &text, double &value);
+
+Q_SIGNALS:
+    // The adviser typed a value and left the edit.
+    void ValueTyped();
+
+private:
+    void commitTyped();
+    int m_kind = Money;
+    double m_value = 0;
+    bool m_typed = false;
+};
+
+// A whole-number spin box that keeps a stored value outside its range (shown
+// as stored) until the adviser steps or types a new one.
+class TKeepSpin : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit TKeepSpin(QWidget *parent = nullptr);
+    int Value() const { return m_held ? m_heldValue : value(); }
+    void SetValue(int v);
+    bool IsHolding() const { return m_held; }
+    void stepBy(int steps) override;
+
+protected:
+    QString textFromValue(int v) const override;
+
+private:
+    void release();
+    bool m_held = false;
+    int m_heldValue = 0;
+};
+
+// A drop-down list that shows a stored text it does not offer as an extra
+// item, kept until the adviser picks one of the list's own.
+class TKeepCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TKeepCombo(QWidget *parent = nullptr);
+    QString Text() const { return currentText(); }
+    void SetText(const QString &text);
+    bool IsHolding() const { return m_heldIndex >= 0; }
+
+private:
+    int m_heldIndex = -1;
+};
+
+// The super-fund radio group: "Industry/Corporate Fund", "Retail Fund", "SMSF"
+// for "I", "R", "S". A stored code of none of these is kept until a click.
+class TFundGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TFundGroup(QWidget *parent = nullptr);
+    QString Code() const;
+    void SetCode(const QString &code);
+    int ItemIndex() const;
+    void SetItemIndex(int i);
+
+private:
+    QButtonGroup *m_group = nullptr;
+    QString m_held;
+    bool m_holding = false;
+};
+
+// A yearly table: column 0 labels the rows (ages or years), the other columns
+// hold numbers as text. Row i (1-based) is the i-th data row, as the page
+// counts them; rows past DataRows() are not shown but keep what was written
+// to them. The display of a number is chosen per table; edits must be numbers.
+class TYearTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TYearTableModel(const QStringList &headers, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    int DataRows() const { return m_rows; }
+    void SetDataRows(int n);
+    // The stored text of a cell, also below the visible rows; "" when never written.
+    QString Text(int row, int col) const;
+    void SetText(int row, int col, const QString &text);
+    // Empties every cell of every row, shown or not.
+    void ClearAll();
+
+    // How a stored number is shown: "%.2f" or whole with thousands separators.
+    enum TDisplay { TwoDecimals, WholeGrouped };
+    void SetDisplay(TDisplay d) { m_display = d; }
+    void SetPositiveOnly(bool on) { m_positiveOnly = on; }
+    QString Shown(const QString &stored) const;
+    // Rows of the store (at least DataRows() + 1 and every row ever written).
+    int StoredRows() const { return int(m_cells.size()); }
+
+Q_SIGNALS:
+    void CellsChanged();
+
+private:
+    QStringList m_headers;
+    QVector<QStringList> m_cells; // index 0 is row 1
+    int m_rows = 0;
+    TDisplay m_display = TwoDecimals;
+    bool m_positiveOnly = false;
+};
+
+// The view of a yearly table; the model is created with it.
+class TYearTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit TYearTable(QWidget *parent = nullptr);
+    TYearTableModel *Model() const { return m_model; }
+    // Sets the headers (column 0 first); the store is emptied.
+    void SetHeaders(const QStringList &headers);
+    // The page's row count: the header row plus the data rows.
+    int RowCount() const { return m_model->DataRows() + 1; }
+    // The column of the selected cell and its first selected row (1-based), or 0 / 1.
+    int SelectedColumn() const;
+    int SelectedRow() const;
+
+private:
+    TYearTableModel *m_model = nullptr;
+};
