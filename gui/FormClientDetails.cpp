@@ -3,6 +3,7 @@
 #include "Ansi1252.h"
 #include "CalcServer.h"
 #include "FormMain.h"
+#include "FormWizard.h"
 #include "ProtocolText.h"
 #include "ReplyLog.h"
 #include "UiApp.h"
@@ -462,6 +463,11 @@ void TfrmClients::btnUpdateClick()
         SetEnabledState(false);
         ShowDerivedDisplays();
         AppUi().HideBusy();
+    }
+    // The calculation wizard starts again from its client page.
+    if (frmWizard) {
+        frmWizard->wzd1->SetActivePage(frmWizard->pgClient);
+        frmWizard->EnableWizardButtons(false);
     }
     btnStartModelling->setEnabled(true);
     if (!reloaded)

@@ -7,6 +7,7 @@
 #include "FormClientDetails.h"
 #include "FormIO.h"
 #include "FormMain.h"
+#include "FormWizard.h"
 #include "ProtocolText.h"
 #include "UiClientGrids.h"
 
@@ -188,6 +189,10 @@ private Q_SLOTS:
     void answeringNoSendsNothingButReloadsTheList()
     {
         pick(QStringLiteral("Mr John Smith"));
+        const auto hook = std::exchange(frmWizard->wzd1->PageChanging, nullptr);
+        frmWizard->wzd1->SetActivePage(frmWizard->pgNRA);
+        frmWizard->wzd1->PageChanging = hook;
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgNRA);
         app->Standin().clearLog();
         w->btnEdit->click();
         app->answers = {kNo};
@@ -197,6 +202,7 @@ private Q_SLOTS:
         QVERIFY(app->Standin().requests(QStringLiteral("clients/update_client")).isEmpty());
         QCOMPARE(app->Standin().requests(QStringLiteral("clients/getclientlist")).size(), 1);
         QVERIFY(w->btnStartModelling->isEnabled());
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
         w->btnCancel->click();
     }
 
