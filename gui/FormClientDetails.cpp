@@ -416,6 +416,29 @@ void TfrmClients::RefreshCurrentIfSaved(const QString &ID)
         dmAPI->LoadClientInfo(ID);
 }
 
+// Sends the form as an update or a new record. A refused or failed save keeps
+// the adviser's edits on screen, still editable; a saved one is shown as read again.
+bool TfrmClients::SaveForm(bool create)
+{
+    TClient R = ActiveClient;
+    SendFormDataToTClient(R);
+    if (!NamesStorable(R))
+        return false;
+    AppUi().ShowBusy();
+    if (!(create ? CreateClient(R) : UpdateClient(R, ActiveAdviserToken))) {
+        AppUi().HideBusy();
+        return false;
+    }
+    ReloadClientList();
+    ShowStoredEntry(R.tblClientID, R);
+    SetEnabledState(false);
+    ShowDerivedDisplays();
+    if (!create)
+        RefreshCurrentIfSaved(R.tblClientID);
+    AppUi().HideBusy();
+    return true;
+}
+
 void TfrmClients::btnUpdateClick()
 {
     const QString ID = ActiveClient.tblClientID;
@@ -429,40 +452,14 @@ void TfrmClients::btnUpdateClick()
         if (AppUi().MessageDlg(QStringLiteral("Are you sure ypou want to update the database? This cannot be undone."),
                                TMsgDlgType::mtWarning, mbYes | mbNo)
             == mbYes) {
-            TClient R = ActiveClient;
-            SendFormDataToTClient(R);
-            if (!NamesStorable(R))
+            if (!SaveForm(false))
                 return;
-            AppUi().ShowBusy();
-            // A refused or failed save keeps the adviser's edits on screen, still editable.
-            if (!UpdateClient(R, ActiveAdviserToken)) {
-                AppUi().HideBusy();
-                return;
-            }
-            ReloadClientList();
             reloaded = true;
-            ShowStoredEntry(ID, R);
-            SetEnabledState(false);
-            ShowDerivedDisplays();
-            RefreshCurrentIfSaved(ID);
-            AppUi().HideBusy();
         }
     } else {
-        TClient R = ActiveClient;
-        SendFormDataToTClient(R);
-        if (!NamesStorable(R))
+        if (!SaveForm(true))
             return;
-        AppUi().ShowBusy();
-        if (!CreateClient(R)) {
-            AppUi().HideBusy();
-            return;
-        }
-        ReloadClientList();
         reloaded = true;
-        ShowStoredEntry(ID, R);
-        SetEnabledState(false);
-        ShowDerivedDisplays();
-        AppUi().HideBusy();
     }
     // The calculation wizard starts again from its client page.
     if (frmWizard) {

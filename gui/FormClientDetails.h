@@ -72,6 +72,7 @@ private:
     void ShowDerivedDisplays();
     bool NamesStorable(const TClient &R);
     void ReloadClientList();
+    bool SaveForm(bool create);
     void ShowStoredEntry(const QString &ID, const TClient &fallback);
     void RefreshCurrentIfSaved(const QString &ID);
     // Ages and retirement ages that the salary tables were last sized for:
