@@ -1,11 +1,18 @@
 // The audit workbook export of a single forecast, read back with openpyxl.
 #include "AuditExport.h"
 #include "AuditWorkbook.h"
+#include "FormSingleForecast.h"
 #include "RecordingUi.h"
 #include "WorkbookFile.h"
 #include "WorkbookReaders.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QJsonArray>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -131,6 +138,7 @@ private Q_SLOTS:
     void macroWorkbookAndXls();
     void stopsWithoutWriting_data();
     void stopsWithoutWriting();
+    void auditButtonWritesTheViewsForecast();
 
 private:
     QTemporaryDir m_dir;
@@ -398,6 +406,47 @@ void TestAuditExport::stopsWithoutWriting()
     else
         QCOMPARE(fileBytes(path), content);
     QCOMPARE(ReadAuditFileName(), QStringLiteral("/previous/audit.xls"));
+}
+
+void TestAuditExport::auditButtonWritesTheViewsForecast()
+{
+    TRecordingUi ui;
+    QFile ini(m_ini);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Audit]\nFilename=/previous/audit.xls\n");
+    ini.close();
+    TfrmSingleForecast view;
+    QCOMPARE(view.txtFilename->text(), QStringLiteral("/previous/audit.xls"));
+    static_cast<TSingleForecastRun &>(view) = makeRun(false, 30, 0);
+    view.memDetails->setPlainText(kDetails.join(QLatin1Char('\n')));
+
+    // The browse button opens a save dialog; the export asks its own question.
+    const QString path = m_dir.filePath(QStringLiteral("fromview.xlsx"));
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Select Excel File"));
+        QCOMPARE(dlg->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(dlg->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(dlg->defaultSuffix(), QStringLiteral("xlsm"));
+        QCOMPARE(dlg->nameFilters().size(), 4);
+        QVERIFY(dlg->nameFilters().at(1).contains(QLatin1String("*.xlsx *.XLSX")));
+        dlg->selectFile(path);
+        QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+        checked = true;
+    });
+    view.findChild<QAction *>(QStringLiteral("actBrowseFilename"))->trigger();
+    QVERIFY(checked);
+    QCOMPARE(view.txtFilename->text(), path);
+
+    QVERIFY(view.btnAudit->isEnabled());
+    QTest::mouseClick(view.btnAudit, Qt::LeftButton);
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("Your file has been updated")});
+    QCOMPARE(ReadAuditFileName(), path);
+    const QJsonObject d = OpenpyxlDump(path, false);
+    QCOMPARE(value(d, audit::Results, QStringLiteral("B3")).toString(), kDetails[1]);
+    QCOMPARE(value(d, audit::ClientData, QStringLiteral("C5")).toDouble(), 50.6);
 }
 
 QTEST_MAIN(TestAuditExport)
