@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 using namespace xlsx;
@@ -163,6 +164,22 @@ QString ColumnLetters(int col)
     return s;
 }
 
+namespace {
+void cellRefChars(int row, int col, char *out)
+{
+    char letters[4];
+    int n = 0;
+    while (col > 0 && n < 3) {
+        letters[n++] = char('A' + (col - 1) % 26);
+        col = (col - 1) / 26;
+    }
+    while (n > 0)
+        *out++ = letters[--n];
+    auto r = std::to_chars(out, out + 12, row);
+    *r.ptr = 0;
+}
+} // namespace
+
 QString CellRef(int row, int col) { return ColumnLetters(col) + QString::number(row); }
 QString RangeRef(int row1, int col1, int row2, int col2)
 {
@@ -229,6 +246,8 @@ struct TXlsxWorkbook::Sheet {
     pugi::xml_node entry; // <sheet> in the workbook part
     bool chart = false;
     bool indexed = false;
+    pugi::xml_node root, data;       // the worksheet and its sheetData, once indexed
+    std::string nRow, nC, nV, nF;    // element names with the part's prefix
     struct Row {
         pugi::xml_node node;
         std::map<int, pugi::xml_node> cells;
@@ -542,8 +561,8 @@ void TXlsxWorkbook::AddSheet(const QString &name)
 TXlsxWorkbook::Sheet &TXlsxWorkbook::sheet(int index)
 {
     Sheet &s = *m_sheets[size_t(index - 1)];
-    pugi::xml_node ws = xml(s.part).document_element();
     if (!s.indexed) {
+        pugi::xml_node ws = xml(s.part).document_element();
         if (!isNamed(ws, "worksheet"))
             throw EWorkbookError(QStringLiteral("The sheet \"%1\" is not a worksheet.").arg(SheetName(index)));
         pugi::xml_node data = ensureChild(ws, "sheetData");
@@ -573,7 +592,11 @@ TXlsxWorkbook::Sheet &TXlsxWorkbook::sheet(int index)
                 row.cells[cc] = c;
             }
         }
+        s.root = ws;
+        s.data = data;
+        s.nRow = qname(ws, "row"), s.nC = qname(ws, "c"), s.nV = qname(ws, "v"), s.nF = qname(ws, "f");
         s.indexed = true;
+        writeCols(s, pugi::xml_node(), false); // column styles show in new cells
     }
     return s;
 }
@@ -588,11 +611,10 @@ pugi::xml_node TXlsxWorkbook::rowNode(int row, bool create)
         return it->second.node;
     if (!create)
         return {};
-    pugi::xml_node data = child(xml(s.part).document_element(), "sheetData");
     auto next = s.rows.upper_bound(row);
-    pugi::xml_node n = next == s.rows.end() ? data.append_child(qname(data, "row").c_str())
-                                            : data.insert_child_before(qname(data, "row").c_str(), next->second.node);
-    setAttr(n, "r", row);
+    pugi::xml_node n = next == s.rows.end() ? s.data.append_child(s.nRow.c_str())
+                                            : s.data.insert_child_before(s.nRow.c_str(), next->second.node);
+    n.append_attribute("r").set_value(row);
     s.rows[row].node = n;
     return n;
 }
@@ -616,16 +638,16 @@ pugi::xml_node TXlsxWorkbook::cellNode(int row, int col, bool create)
     if (!create)
         return {};
     auto next = r.cells.upper_bound(col);
-    const std::string cname = qname(r.node, "c");
-    pugi::xml_node c = next == r.cells.end() ? r.node.append_child(cname.c_str())
-                                             : r.node.insert_child_before(cname.c_str(), next->second);
-    setAttr(c, "r", CellRef(row, col));
+    pugi::xml_node c = next == r.cells.end() ? r.node.append_child(s.nC.c_str())
+                                             : r.node.insert_child_before(s.nC.c_str(), next->second);
+    char ref[24];
+    cellRefChars(row, col, ref);
+    c.append_attribute("r").set_value(ref);
     // A new cell shows what its row or column showed.
     int inherited = 0;
     if (r.node.attribute("customFormat").as_bool())
         inherited = r.node.attribute("s").as_int();
-    else if (s.colsLoaded || child(xml(s.part).document_element(), "cols")) {
-        writeCols(s, pugi::xml_node(), false); // loads the spans
+    else if (!s.cols.empty()) {
         for (const auto &span : s.cols)
             if (col >= span.min && col <= span.max)
                 for (const auto &a : span.attrs)
@@ -642,9 +664,16 @@ namespace {
 void clearValue(pugi::xml_node c)
 {
     c.remove_attribute("t");
+    if (!c.first_child())
+        return;
     removeChildren(c, "f");
     removeChildren(c, "v");
     removeChildren(c, "is");
+}
+// The cell's value element; an extension list, if any, stays last.
+pugi::xml_node valueChild(pugi::xml_node c, const std::string &name, const char *local)
+{
+    return c.first_child() ? insertChild(c, local) : c.append_child(name.c_str());
 }
 } // namespace
 
@@ -652,30 +681,33 @@ void TXlsxWorkbook::SetNumber(int row, int col, double value)
 {
     pugi::xml_node c = cellNode(row, col, true);
     clearValue(c);
-    insertChild(c, "v").text().set(numberText(value).c_str());
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, std::isfinite(value) ? value : 0.0);
+    *r.ptr = 0;
+    valueChild(c, sheet().nV, "v").text().set(buf);
 }
 
 void TXlsxWorkbook::SetBool(int row, int col, bool value)
 {
     pugi::xml_node c = cellNode(row, col, true);
     clearValue(c);
-    setAttr(c, "t", "b");
-    insertChild(c, "v").text().set(value ? "1" : "0");
+    c.append_attribute("t").set_value("b");
+    valueChild(c, sheet().nV, "v").text().set(value ? "1" : "0");
 }
 
 void TXlsxWorkbook::SetText(int row, int col, const QString &text)
 {
     pugi::xml_node c = cellNode(row, col, true);
     clearValue(c);
-    setAttr(c, "t", "s");
-    insertChild(c, "v").text().set(sharedString(text));
+    c.append_attribute("t").set_value("s");
+    valueChild(c, sheet().nV, "v").text().set(sharedString(text));
 }
 
 void TXlsxWorkbook::SetFormula(int row, int col, const QString &formula)
 {
     pugi::xml_node c = cellNode(row, col, true);
     clearValue(c);
-    insertChild(c, "f").text().set(xmlText(formula.startsWith(QLatin1Char('=')) ? formula.mid(1) : formula).c_str());
+    valueChild(c, sheet().nF, "f").text().set(xmlText(formula.startsWith(QLatin1Char('=')) ? formula.mid(1) : formula).c_str());
 }
 
 void TXlsxWorkbook::ClearValue(int row, int col)
@@ -722,6 +754,20 @@ QString TXlsxWorkbook::CellText(int row, int col)
     return v.isEmpty() ? QString() : QStringLiteral("n:") + v;
 }
 
+void TXlsxWorkbook::ForEachCell(const std::function<void(int, int, const QString &)> &fn)
+{
+    Sheet &s = sheet();
+    std::vector<std::pair<int, int>> cells;
+    for (const auto &r : s.rows)
+        for (const auto &c : r.second.cells)
+            cells.emplace_back(r.first, c.first);
+    for (const auto &[row, col] : cells) {
+        const QString v = CellText(row, col);
+        if (!v.isEmpty())
+            fn(row, col, v);
+    }
+}
+
 // ---- shared strings -------------------------------------------------------------
 
 void TXlsxWorkbook::indexSharedStrings()
@@ -736,6 +782,7 @@ void TXlsxWorkbook::indexSharedStrings()
         addOverride(m_sstPart, QString::fromUtf8(kSstType));
     }
     pugi::xml_node sst = xml(m_sstPart).document_element();
+    m_sstRoot = std::make_unique<pugi::xml_node>(sst);
     m_sstCount = 0;
     for (pugi::xml_node si = sst.first_child(); si; si = si.next_sibling()) {
         if (si.type() != pugi::node_element)
@@ -755,7 +802,7 @@ int TXlsxWorkbook::sharedString(const QString &text)
     auto it = m_sst.find(key);
     if (it != m_sst.end())
         return it->second;
-    pugi::xml_node sst = xml(m_sstPart).document_element();
+    pugi::xml_node sst = *m_sstRoot;
     pugi::xml_node si = sst.append_child(qname(sst, "si").c_str());
     setTextNode(si.append_child(qname(sst, "t").c_str()), text);
     m_sst.emplace(key, m_sstCount);
@@ -1696,8 +1743,10 @@ QByteArray TXlsxWorkbook::SaveToBytes(bool macroEnabled, bool forSsconvert)
         }
         keep.push_back(bytes);
         zip_source_t *s = zip_source_buffer(za, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
-        if (!s || zip_file_add(za, p->name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            if (s)
+        const zip_int64_t idx = s ? zip_file_add(za, p->name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        // libzip deflates at its best (and slowest) level unless told; spreadsheet programs use 6.
+        if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 1) != 0) {
+            if (s && idx < 0)
                 zip_source_free(s);
             ok = false;
             break;

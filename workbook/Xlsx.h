@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,6 +182,8 @@ public:
     void ClearValue(int row, int col);
     // What a cell holds, for reading back: "n:52", "s:text", "b:1", "f:SUM(A1)", "" when empty.
     QString CellText(int row, int col);
+    // Every cell of the active sheet that holds something, in row order, as CellText gives it.
+    void ForEachCell(const std::function<void(int row, int col, const QString &value)> &fn);
 
     // Formats. A format number is an index of the workbook's cell formats.
     TXFormat CellFormat(int row, int col);           // the cell's own, else its row's, else the default
@@ -283,6 +286,7 @@ private:
     std::unordered_map<std::string, int> m_sst;
     int m_sstCount = 0;
     bool m_sstIndexed = false;
+    std::unique_ptr<pugi::xml_node> m_sstRoot;
     std::unordered_map<std::string, int> m_fontIdx, m_fillIdx, m_borderIdx, m_xfIdx, m_dxfIdx;
     std::unordered_map<std::string, int> m_numFmtIdx;
     std::map<int, QString> m_numFmtCode;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -13,9 +14,10 @@ namespace {
 
 // Child order of the elements we write into, by local name. Names a parent
 // allows in any order share a rank.
-const std::unordered_map<std::string, std::vector<std::vector<const char *>>> &orderTable()
+using TOrderTable = std::map<std::string, std::vector<std::vector<const char *>>, std::less<>>;
+const TOrderTable &orderTable()
 {
-    static const std::unordered_map<std::string, std::vector<std::vector<const char *>>> t = {
+    static const TOrderTable t = {
         {"worksheet",
          {{"sheetPr"}, {"dimension"}, {"sheetViews"}, {"sheetFormatPr"}, {"cols"}, {"sheetData"}, {"sheetCalcPr"},
           {"sheetProtection"}, {"protectedRanges"}, {"scenarios"}, {"autoFilter"}, {"sortState"},
@@ -78,13 +80,13 @@ int rank(const pugi::xml_node &parent, const char *local)
                 return int(i);
         return -1;
     }
-    auto it = orderTable().find(p);
+    auto it = orderTable().find(std::string_view(p));
     return it == orderTable().end() ? -1 : rankIn(it->second, local);
 }
 
 void checkNode(const pugi::xml_node &n, QStringList &out)
 {
-    auto it = orderTable().find(localName(n));
+    auto it = orderTable().find(std::string_view(localName(n)));
     if (it != orderTable().end()) {
         int last = -1;
         const char *lastName = "";

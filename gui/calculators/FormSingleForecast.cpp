@@ -1,5 +1,6 @@
 #include "FormSingleForecast.h"
 
+#include "AuditExport.h"
 #include "FormMain.h"
 #include "FormWizard.h"
 #include "ForecastDisplay.h"
@@ -12,9 +13,12 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QStyle>
 #include <QStackedBarSeries>
 #include <QTextCursor>
 #include <QValueAxis>
@@ -269,6 +273,14 @@ TfrmSingleForecast::TfrmSingleForecast(QWidget *parent) : QWidget(parent)
     connect(rbNominal, &QRadioButton::clicked, this, &TfrmSingleForecast::rbRealClick);
     connect(btnViewDetails, &QPushButton::clicked, this, &TfrmSingleForecast::btnViewDetailsClick);
     connect(btnCalculate, &QPushButton::clicked, this, &TfrmSingleForecast::btnCalculateClick);
+    connect(btnAudit, &QPushButton::clicked, this, &TfrmSingleForecast::btnAuditClick);
+    QAction *browse = txtFilename->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    browse->setObjectName(QStringLiteral("actBrowseFilename"));
+    browse->setToolTip(QStringLiteral("Select Excel File"));
+    connect(browse, &QAction::triggered, this, &TfrmSingleForecast::txtFilenameBrowse);
+    txtFilename->setEnabled(true);
+    btnAudit->setEnabled(true);
+    txtFilename->setText(ReadAuditFileName());
     if (frmMain)
         connect(frmMain, &TfrmMain::ClientSwitched, this, &TfrmSingleForecast::ClearForecast);
     FormCreate();
@@ -655,4 +667,30 @@ void TfrmSingleForecast::btnCalculateClick()
 {
     if (frmWizard)
         frmWizard->exec();
+}
+
+void TfrmSingleForecast::btnAuditClick()
+{
+    const QString details = memDetails->toPlainText();
+    ExportAuditWorkbook(txtFilename->text(), *this, details.isEmpty() ? QStringList() : details.split(QLatin1Char('\n')));
+}
+
+void TfrmSingleForecast::txtFilenameBrowse()
+{
+    // A save dialog: the file may not exist yet. The export asks its own
+    // question before it updates an existing one.
+    QFileDialog dlg(this, QStringLiteral("Select Excel File"));
+    dlg.setObjectName(QStringLiteral("dlgSelectExcelFile"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setDefaultSuffix(QStringLiteral("xlsm"));
+    dlg.setNameFilters({QStringLiteral("Excel Files (*.xls *.XLS)"), QStringLiteral("Excel 2012  files (*.xlsx *.XLSX)"),
+                        QStringLiteral("Excel Macro Files (*.xlsm *.XLSM)"), QStringLiteral("All Files (*.*)")});
+    const QFileInfo current(txtFilename->text());
+    if (current.absoluteDir().exists())
+        dlg.setDirectory(current.absolutePath());
+    dlg.selectFile(current.fileName());
+    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+        txtFilename->setText(dlg.selectedFiles().first());
 }

@@ -48,6 +48,10 @@ public Q_SLOTS:
     void rbRealClick();
     void btnViewDetailsClick();
     void btnCalculateClick();
+    // Writes this view's forecast into the audit workbook named in txtFilename.
+    void btnAuditClick();
+    // Picks the workbook's name with a save dialog.
+    void txtFilenameBrowse();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -14,10 +14,14 @@
 inline QString ScriptPath(const QString &name) { return QStringLiteral(TALLYRA_SOURCE_DIR "/tests/workbook/") + name; }
 
 // The dump of tests/workbook/xlsx_dump.py; an "error" member when openpyxl refused the file.
-inline QJsonObject OpenpyxlDump(const QString &path)
+// `withFormats` false leaves out each cell's format (much faster on big sheets).
+inline QJsonObject OpenpyxlDump(const QString &path, bool withFormats = true)
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {ScriptPath(QStringLiteral("xlsx_dump.py")), path});
+    QStringList args{ScriptPath(QStringLiteral("xlsx_dump.py")), path};
+    if (!withFormats)
+        args << QStringLiteral("--values");
+    p.start(QStringLiteral("/usr/bin/python3"), args);
     p.waitForFinished(120000);
     const QByteArray out = p.readAllStandardOutput();
     if (p.exitCode() != 0)

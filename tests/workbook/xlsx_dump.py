@@ -53,6 +53,7 @@ def dxf(d):
 
 def main():
     path = sys.argv[1]
+    values_only = "--values" in sys.argv[2:]
     keep_vba = path.lower().endswith(".xlsm")
     wb = openpyxl.load_workbook(path, keep_vba=keep_vba)
     out = {"sheets": wb.sheetnames, "author": wb.properties.creator, "names": [], "sheet": {}}
@@ -71,7 +72,9 @@ def main():
                 v = c.value
                 if hasattr(v, "isoformat"):
                     v = v.isoformat()
-                cells[c.coordinate] = {"type": c.data_type, "value": v, "format": cell_format(c)}
+                cells[c.coordinate] = {"type": c.data_type, "value": v}
+                if not values_only:
+                    cells[c.coordinate]["format"] = cell_format(c)
         cfs = []
         for rng, rules in ws.conditional_formatting._cf_rules.items():
             for r in rules:
