@@ -5,6 +5,7 @@
 #include "FormIO.h"
 #include "FormProfile.h"
 #include "FormSelectClient.h"
+#include "FormSetConsumption.h"
 #include "FormSettings.h"
 #include "FormWelcome.h"
 #include "UiApp.h"
@@ -81,6 +82,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     OnSignal(btnChangePass, &QPushButton::clicked, this, &TfrmMain::navitmNavBarProfileClick);
     OnSignal(btnSettings, &QPushButton::clicked, this, &TfrmMain::navitmSettingsClick);
     OnSignal(lblClientName, &TLinkLabel::clicked, this, &TfrmMain::lblClientNameClick);
+    OnSignal(lblConsumption, &TLinkLabel::clicked, this, &TfrmMain::lblConsumptionClick);
     OnSignal(btnBestEstimate, &QPushButton::clicked, this, &TfrmMain::btnBestEstimateClick);
     OnSignal(btnEfficacy, &QPushButton::clicked, this, &TfrmMain::btnEfficacyClick);
     OnSignal(btnSusCons, &QPushButton::clicked, this, &TfrmMain::btnSusConsClick);
@@ -218,6 +220,14 @@ void TfrmMain::lblClientNameClick()
 {
     frmSelectClient->CallingForm = QStringLiteral("frmMain");
     frmSelectClient->exec();
+}
+
+void TfrmMain::lblConsumptionClick()
+{
+    if (ConsumptionPA > 15000)
+        frmSetConsumption->Prefill(ConsumptionPA);
+    frmSetConsumption->move(frameGeometry().topLeft() + QPoint(200, 100));
+    frmSetConsumption->exec();
 }
 
 void TfrmMain::img1DblClick()

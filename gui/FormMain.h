@@ -50,6 +50,7 @@ public:
     void navitmSettingsClick();
     void dxNavnavBasicClick();
     void lblClientNameClick();
+    void lblConsumptionClick();
     void btnBestEstimateClick();
     void btnEfficacyClick();
     void btnSusConsClick();
