@@ -3,9 +3,7 @@
 // stand-in's replies; the consumption dialog and the main window's link to it.
 #include "AppFixture.h"
 #include "CalcServer.h"
-#include "CoreSession.h"
 #include "FormEfficacy.h"
-#include "FormIO.h"
 #include "FormMain.h"
 #include "FormSetConsumption.h"
 #include "FormSusConsumption.h"
@@ -83,10 +81,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         app = std::make_unique<TAppFixture>();
-        QVERIFY(app->StartStandin());
-        dmAPI->client1.BaseURL = app->Standin().baseUrl();
-        QVERIFY(SignInThroughApi(*dmAPI, *frmIO, app->Standin().options().demoEmail,
-                                 app->Standin().options().demoPassword));
+        QVERIFY(app->StartAndSignIn());
         QVERIFY(LoadClientList());
         QVERIFY(arClientSummaries.size() >= 2);
         clientA = arClientSummaries.at(0).ID;
