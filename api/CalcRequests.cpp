@@ -247,6 +247,10 @@ void TdmAPI::RunEfficacy(const TProjectionParams &PP)
     IO().memEfficacy.Clear();
     IO().memEfficacy.SetText(req.Response.Content);
     IO().ParseEfficacy();
+    if (TEfficacyData *e = IO().EfficacyTarget) {
+        e->RunClientID = PP.ClientID;
+        e->RunNRA = PP.NRA1;
+    }
 }
 
 bool TdmAPI::RunSusConsCalculator(const TProjectionParams &PP, TReplyMemo &mem, TArray0To10OfTSusCons &ar)

@@ -79,6 +79,9 @@ struct TEfficacyData {
     TStats WealthAtNRA_Shares;
     TStats WealthAtNRA_Cash;
     QVector<TSingleForecastResult> arSFR;
+    // What the run was made with: its client and the client's retirement age.
+    QString RunClientID;
+    int RunNRA = 0;
 };
 
 // One tested consumption amount of a sustainable-consumption reply.

@@ -5,6 +5,7 @@
 #include "FormIO.h"
 #include "FormProfile.h"
 #include "FormSelectClient.h"
+#include "FormSetConsumption.h"
 #include "FormSettings.h"
 #include "FormWelcome.h"
 #include "UiApp.h"
@@ -81,6 +82,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     OnSignal(btnChangePass, &QPushButton::clicked, this, &TfrmMain::navitmNavBarProfileClick);
     OnSignal(btnSettings, &QPushButton::clicked, this, &TfrmMain::navitmSettingsClick);
     OnSignal(lblClientName, &TLinkLabel::clicked, this, &TfrmMain::lblClientNameClick);
+    OnSignal(lblConsumption, &TLinkLabel::clicked, this, &TfrmMain::lblConsumptionClick);
     OnSignal(btnBestEstimate, &QPushButton::clicked, this, &TfrmMain::btnBestEstimateClick);
     OnSignal(btnEfficacy, &QPushButton::clicked, this, &TfrmMain::btnEfficacyClick);
     OnSignal(btnSusCons, &QPushButton::clicked, this, &TfrmMain::btnSusConsClick);
@@ -224,6 +226,14 @@ void TfrmMain::lblClientNameClick()
     frmSelectClient->exec();
 }
 
+void TfrmMain::lblConsumptionClick()
+{
+    if (ConsumptionPA > 15000)
+        frmSetConsumption->Prefill(ConsumptionPA);
+    frmSetConsumption->move(frameGeometry().topLeft() + QPoint(200, 100));
+    frmSetConsumption->exec();
+}
+
 void TfrmMain::img1DblClick()
 {
     if (UserProfile.role_name == QLatin1String("TEST") || UserProfile.role_name == QLatin1String("ADMIN"))
@@ -270,7 +280,8 @@ void TfrmMain::btnSusConsClick()
     FillProjectionParams(PP);
     hideAdvanced(frmSusCons);
     // A failed run leaves nothing to draw.
-    frmWizard->RunWizardSusCons(PP);
+    if (frmWizard->RunWizardSusCons(PP))
+        frmSusCons->UpdateForm();
 }
 
 void TfrmMain::navitmNavSingleForecastClick()

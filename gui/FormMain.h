@@ -51,6 +51,7 @@ public:
     void navitmNavClientDetailsClick();
     void dxNavnavBasicClick();
     void lblClientNameClick();
+    void lblConsumptionClick();
     void btnBestEstimateClick();
     void btnEfficacyClick();
     void btnSusConsClick();

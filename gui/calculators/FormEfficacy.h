@@ -1,5 +1,7 @@
 #pragma once
-// The efficacy result view.
+// The efficacy result view: shortfall statistics, the success gauge, bequest
+// and market figures, wealth and super bands over time and wealth at retirement.
+#include "ResultMath.h"
 #include "ResultRecords.h"
 #include "ui_FormEfficacy.h"
 
@@ -10,6 +12,24 @@ class TfrmEfficacy : public QWidget, public Ui::TfrmEfficacy, public TEfficacyDa
 public:
     explicit TfrmEfficacy(QWidget *parent = nullptr);
     ~TfrmEfficacy() override;
+
+    // Draws everything from the result fields.
+    void UpdateForm();
+    // The gauge colour of a success percentage; the sustainable-consumption view uses it too.
+    static TColor Success2Colour(float prob);
+    // The wealth-at-retirement panel shows only while the client is before the
+    // retirement age the run used.
+    void FormShow();
+    void btnCalculateClick();
+    // Drops the result of the previous client and shows an empty view.
+    void ClearResult();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void UpdateWealthCharts();
+    void UpdateWealthAtRetirement();
 };
 
 extern TfrmEfficacy *frmEfficacy;

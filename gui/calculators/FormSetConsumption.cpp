@@ -1,8 +1,110 @@
 #include "FormSetConsumption.h"
 
+#include "CalcServer.h"
+#include "FormMain.h"
+#include "UiApp.h"
+#include "WindowHooks.h"
+
+#include <QButtonGroup>
+#include <QShowEvent>
+
 TfrmSetConsumption *frmSetConsumption = nullptr;
 
 TfrmSetConsumption::TfrmSetConsumption(QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    txtConsumption->setReadOnly(false);
+    txtConsumption->setValue(50000);
+    m_spending = new QButtonGroup(this);
+    const QList<QRadioButton *> items = {rdoSpending0, rdoSpending1, rdoSpending2, rdoSpending3};
+    for (int i = 0; i < items.size(); ++i)
+        m_spending->addButton(items[i], i);
+    OnSignal(btnUpdateSpending, &QPushButton::clicked, this, &TfrmSetConsumption::btnUpdateSpendingClick);
+    OnSignal(btnReturn, &QPushButton::clicked, this, &TfrmSetConsumption::btnReturnClick);
+    OnSignal(btnSave, &QPushButton::clicked, this, &TfrmSetConsumption::btnSaveClick);
+}
+
+float TfrmSetConsumption::ASFAAmount(int index)
+{
+    static const float amounts[] = {27595, 43200, 39666, 60843};
+    return index >= 0 && index < 4 ? amounts[index] : 0;
+}
+
+int TfrmSetConsumption::SpendingIndex() const { return m_spending->checkedId(); }
+
+void TfrmSetConsumption::SetSpendingIndex(int index)
+{
+    if (QAbstractButton *b = m_spending->button(index))
+        b->setChecked(true);
+}
+
+void TfrmSetConsumption::Prefill(float consumptionPA)
+{
+    txtConsumption->setValue(consumptionPA);
+    SetSpendingIndex(0);
+    // The amount is yearly: a frequency left from before would multiply it.
+    cmbFrequency->setCurrentIndex(0);
+}
+
+int TfrmSetConsumption::FrequencyMultiplier() const
+{
+    switch (cmbFrequency->currentIndex()) {
+    case 1:
+        return 12;
+    case 2:
+        return 26;
+    case 3:
+        return 52;
+    default:
+        return 1;
+    }
+}
+
+void TfrmSetConsumption::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        Guarded([this] { FormShow(); });
+}
+
+void TfrmSetConsumption::FormShow() { btnSave->setEnabled(dmAPI && dmAPI->ClientIndx >= 0); }
+
+void TfrmSetConsumption::btnUpdateSpendingClick()
+{
+    const int k = SpendingIndex();
+    if (k >= 0)
+        txtConsumption->setValue(ASFAAmount(k));
+    cmbFrequency->setCurrentIndex(0);
+}
+
+void TfrmSetConsumption::ApplyConsumptionToMain()
+{
+    frmMain->ConsumptionPA = float(FrequencyMultiplier() * txtConsumption->Value());
+    frmMain->SetConsumptionLabel();
+    frmMain->EnableBasicMenuButtons();
+}
+
+void TfrmSetConsumption::btnReturnClick()
+{
+    ApplyConsumptionToMain();
+    accept();
+}
+
+void TfrmSetConsumption::btnSaveClick()
+{
+    const float before = dmAPI->SCUP.DesiredConsumption;
+    dmAPI->SCUP.DesiredConsumption = float(FrequencyMultiplier() * txtConsumption->Value());
+    QString reply;
+    try {
+        reply = dmAPI->SaveSusConParameters(dmAPI->ClientID, dmAPI->SCUP);
+    } catch (...) {
+        // Nothing was saved: the goal stays as it was and the dialog stays open.
+        dmAPI->SCUP.DesiredConsumption = before;
+        throw;
+    }
+    dmAPI->SavedSCUP = dmAPI->SCUP;
+    AppUi().ShowMessage(reply);
+    ApplyConsumptionToMain();
+    accept();
 }

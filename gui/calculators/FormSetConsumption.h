@@ -1,13 +1,37 @@
 #pragma once
-// The consumption dialog.
+// The consumption dialog: the client's yearly consumption goal in retirement,
+// typed per year, month, fortnight or week, or taken from the ASFA standard.
 #include "ui_FormSetConsumption.h"
 
 #include <QDialog>
+
+class QButtonGroup;
 
 class TfrmSetConsumption : public QDialog, public Ui::TfrmSetConsumption {
     Q_OBJECT
 public:
     explicit TfrmSetConsumption(QWidget *parent = nullptr);
+
+    // The main window opens the dialog with its yearly amount.
+    void Prefill(float consumptionPA);
+
+    // The chosen ASFA item, -1 for none.
+    int SpendingIndex() const;
+    void SetSpendingIndex(int index);
+    static float ASFAAmount(int index);
+
+    void FormShow();
+    void btnUpdateSpendingClick();
+    void btnReturnClick();
+    void btnSaveClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    int FrequencyMultiplier() const;
+    void ApplyConsumptionToMain();
+    QButtonGroup *m_spending = nullptr;
 };
 
 extern TfrmSetConsumption *frmSetConsumption;

@@ -1,8 +1,121 @@
 #include "FormSusConsumption.h"
 
+#include "FormEfficacy.h"
+#include "FormMain.h"
+#include "FormWizard.h"
+#include "SusConsLookup.h"
+#include "UiApp.h"
+#include "UiWidgets.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+
 TfrmSusCons *frmSusCons = nullptr;
 
 TfrmSusCons::TfrmSusCons(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
+    chtRuin->setTitle(QStringLiteral("Select Annual Consumption Amount"));
+    chtRuin->SetAxisTitles(QString(), QStringLiteral("   Shortfall Risk (%)"));
+    chtRuin->SetYRange(0, 100);
+    chtRuin->SetXLabelFormat(QStringLiteral("%.0f"));
+    chtRuin->AddSeries(QStringLiteral("Frugal"), TResultChart::Area, QColor(0xff, 0xd7, 0x00));
+    chtRuin->AddSeries(QStringLiteral("Sustainable"), TResultChart::Area, QColor(0x2e, 0xb8, 0x4b));
+    chtRuin->AddSeries(QStringLiteral("Aggressive"), TResultChart::Area, QColor(0xe0, 0x30, 0x30));
+    chtWxOverTime->SetupBands();
+    chtWxOverTime->setTitle(QStringLiteral("Wealth over time ($'000s in today's dollars)"));
+    chtSuperOverTime->SetupBands();
+    chtSuperOverTime->setTitle(QStringLiteral("Super acc balance  over time ($'000s in today's dollars)"));
+
+    OnSignal(spnShortfallProb, &QDoubleSpinBox::valueChanged, this, &TfrmSusCons::spnShortfallProbPropertiesChange);
+    OnSignal(trkAmt, &QSlider::valueChanged, this, &TfrmSusCons::trkAmtPropertiesChange);
+    OnSignal(btn1, &QPushButton::clicked, this, &TfrmSusCons::btn1Click);
+    if (frmMain)
+        OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmSusCons::ClearResult);
+}
+
+float TfrmSusCons::GetSusCons(float Shortfall, const TArray0To10OfTSusCons &ar) const
+{
+    return ::GetSusCons(Shortfall, ar);
+}
+
+float TfrmSusCons::GetRuin(float ConsAmt, const TArray0To10OfTSusCons &ar) const { return ::GetRuin(ConsAmt, ar); }
+
+void TfrmSusCons::GetRuinStats(float ConsAmt, const TArray0To10OfTSusCons &ar, float &YrsShortfall,
+                               float &PropnShortfall) const
+{
+    ::GetRuinStats(ConsAmt, ar, YrsShortfall, PropnShortfall);
+}
+
+void TfrmSusCons::UpdateForm()
+{
+    spnShortfallProb->setEnabled(true);
+    const TRuinAreas areas = SplitRuinAreas(arSusCons);
+    chtRuin->SetPoints(0, areas.Frugal);
+    chtRuin->SetPoints(1, areas.Sustainable);
+    chtRuin->SetPoints(2, areas.Aggressive);
+    {
+        // Drawn once below, whether or not the slider moves: a new result at the
+        // old position must not keep the old figures.
+        const QSignalBlocker block(trkAmt);
+        UpdateSustainableAmount();
+    }
+    trkAmtPropertiesChange();
+}
+
+void TfrmSusCons::UpdateSustainableAmount()
+{
+    txtSusCons->setValue(GetSusCons(float(spnShortfallProb->value()), arSusCons));
+    trkAmt->setValue(PositionOfAmount(float(txtSusCons->Value()), arSusCons));
+}
+
+void TfrmSusCons::spnShortfallProbPropertiesChange() { UpdateSustainableAmount(); }
+
+void TfrmSusCons::trkAmtPropertiesChange()
+{
+    const TSusConsReading r = ReadAtPosition(arSusCons, trkAmt->value());
+    lblAmt->setText(QStringLiteral("Impact of consuming:  ") + CurrencyText(r.Amount, 0));
+    txtProbRuin->setValue(r.ProbRuin);
+    txtNoYrsInRuin->setValue(r.AvgYrsInRuin);
+    txtPropnRxRuin->setValue(r.AvgPropnRxInRuin);
+    // A progress bar ignores a value outside its range and would keep the last one.
+    progBequest->setValue(std::clamp(qRound(r.AvgBequestPerc), 0, 100));
+    txtBequestVal->setValue(r.AvgBequestVal);
+    const float success = TruncTenths(100.0f - float(txtProbRuin->Value()));
+    gaugeSuccess->setPosition(success);
+    gaugeSuccess->setPenColour(ToQColor(TfrmEfficacy::Success2Colour(success)));
+    chtWxOverTime->ClearSeries();
+    chtWxOverTime->DrawBands(r.Wealth);
+    chtSuperOverTime->ClearSeries();
+    chtSuperOverTime->DrawBands(r.Super);
+}
+
+void TfrmSusCons::btn1Click()
+{
+    if (frmWizard)
+        frmWizard->exec();
+}
+
+void TfrmSusCons::ClearResult()
+{
+    for (TArray0To10OfTSusCons *ar : {&arSusCons, &arSusCons_NRA, &arSusConsSavings, &arSusCons_AP,
+                                      &arSusCons_WorkAfter, &arSusConsInvStrat, &arSusConsSuper, &arSusConsHome,
+                                      &arSusConsDiscSpend, &arSusConsBequest})
+        *ar = TArray0To10OfTSusCons();
+    spnShortfallProb->setEnabled(false);
+    {
+        const QSignalBlocker block(trkAmt);
+        trkAmt->setValue(0);
+    }
+    txtSusCons->setValue(0);
+    for (TNumberEdit *e : {txtProbRuin, txtNoYrsInRuin, txtPropnRxRuin, txtBequestVal})
+        e->setValue(0);
+    progBequest->setValue(0);
+    gaugeSuccess->setPosition(0);
+    gaugeSuccess->setPenColour(palette().color(QPalette::Mid));
+    lblAmt->setText(QStringLiteral("Impact of consuming $0"));
+    for (TResultChart *c : {chtRuin, chtWxOverTime, chtSuperOverTime})
+        c->ClearSeries();
+    memDetails->clear();
 }

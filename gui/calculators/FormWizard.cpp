@@ -724,15 +724,22 @@ bool TfrmWizard::RunWizardEfficacy(TProjectionParams PP)
     return runAndDock(PP, frmEfficacy, [&] {
         dmAPI->RunEfficacy(PP);
         return true;
-    }, [this] { setPartVisible(frmEfficacy, "pnlAudit", chkAuditEfficacy->isChecked()); });
+    }, [this] {
+        setPartVisible(frmEfficacy, "pnlAudit", chkAuditEfficacy->isChecked());
+        frmEfficacy->UpdateForm();
+    });
 }
 
 bool TfrmWizard::RunWizardSusCons(TProjectionParams PP)
 {
-    TArray0To10OfTSusCons results;
-    // A reply that does not parse has been reported once; it is a failed run.
-    return runAndDock(PP, frmSusCons, [&] { return dmAPI->RunSusConsCalculator(PP, IO().memSusCons, results); },
-                      [this] { setPartVisible(frmSusCons, "pnlAudit", chkAuditEfficacy->isChecked()); });
+    // A reply that does not parse has been reported once and leaves the view's
+    // rows as they were; it is a failed run.
+    return runAndDock(
+        PP, frmSusCons, [&] { return dmAPI->RunSusConsCalculator(PP, IO().memSusCons, frmSusCons->arSusCons); },
+        [this] {
+            setPartVisible(frmSusCons, "pnlAudit", chkAuditEfficacy->isChecked());
+            frmSusCons->UpdateForm();
+        });
 }
 
 void TfrmWizard::RunForecast()

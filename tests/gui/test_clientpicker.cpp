@@ -80,10 +80,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         app = std::make_unique<TAppFixture>();
-        QVERIFY(app->StartStandin());
-        dmAPI->client1.BaseURL = app->Standin().baseUrl();
-        QVERIFY(SignInThroughApi(*dmAPI, *frmIO, app->Standin().options().demoEmail,
-                                 app->Standin().options().demoPassword));
+        QVERIFY(app->StartAndSignIn());
     }
     void cleanupTestCase() { app.reset(); }
 

@@ -323,6 +323,8 @@ private Q_SLOTS:
         QFETCH(QWidget *, view);
         openFor(TCalcTypes(kind), QStringLiteral("Mrs Priya Patel"));
         frmWizard->rdgrpSuper2Item2->click();
+        frmEfficacy->ClearResult();
+        frmSusCons->ClearResult();
         app->Standin().clearLog();
         frmWizard->btnRunCalculationClick();
         const TLoggedRequest r = lastRequest(resource);
@@ -337,6 +339,16 @@ private Q_SLOTS:
         QVERIFY(!frmWizard->isVisible());
         QVERIFY(view->isVisible());
         QCOMPARE(frmWizard->statSuperFund->ImageIndex(3), 0);
+        // The docked view draws this run, not an empty or earlier result.
+        if (kind == ctEfficacy) {
+            QVERIFY(frmEfficacy->MarketVol > 0);
+            QVERIFY(frmEfficacy->txtVol->Value() > 0);
+            QCOMPARE(float(frmEfficacy->txtProbRuin->Value()), frmEfficacy->ProbRuin * 100.0f);
+        } else {
+            QVERIFY(frmSusCons->arSusCons[10].ConsAmt > frmSusCons->arSusCons[0].ConsAmt);
+            QVERIFY(frmSusCons->txtSusCons->Value() > 0);
+            QVERIFY(frmSusCons->spnShortfallProb->isEnabled());
+        }
         QVERIFY(app->TakeMessages().isEmpty());
     }
 

@@ -2,6 +2,8 @@
 
 #include "AppSettings.h"
 #include "CalcServer.h"
+#include "CoreSession.h"
+#include "FormIO.h"
 #include "FormMain.h"
 #include "FormWelcome.h"
 #include "UiDialogs.h"
@@ -71,6 +73,14 @@ bool TAppFixture::StartStandin()
     if (auto *port = frmWelcome->findChild<QLineEdit *>(QStringLiteral("txtPort")))
         port->setText(QString::number(m_standin->port()));
     return true;
+}
+
+bool TAppFixture::StartAndSignIn()
+{
+    if (!StartStandin())
+        return false;
+    dmAPI->client1.BaseURL = m_standin->baseUrl();
+    return SignInThroughApi(*dmAPI, *frmIO, m_standin->options().demoEmail, m_standin->options().demoPassword);
 }
 
 QStringList TAppFixture::TakeMessages()

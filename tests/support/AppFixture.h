@@ -31,6 +31,9 @@ public:
     // Called as each message box is answered (to look at the windows at that moment).
     std::function<void(const QString &)> onMessage;
 
+    // Starts the stand-in and logs the demo adviser in through the server client, without the log-in page.
+    bool StartAndSignIn();
+
     // Types the demo log-in (or the given one) into the log-in page and clicks "Log in".
     void LogIn(const QString &email = QString(), const QString &password = QString());
 

@@ -1,0 +1,388 @@
+#include "UiResultWidgets.h"
+
+#include "UiWidgets.h"
+
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QContextMenuEvent>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+QColor ToQColor(TColor colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+// ---------------------------------------------------------------- gauge
+
+TSuccessGauge::TSuccessGauge(QWidget *parent) : QWidget(parent)
+{
+    setMinimumSize(150, 150);
+}
+
+void TSuccessGauge::setPosition(float position)
+{
+    m_position = std::clamp(position, 0.0f, 100.0f);
+    update();
+}
+
+void TSuccessGauge::setPenColour(const QColor &colour)
+{
+    m_pen = colour;
+    update();
+}
+
+void TSuccessGauge::setText(const QString &text)
+{
+    m_text = text;
+    update();
+}
+
+void TSuccessGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height()) - 12;
+    const int thick = std::max(8, side / 9);
+    QRectF dial((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    dial.adjust(thick / 2.0, thick / 2.0, -thick / 2.0, -thick / 2.0);
+    // A 270-degree dial opening at the bottom, filled clockwise from its left end.
+    const int start = 225 * 16, span = -270 * 16;
+    p.setPen(QPen(palette().color(QPalette::Mid), thick, Qt::SolidLine, Qt::FlatCap));
+    p.drawArc(dial, start, span);
+    p.setPen(QPen(m_pen, thick, Qt::SolidLine, Qt::FlatCap));
+    p.drawArc(dial, start, int(std::lround(span * m_position / 100.0)));
+
+    p.setPen(palette().color(QPalette::WindowText));
+    QFont big = font();
+    big.setPointSizeF(big.pointSizeF() * 2.0);
+    big.setBold(true);
+    p.setFont(big);
+    p.drawText(dial, Qt::AlignCenter, DisplayLocale().toString(m_position, 'f', 1));
+    p.setFont(font());
+    QRectF below = dial.adjusted(0, dial.height() * 0.55, 0, thick / 2.0);
+    p.drawText(below, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, m_text);
+}
+
+// ---------------------------------------------------------------- number edit
+
+TNumberEdit::TNumberEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setText(Format(0));
+    connect(this, &QLineEdit::textEdited, this, &TNumberEdit::typed);
+    connect(this, &QLineEdit::editingFinished, this, [this] { setText(Format(m_value)); });
+}
+
+void TNumberEdit::setDisplayFormat(const QString &format)
+{
+    m_format = format;
+    const int first = int(format.indexOf(QRegularExpression(QStringLiteral("[#0]"))));
+    const int last = int(format.lastIndexOf(QRegularExpression(QStringLiteral("[#0]"))));
+    if (first < 0) {
+        m_prefix = format;
+        m_suffix.clear();
+        m_decimals = 0;
+        m_groups = false;
+    } else {
+        m_prefix = format.left(first);
+        m_suffix = format.mid(last + 1);
+        const QString body = format.mid(first, last - first + 1);
+        const int dot = int(body.indexOf(QLatin1Char('.')));
+        m_decimals = dot < 0 ? 0 : int(body.size()) - dot - 1;
+        m_groups = body.contains(QLatin1Char(','));
+    }
+    setText(Format(m_value));
+}
+
+QString TNumberEdit::Format(double value) const
+{
+    QLocale loc = DisplayLocale();
+    loc.setNumberOptions(m_groups ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    return m_prefix + loc.toString(value, 'f', m_decimals) + m_suffix;
+}
+
+void TNumberEdit::setValue(double value)
+{
+    m_value = value;
+    setText(Format(value));
+    Q_EMIT valueChanged(value);
+}
+
+void TNumberEdit::typed(const QString &text)
+{
+    const QLocale loc = DisplayLocale();
+    QString digits;
+    for (const QChar c : text)
+        if (c.isDigit() || c == loc.decimalPoint() || c == loc.negativeSign())
+            digits += c;
+    bool ok = false;
+    const double v = loc.toDouble(digits, &ok);
+    m_value = ok ? v : 0;
+    Q_EMIT valueChanged(m_value);
+}
+
+// ---------------------------------------------------------------- charts
+
+namespace {
+TChartMenuHook &menuHook()
+{
+    static TChartMenuHook hook;
+    return hook;
+}
+} // namespace
+
+void SetChartMenuHook(TChartMenuHook hook) { menuHook() = std::move(hook); }
+
+TResultChart::TResultChart(QWidget *parent) : QWidget(parent)
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    setMinimumSize(200, 150);
+}
+
+int TResultChart::AddSeries(const QString &name, TKind kind, const QColor &colour, bool inLegend)
+{
+    m_series.append({name, kind, colour, inLegend, {}});
+    if (m_view)
+        redraw();
+    return int(m_series.size()) - 1;
+}
+
+void TResultChart::ClearSeries()
+{
+    for (TSeries &s : m_series)
+        s.points.clear();
+    if (m_view)
+        redraw();
+}
+
+void TResultChart::SetPoints(int i, const QVector<QPointF> &points)
+{
+    m_series[i].points = points;
+    if (m_view)
+        redraw();
+}
+
+void TResultChart::setTitle(const QString &title)
+{
+    m_title = title;
+    if (m_view)
+        m_view->chart()->setTitle(title);
+}
+
+void TResultChart::SetAxisTitles(const QString &x, const QString &y)
+{
+    m_xTitle = x;
+    m_yTitle = y;
+    if (m_view)
+        redraw();
+}
+
+void TResultChart::SetXLabelFormat(const QString &printfFormat) { m_xFormat = printfFormat; }
+
+void TResultChart::SetYRange(double min, double max)
+{
+    m_fixedY = true;
+    m_yMin = min;
+    m_yMax = max;
+}
+
+void TResultChart::HideLeftAxis() { m_leftAxis = false; }
+
+QChart *TResultChart::Chart()
+{
+    if (!m_view)
+        build();
+    return m_view->chart();
+}
+
+void TResultChart::SetupBands()
+{
+    m_series.clear();
+    AddSeries(QStringLiteral("Axis"), Line, Qt::black, false);
+    AddSeries(QStringLiteral("Median"), Line, Qt::blue);
+    AddSeries(QStringLiteral("Empty"), StackedArea, Qt::transparent);
+    AddSeries(QStringLiteral("5th-25th percentile"), StackedArea, QColor(0xc6, 0xdb, 0xef));
+    AddSeries(QStringLiteral("25th-50th percentile"), StackedArea, QColor(0x9e, 0xca, 0xe1));
+    AddSeries(QStringLiteral("50th-75th percentile"), StackedArea, QColor(0x9e, 0xca, 0xe1));
+    AddSeries(QStringLiteral("75th-95th percentile"), StackedArea, QColor(0xc6, 0xdb, 0xef));
+    SetAxisTitles(QStringLiteral("Years from now"), QString());
+    SetXLabelFormat(QStringLiteral("%d"));
+}
+
+void TResultChart::DrawBands(const QVector<TBandValues> &years)
+{
+    QVector<QVector<QPointF>> pts(kBandSeries);
+    for (int n = 0; n < years.size(); ++n)
+        for (int s = 0; s < kBandSeries; ++s)
+            pts[s].append(QPointF(n + 1, years[n][s]));
+    for (int s = 0; s < kBandSeries && s < m_series.size(); ++s)
+        m_series[s].points = pts[s];
+    if (m_view)
+        redraw();
+}
+
+void TResultChart::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_view)
+        build();
+}
+
+void TResultChart::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (menuHook())
+        menuHook()(this, e->globalPos());
+    else
+        QWidget::contextMenuEvent(e);
+}
+
+void TResultChart::build()
+{
+    m_view = new QChartView(this);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu); // the right click reaches us
+    m_view->chart()->setTitle(m_title);
+    m_view->chart()->legend()->setAlignment(Qt::AlignBottom);
+    layout()->addWidget(m_view);
+    redraw();
+}
+
+void TResultChart::redraw()
+{
+    QChart *chart = m_view->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis *a : chart->axes())
+        chart->removeAxis(a), delete a;
+
+    auto *x = new QValueAxis;
+    x->setTitleText(m_xTitle);
+    x->setLabelFormat(m_xFormat);
+    auto *y = new QValueAxis;
+    y->setTitleText(m_yTitle);
+    y->setVisible(m_leftAxis);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+
+    QList<QAbstractSeries *> lines; // drawn last, over the areas
+    QVector<double> stack;          // the top of the stacked areas so far, by point
+    QBarCategoryAxis *categories = nullptr;
+    double lo = 0, hi = 0;
+    bool any = false;
+    auto extend = [&](double v) {
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+        any = true;
+    };
+    double xMin = 0, xMax = 0;
+    bool anyX = false;
+    for (const TSeries &s : m_series) {
+        for (const QPointF &p : s.points) {
+            xMin = anyX ? std::min(xMin, p.x()) : p.x();
+            xMax = anyX ? std::max(xMax, p.x()) : p.x();
+            anyX = true;
+        }
+        QAbstractSeries *made = nullptr;
+        switch (s.kind) {
+        case Line: {
+            auto *l = new QLineSeries;
+            l->setPen(QPen(s.colour, 2));
+            for (const QPointF &p : s.points)
+                l->append(p), extend(p.y());
+            made = l;
+            lines << l;
+            break;
+        }
+        case Area:
+        case StackedArea: {
+            auto *upper = new QLineSeries;
+            auto *lower = new QLineSeries;
+            if (stack.size() < s.points.size())
+                stack.resize(s.points.size());
+            for (int k = 0; k < s.points.size(); ++k) {
+                const double base = s.kind == StackedArea ? stack[k] : 0;
+                lower->append(s.points[k].x(), base);
+                upper->append(s.points[k].x(), base + s.points[k].y());
+                extend(base + s.points[k].y());
+                extend(base);
+                if (s.kind == StackedArea)
+                    stack[k] = base + s.points[k].y();
+            }
+            auto *area = new QAreaSeries(upper, lower);
+            area->setBrush(s.colour);
+            area->setPen(s.colour.alpha() == 0 ? QPen(Qt::NoPen) : QPen(s.colour.darker(115), 1));
+            made = area;
+            break;
+        }
+        case Bars: {
+            auto *set = new QBarSet(s.name);
+            set->setColor(s.colour);
+            QStringList labels;
+            for (const QPointF &p : s.points) {
+                set->append(p.y());
+                extend(p.y());
+                // The category axis drops repeated labels: keep each one distinct.
+                QString label = QString::number(p.x() / 1000.0, 'f', 0);
+                while (labels.contains(label))
+                    label += QChar(0x200B);
+                labels << label;
+            }
+            auto *bars = new QBarSeries;
+            bars->append(set);
+            bars->setBarWidth(0.95);
+            categories = new QBarCategoryAxis;
+            categories->append(labels);
+            QFont small = categories->labelsFont();
+            small.setPointSizeF(small.pointSizeF() * 0.8);
+            categories->setLabelsFont(small);
+            categories->setLabelsAngle(-60);
+            made = bars;
+            break;
+        }
+        }
+        made->setName(s.name);
+        if (s.kind != Line)
+            chart->addSeries(made);
+    }
+    for (QAbstractSeries *l : lines)
+        chart->addSeries(l);
+    if (categories) {
+        chart->removeAxis(x);
+        delete x;
+        chart->addAxis(categories, Qt::AlignBottom);
+    }
+    QAbstractAxis *bottom = chart->axes(Qt::Horizontal).value(0);
+    for (QAbstractSeries *s : chart->series()) {
+        s->attachAxis(bottom);
+        s->attachAxis(y);
+    }
+    if (!categories && anyX)
+        x->setRange(xMin, xMax > xMin ? xMax : xMin + 1);
+    if (m_fixedY)
+        y->setRange(m_yMin, m_yMax);
+    else if (any) {
+        y->setRange(std::min(0.0, lo), hi > lo ? hi : lo + 1);
+        y->applyNiceNumbers();
+    }
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    // Series kept out of the legend (the axis line).
+    for (int i = 0; i < m_series.size(); ++i)
+        if (!m_series[i].inLegend)
+            for (QAbstractSeries *s : chart->series())
+                if (s->name() == m_series[i].name)
+                    for (QLegendMarker *m : chart->legend()->markers(s))
+                        m->setVisible(false);
+    chart->legend()->setVisible(m_series.size() > 1);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The widgets every result view draws with: a circular success gauge, number
+// edits that keep the value they were given, and charts that hold their series
+// as data and build their drawing only once they are first shown.
+#include "ResultMath.h"
+
+#include <QColor>
+#include <QLineEdit>
+#include <QPointF>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+class QChart;
+class QChartView;
+
+QColor ToQColor(TColor colour);
+
+// A dial from 0 to 100 with the position in its centre and a caption below.
+class TSuccessGauge : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ Text WRITE setText)
+public:
+    explicit TSuccessGauge(QWidget *parent = nullptr);
+    float Position() const { return m_position; }
+    void setPosition(float position);
+    QColor PenColour() const { return m_pen; }
+    void setPenColour(const QColor &colour);
+    QString Text() const { return m_text; }
+    void setText(const QString &text);
+    QSize sizeHint() const override { return {190, 190}; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    float m_position = 0;
+    QColor m_pen = Qt::gray;
+    QString m_text;
+};
+
+// An edit showing a number in a display format such as "0.0%", "0.0 yrs",
+// "#,###,##0" or "$ #,###,##0" (prefix and suffix literal, "," groups). The
+// value given is kept whole; the display is never read back. Typed text sets
+// the value; leaving the edit shows it formatted.
+class TNumberEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString displayFormat READ DisplayFormat WRITE setDisplayFormat)
+public:
+    explicit TNumberEdit(QWidget *parent = nullptr);
+    double Value() const { return m_value; }
+    void setValue(double value);
+    QString DisplayFormat() const { return m_format; }
+    void setDisplayFormat(const QString &format);
+    // `value` as the display format writes it.
+    QString Format(double value) const;
+
+Q_SIGNALS:
+    void valueChanged(double value);
+
+private:
+    void typed(const QString &text);
+    QString m_format = QStringLiteral("0");
+    QString m_prefix, m_suffix;
+    int m_decimals = 0;
+    bool m_groups = false;
+    double m_value = 0;
+};
+
+class TResultChart;
+// What a chart calls on a right click: the shared chart menu, once a window installs it.
+using TChartMenuHook = std::function<void(TResultChart *chart, const QPoint &globalPos)>;
+void SetChartMenuHook(TChartMenuHook hook);
+
+// A chart whose series are data (name, kind, colour, points). The drawing is
+// built when the chart is first shown and redrawn as the data changes.
+class TResultChart : public QWidget {
+    Q_OBJECT
+public:
+    enum TKind { Line, Area, StackedArea, Bars };
+    explicit TResultChart(QWidget *parent = nullptr);
+
+    int AddSeries(const QString &name, TKind kind, const QColor &colour, bool inLegend = true);
+    int SeriesCount() const { return int(m_series.size()); }
+    QString SeriesName(int i) const { return m_series.at(i).name; }
+    bool InLegend(int i) const { return m_series.at(i).inLegend; }
+    const QVector<QPointF> &Points(int i) const { return m_series.at(i).points; }
+    // Empties every series.
+    void ClearSeries();
+    void SetPoints(int i, const QVector<QPointF> &points);
+
+    QString Title() const { return m_title; }
+    void setTitle(const QString &title);
+    void SetAxisTitles(const QString &x, const QString &y);
+    void SetXLabelFormat(const QString &printfFormat);
+    // A fixed left axis; otherwise it follows the data.
+    void SetYRange(double min, double max);
+    void HideLeftAxis();
+
+    // The drawing, built now if it was not yet (for the chart menu's copy and print).
+    QChart *Chart();
+    bool IsBuilt() const { return m_view != nullptr; }
+
+    // The seven series of a percentile-band chart, and its years drawn at x = 1, 2 ...
+    void SetupBands();
+    void DrawBands(const QVector<TBandValues> &years);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    struct TSeries {
+        QString name;
+        TKind kind;
+        QColor colour;
+        bool inLegend;
+        QVector<QPointF> points;
+    };
+    void build();
+    void redraw();
+    QVector<TSeries> m_series;
+    QString m_title, m_xTitle, m_yTitle, m_xFormat = QStringLiteral("%g");
+    bool m_fixedY = false, m_leftAxis = true;
+    double m_yMin = 0, m_yMax = 100;
+    QChartView *m_view = nullptr;
+};

@@ -1,0 +1,513 @@
+// The result widgets and the result views: the gauge, the number edits and the
+// charts; the efficacy and sustainable-consumption views drawn from the
+// stand-in's replies; the consumption dialog and the main window's link to it.
+#include "AppFixture.h"
+#include "CalcServer.h"
+#include "FormEfficacy.h"
+#include "FormMain.h"
+#include "FormSetConsumption.h"
+#include "FormSusConsumption.h"
+#include "SusConsLookup.h"
+#include "UiResultWidgets.h"
+#include "ClientRecords.h"
+
+#include <QChart>
+#include <QContextMenuEvent>
+#include <QLegendMarker>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+int pixelsOf(const QImage &img, const QColor &c)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == c)
+                ++n;
+    return n;
+}
+
+// Saves a picture of `w` when TALLYRA_SHOTS names a folder (for looking at the views).
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TALLYRA_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(200);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QVector<float> ys(const TResultChart *c, int series)
+{
+    QVector<float> v;
+    for (const QPointF &p : c->Points(series))
+        v << float(p.y());
+    return v;
+}
+
+} // namespace
+
+class TestResults : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TAppFixture> app;
+    QString clientA, clientB;
+
+    TProjectionParams params()
+    {
+        TProjectionParams PP;
+        dmAPI->UpdateTProjectionParams(dmAPI->ClientID, dmAPI->ClientInfo, dmAPI->SimDetails, PP);
+        PP.AnnualConsumption = 55000;
+        return PP;
+    }
+    void runEfficacy()
+    {
+        dmAPI->RunEfficacy(params());
+        frmEfficacy->UpdateForm();
+        frmMain->DockPage(frmEfficacy);
+    }
+    void runSusCons()
+    {
+        QVERIFY(dmAPI->RunSusConsCalculator(params(), IO().memSusCons, frmSusCons->arSusCons));
+        frmSusCons->UpdateForm();
+        frmMain->DockPage(frmSusCons);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartAndSignIn());
+        QVERIFY(LoadClientList());
+        QVERIFY(arClientSummaries.size() >= 2);
+        clientA = arClientSummaries.at(0).ID;
+        clientB = arClientSummaries.at(1).ID;
+        TdmAPI::SetDefaultSimDetails(dmAPI->SimDetails);
+        frmMain->resize(1280, 860);
+    }
+    void cleanupTestCase() { app.reset(); }
+    void init()
+    {
+        QVERIFY(dmAPI->LoadClientInfo(clientA));
+        app->TakeMessages();
+    }
+
+    // ------------------------------------------------------------ widgets
+
+    void theGaugePaintsItsShareInItsPenColour()
+    {
+        TSuccessGauge g;
+        g.resize(200, 200);
+        g.setText(QStringLiteral("Success %"));
+        g.setPenColour(Qt::red);
+        g.setPosition(0);
+        QCOMPARE(pixelsOf(g.grab().toImage(), Qt::red), 0);
+        g.setPosition(50);
+        const int half = pixelsOf(g.grab().toImage(), Qt::red);
+        g.setPosition(100);
+        const int full = pixelsOf(g.grab().toImage(), Qt::red);
+        QVERIFY(half > 100);
+        QVERIFY(full > half * 3 / 2);
+        g.setPosition(140);
+        QCOMPARE(g.Position(), 100.0f);
+    }
+
+    void numberEditsKeepTheirValue_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0.0%") << "0.0%" << 12.34 << "12.3%";
+        QTest::newRow("0.0 yrs") << "0.0 yrs" << 3.25 << "3.3 yrs";
+        QTest::newRow("#,###,##0") << "#,###,##0" << 1234567.4 << "1,234,567";
+        QTest::newRow("$ #,###,##0") << "$ #,###,##0" << 36666.667 << "$ 36,667";
+        QTest::newRow("$#,###,##0") << "$#,###,##0" << 0.0 << "$0";
+    }
+    void numberEditsKeepTheirValue()
+    {
+        QFETCH(QString, format);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        TNumberEdit e;
+        e.setDisplayFormat(format);
+        e.setValue(value);
+        QCOMPARE(e.text(), shown);
+        QCOMPARE(e.Value(), value);
+    }
+
+    void aTypedAmountIsTheValue()
+    {
+        TNumberEdit e;
+        e.setDisplayFormat(QStringLiteral("$#,###,##0"));
+        e.show();
+        e.setFocus();
+        e.selectAll();
+        QTest::keyClicks(&e, QStringLiteral("$4,000"));
+        QCOMPARE(e.Value(), 4000.0);
+        QTest::keyClick(&e, Qt::Key_Return);
+        QCOMPARE(e.text(), QStringLiteral("$4,000"));
+        e.clear();
+        QTest::keyClicks(&e, QStringLiteral("x"));
+        QCOMPARE(e.Value(), 0.0);
+    }
+
+    void aBandChartHoldsItsSeriesAndDrawsOnlyOnceShown()
+    {
+        TResultChart c;
+        c.SetupBands();
+        QStringList names;
+        for (int i = 0; i < c.SeriesCount(); ++i)
+            names << c.SeriesName(i);
+        QCOMPARE(names, QStringList({"Axis", "Median", "Empty", "5th-25th percentile", "25th-50th percentile",
+                                     "50th-75th percentile", "75th-95th percentile"}));
+        QVERIFY(!c.InLegend(0));
+        c.DrawBands({BandValues({10000, 30000, 60000, 100000, 150000}), BandValues({0, 0, 0, 0, 0})});
+        QCOMPARE(ys(&c, 1), QVector<float>({60, 0}));
+        QCOMPARE(ys(&c, 6), QVector<float>({50, 0}));
+        QCOMPARE(c.Points(3).at(1).x(), 2.0);
+        QVERIFY(!c.IsBuilt());
+        c.resize(400, 300);
+        c.show();
+        QVERIFY(c.IsBuilt());
+        QCOMPARE(c.Chart()->series().size(), 7);
+        int shownMarkers = 0;
+        QTest::qWait(20);
+        for (QLegendMarker *m : c.Chart()->legend()->markers())
+            shownMarkers += m->isVisible();
+        QCOMPARE(shownMarkers, 6); // the axis line stays out of the legend
+        c.ClearSeries();
+        QVERIFY(c.Points(1).isEmpty());
+    }
+
+    void aChartOffersTheSharedMenuThroughItsHook()
+    {
+        TResultChart c;
+        TResultChart *asked = nullptr;
+        SetChartMenuHook([&](TResultChart *chart, const QPoint &) { asked = chart; });
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(&c, &e);
+        SetChartMenuHook(nullptr);
+        QCOMPARE(asked, &c);
+    }
+
+    // ------------------------------------------------------------ efficacy
+
+    void theEfficacyViewDrawsTheStandinsResult()
+    {
+        runEfficacy();
+        QVERIFY(frmEfficacy->LongestTimeHorizon > 0);
+        QCOMPARE(frmEfficacy->RunClientID, clientA);
+        QCOMPARE(float(frmEfficacy->txtProbRuin->Value()), frmEfficacy->ProbRuin * 100.0f);
+        QCOMPARE(float(frmEfficacy->txtPropnRxRuin->Value()), frmEfficacy->AvgPropnRxInRuin * 100.0f);
+        QCOMPARE(float(frmEfficacy->txtNoYrsInRuin->Value()), frmEfficacy->AvgYrsInRuin);
+        const float success = EfficacyGaugePosition(frmEfficacy->ProbRuin);
+        QCOMPARE(frmEfficacy->gaugeSuccess->Position(), success);
+        QCOMPARE(frmEfficacy->gaugeSuccess->PenColour(), ToQColor(Success2Colour(success)));
+        // The reply's market figures are fractions; the edits show percentages cut to two decimals.
+        QVERIFY(frmEfficacy->ProbCapitalLoss < 1);
+        QCOMPARE(float(frmEfficacy->txtProbLoss->Value()), TruncPercent2(frmEfficacy->ProbCapitalLoss));
+        QCOMPARE(float(frmEfficacy->txtVol->Value()), TruncPercent2(frmEfficacy->MarketVol));
+        QCOMPARE(frmEfficacy->progBequest->value(), std::clamp(qRound(frmEfficacy->AvgBequestPerc * 100), 0, 100));
+        const int H = frmEfficacy->LongestTimeHorizon;
+        QCOMPARE(frmEfficacy->chtWxOverTime->Points(1).size(), H);
+        QCOMPARE(frmEfficacy->chtSuperOverTime->Points(6).size(), H);
+        QCOMPARE(float(frmEfficacy->chtWxOverTime->Points(1).at(0).y()), frmEfficacy->arWealthOverTime[2][0] / 1000);
+        QCOMPARE(frmEfficacy->chtWxNRA_Total->Points(0).size(), 10);
+        QCOMPARE(float(frmEfficacy->txtWxNRA_Total_3->Value()), frmEfficacy->WealthAtNRA_Total.p50 / 1000);
+        QCOMPARE(float(frmEfficacy->txtWxNRA_Cash_4->Value()), frmEfficacy->WealthAtNRA_Cash.p75 / 1000);
+        QVERIFY(frmEfficacy->chtWxOverTime->IsBuilt());
+        shot(frmMain, QStringLiteral("efficacy"));
+    }
+
+    void theEfficacyGaugeAndItsEdges()
+    {
+        frmEfficacy->ProbRuin = 0.25f;
+        frmEfficacy->AvgBequestPerc = 1.7f; // beyond the bar: shown full, not left at the last value
+        frmEfficacy->LongestTimeHorizon = 0;
+        frmEfficacy->UpdateForm();
+        QCOMPARE(frmEfficacy->gaugeSuccess->Position(), 75.0f);
+        QCOMPARE(frmEfficacy->gaugeSuccess->PenColour(), QColor(0xFF, 0xA5, 0x00)); // $00A5FF is orange
+        QCOMPARE(frmEfficacy->progBequest->value(), 100);
+        QVERIFY(frmEfficacy->chtWxOverTime->Points(1).isEmpty());
+        QVERIFY(frmEfficacy->chtSuperOverTime->Points(3).isEmpty());
+        frmEfficacy->AvgBequestPerc = -0.2f;
+        frmEfficacy->ProbRuin = 0.75f;
+        frmEfficacy->UpdateForm();
+        QCOMPARE(frmEfficacy->progBequest->value(), 0);
+        QCOMPARE(frmEfficacy->gaugeSuccess->PenColour(), QColor(0xFF, 0, 0));
+    }
+
+    void theWealthAtRetirementPanelFollowsTheRunsRetirementAge_data()
+    {
+        QTest::addColumn<int>("recordNRA");
+        QTest::addColumn<int>("runNRA"); // 0: no run for this client
+        QTest::addColumn<float>("age");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("record before retirement") << 65 << 0 << 58.4f << true;
+        QTest::newRow("record: past retirement") << 60 << 0 << 61.0f << false;
+        QTest::newRow("record: equal ages") << 60 << 0 << 60.0f << false;
+        QTest::newRow("the run's age holds over the record's") << 60 << 67 << 61.0f << true;
+        QTest::newRow("the run's age, past it") << 70 << 60 << 61.0f << false;
+    }
+    void theWealthAtRetirementPanelFollowsTheRunsRetirementAge()
+    {
+        QFETCH(int, recordNRA);
+        QFETCH(int, runNRA);
+        QFETCH(float, age);
+        QFETCH(bool, visible);
+        TClientSummary &entry = arClientSummaries[dmAPI->ClientIndx];
+        const int savedNRA = entry.Details.NRA;
+        const float savedAge = dmAPI->x;
+        entry.Details.NRA = recordNRA;
+        dmAPI->x = age;
+        frmEfficacy->RunClientID = runNRA ? dmAPI->ClientID : QString();
+        frmEfficacy->RunNRA = runNRA;
+        frmMain->DockPage(frmEfficacy);
+        const bool seen = frmEfficacy->pnlWealthAtNRA->isVisible();
+        entry.Details.NRA = savedNRA;
+        dmAPI->x = savedAge;
+        QCOMPARE(seen, visible);
+    }
+
+    void withNoCurrentClientThePanelIsLeftAlone()
+    {
+        frmEfficacy->pnlWealthAtNRA->setVisible(true);
+        frmMain->HideAllForms();
+        dmAPI->ClearCurrentClient();
+        frmMain->DockPage(frmEfficacy);
+        QVERIFY(frmEfficacy->pnlWealthAtNRA->isVisible());
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    void anotherClientClearsTheEfficacyView()
+    {
+        runEfficacy();
+        QVERIFY(!frmEfficacy->chtWxOverTime->Points(1).isEmpty());
+        QVERIFY(dmAPI->LoadClientInfo(clientA)); // the same client keeps it
+        QVERIFY(!frmEfficacy->chtWxOverTime->Points(1).isEmpty());
+        QVERIFY(dmAPI->LoadClientInfo(clientB));
+        QCOMPARE(frmEfficacy->LongestTimeHorizon, 0);
+        QVERIFY(frmEfficacy->RunClientID.isEmpty());
+        QVERIFY(frmEfficacy->chtWxOverTime->Points(1).isEmpty());
+        QVERIFY(frmEfficacy->chtWxNRA_Total->Points(0).isEmpty());
+        QCOMPARE(frmEfficacy->txtProbRuin->Value(), 0.0);
+        QCOMPARE(frmEfficacy->gaugeSuccess->Position(), 0.0f);
+    }
+
+    // ------------------------------------------------------------ sustainable consumption
+
+    void theSustainableConsumptionViewDrawsTheStandinsResult()
+    {
+        runSusCons();
+        const TArray0To10OfTSusCons &ar = frmSusCons->arSusCons;
+        QVERIFY(ar[10].ConsAmt > ar[0].ConsAmt);
+        QVERIFY(frmSusCons->spnShortfallProb->isEnabled());
+        const float s = GetSusCons(10, ar);
+        QCOMPARE(float(frmSusCons->txtSusCons->Value()), s);
+        const int position = PositionOfAmount(s, ar);
+        QCOMPARE(frmSusCons->trkAmt->value(), position);
+        const TSusConsReading r = ReadAtPosition(ar, position);
+        QCOMPARE(frmSusCons->lblAmt->text(), QStringLiteral("Impact of consuming:  ") + CurrencyText(r.Amount, 0));
+        QCOMPARE(float(frmSusCons->txtProbRuin->Value()), r.ProbRuin);
+        QCOMPARE(float(frmSusCons->txtBequestVal->Value()), r.AvgBequestVal);
+        QCOMPARE(frmSusCons->gaugeSuccess->Position(), TruncTenths(100 - r.ProbRuin));
+        QCOMPARE(frmSusCons->chtWxOverTime->Points(1).size(), ar[r.Row].arWxTotal.size());
+        const TRuinAreas areas = SplitRuinAreas(ar);
+        QCOMPARE(frmSusCons->chtRuin->Points(0), areas.Frugal);
+        QCOMPARE(frmSusCons->chtRuin->Points(2), areas.Aggressive);
+        shot(frmMain, QStringLiteral("suscons"));
+    }
+
+    void theLevelAndTheSliderRedrawWhatDependsOnThem()
+    {
+        runSusCons();
+        const TArray0To10OfTSusCons &ar = frmSusCons->arSusCons;
+        frmSusCons->spnShortfallProb->setValue(25);
+        QCOMPARE(float(frmSusCons->txtSusCons->Value()), GetSusCons(25, ar));
+        QCOMPARE(frmSusCons->trkAmt->value(), PositionOfAmount(GetSusCons(25, ar), ar));
+        frmSusCons->trkAmt->setValue(0);
+        QCOMPARE(frmSusCons->lblAmt->text(), QStringLiteral("Impact of consuming:  ") + CurrencyText(ar[0].ConsAmt, 0));
+        QCOMPARE(float(frmSusCons->txtProbRuin->Value()), ar[0].ProbRuin);
+        frmSusCons->trkAmt->setValue(100);
+        QCOMPARE(float(frmSusCons->txtProbRuin->Value()), ar[10].ProbRuin);
+        QCOMPARE(float(frmSusCons->txtNoYrsInRuin->Value()), ar[10].AvgYrsInRuin);
+    }
+
+    void aResultAtTheOldPositionReplacesTheOldFigures()
+    {
+        runSusCons();
+        const int position = frmSusCons->trkAmt->value();
+        TArray0To10OfTSusCons ar = frmSusCons->arSusCons;
+        // Everything but the shortfall line moves; the line keeps the slider where it is.
+        for (int i = 0; i <= 10; ++i) {
+            ar[i].AvgYrsInRuin += 5;
+            ar[i].AvgBequestVal += 12345;
+            ar[i].AvgBequestPerc = 250; // beyond the bar
+            for (TSingleArray &year : ar[i].arWxTotal)
+                for (float &w : year)
+                    w += 1000;
+        }
+        frmSusCons->arSusCons = ar;
+        frmSusCons->UpdateForm();
+        QCOMPARE(frmSusCons->trkAmt->value(), position);
+        const TSusConsReading r = ReadAtPosition(ar, position);
+        QCOMPARE(float(frmSusCons->txtNoYrsInRuin->Value()), r.AvgYrsInRuin);
+        QCOMPARE(float(frmSusCons->txtBequestVal->Value()), r.AvgBequestVal);
+        QCOMPARE(float(frmSusCons->chtWxOverTime->Points(2).at(0).y()), r.Wealth[0][2]);
+        QCOMPARE(frmSusCons->progBequest->value(), 100);
+    }
+
+    void anotherClientClearsTheSustainableConsumptionView()
+    {
+        runSusCons();
+        frmSusCons->arSusConsBequest = frmSusCons->arSusCons;
+        QVERIFY(dmAPI->LoadClientInfo(clientB));
+        QCOMPARE(frmSusCons->arSusCons[10].ConsAmt, 0.0f);
+        QCOMPARE(frmSusCons->arSusConsBequest[10].ConsAmt, 0.0f);
+        QVERIFY(!frmSusCons->spnShortfallProb->isEnabled());
+        QCOMPARE(frmSusCons->lblAmt->text(), QStringLiteral("Impact of consuming $0"));
+        QVERIFY(frmSusCons->chtRuin->Points(1).isEmpty());
+        QVERIFY(frmSusCons->chtWxOverTime->Points(1).isEmpty());
+        QCOMPARE(frmSusCons->txtSusCons->Value(), 0.0);
+    }
+
+    // ------------------------------------------------------------ consumption dialog
+
+    void theYearlyAmountIsTheFrequencyTimesTheAmount_data()
+    {
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<float>("yearly");
+        QTest::newRow("per annum") << 0 << 50000.0 << 50000.0f;
+        QTest::newRow("per month") << 1 << 4000.0 << 48000.0f;
+        QTest::newRow("per fortnight") << 2 << 2000.0 << 52000.0f;
+        QTest::newRow("per week") << 3 << 1000.0 << 52000.0f;
+    }
+    void theYearlyAmountIsTheFrequencyTimesTheAmount()
+    {
+        QFETCH(int, frequency);
+        QFETCH(double, amount);
+        QFETCH(float, yearly);
+        frmSetConsumption->show();
+        frmSetConsumption->cmbFrequency->setCurrentIndex(frequency);
+        frmSetConsumption->txtConsumption->setValue(amount);
+        frmSetConsumption->btnReturn->click();
+        QVERIFY(!frmSetConsumption->isVisible());
+        QCOMPARE(frmMain->ConsumptionPA, yearly);
+        QCOMPARE(frmMain->lblConsumption->text(),
+                 QStringLiteral("Test impact of client spending: ") + CurrencyText(yearly, 0) + QStringLiteral(" p.a."));
+        QVERIFY(frmMain->btnEfficacy->isEnabled());
+    }
+
+    void theASFAStandardIsAYearlyAmount()
+    {
+        frmSetConsumption->show();
+        frmSetConsumption->cmbFrequency->setCurrentIndex(3);
+        frmSetConsumption->rdoSpending3->click();
+        QCOMPARE(frmSetConsumption->rdoSpending3->text(), QStringLiteral("ASFA Comfortable - Couple"));
+        frmSetConsumption->btnUpdateSpending->click();
+        QCOMPARE(frmSetConsumption->txtConsumption->Value(), 60843.0);
+        QCOMPARE(frmSetConsumption->cmbFrequency->currentText(), QStringLiteral("per annum"));
+        frmSetConsumption->btnReturn->click();
+        QCOMPARE(frmMain->ConsumptionPA, 60843.0f);
+    }
+
+    void saveSendsTheYearlyGoalAndShowsTheReply()
+    {
+        app->Standin().clearLog();
+        frmSetConsumption->show();
+        QVERIFY(frmSetConsumption->btnSave->isEnabled());
+        frmSetConsumption->cmbFrequency->setCurrentIndex(1);
+        frmSetConsumption->txtConsumption->setValue(4000);
+        frmSetConsumption->btnSave->click();
+        QVERIFY(!frmSetConsumption->isVisible());
+        const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("projection/updatesusconsparams"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].value(QStringLiteral("DesiredConsumption")), QStringLiteral("48000"));
+        QCOMPARE(sent[0].value(QStringLiteral("ClientID")), clientA);
+        QCOMPARE(app->TakeMessages(), QStringList({QStringLiteral("Client parameters updated")}));
+        QCOMPARE(dmAPI->SCUP.DesiredConsumption, 48000.0f);
+        QCOMPARE(frmMain->ConsumptionPA, 48000.0f);
+        // The goal is the client's: loading the client again reads it back.
+        dmAPI->ClearCurrentClient();
+        QVERIFY(dmAPI->LoadClientInfo(clientA));
+        QCOMPARE(frmMain->ConsumptionPA, 48000.0f);
+    }
+
+    void aSaveThatFailsAppliesNothing()
+    {
+        frmMain->ConsumptionPA = 30000;
+        dmAPI->SCUP.DesiredConsumption = 30000;
+        frmSetConsumption->show();
+        frmSetConsumption->cmbFrequency->setCurrentIndex(0);
+        frmSetConsumption->txtConsumption->setValue(99000);
+        const QString saved = dmAPI->client1.BaseURL;
+        dmAPI->client1.BaseURL = QStringLiteral("http://127.0.0.1:1/");
+        frmSetConsumption->btnSave->click();
+        dmAPI->client1.BaseURL = saved;
+        QVERIFY(frmSetConsumption->isVisible());
+        QCOMPARE(dmAPI->SCUP.DesiredConsumption, 30000.0f);
+        QCOMPARE(frmMain->ConsumptionPA, 30000.0f);
+        QCOMPARE(app->TakeMessages().size(), 1);
+        frmSetConsumption->hide();
+    }
+
+    void withoutAClientSaveIsOffAndReturnStillApplies()
+    {
+        dmAPI->ClearCurrentClient();
+        frmSetConsumption->show();
+        QVERIFY(!frmSetConsumption->btnSave->isEnabled());
+        frmSetConsumption->cmbFrequency->setCurrentIndex(3);
+        frmSetConsumption->txtConsumption->setValue(1000);
+        frmSetConsumption->btnReturn->click();
+        QCOMPARE(frmMain->ConsumptionPA, 52000.0f);
+        QVERIFY(!frmMain->btnEfficacy->isEnabled());
+    }
+
+    void theConsumptionLinkOpensTheDialogPrefilledPerYear()
+    {
+        frmMain->ConsumptionPA = 85000;
+        frmSetConsumption->cmbFrequency->setCurrentIndex(3); // left from before
+        frmSetConsumption->rdoSpending2->setChecked(true);
+        QString amount, frequency;
+        int asfa = -2;
+        QPoint offset;
+        bool modal = false;
+        QTimer::singleShot(100, [&] {
+            amount = frmSetConsumption->txtConsumption->text();
+            frequency = frmSetConsumption->cmbFrequency->currentText();
+            asfa = frmSetConsumption->SpendingIndex();
+            offset = frmSetConsumption->pos() - frmMain->frameGeometry().topLeft();
+            modal = frmSetConsumption->isModal();
+            frmSetConsumption->btnReturn->click();
+        });
+        QTest::mouseClick(frmMain->lblConsumption, Qt::LeftButton);
+        QCOMPARE(amount, QStringLiteral("$85,000"));
+        QCOMPARE(frequency, QStringLiteral("per annum"));
+        QCOMPARE(asfa, 0);
+        QCOMPARE(offset, QPoint(200, 100));
+        QVERIFY(modal);
+        QCOMPARE(frmMain->ConsumptionPA, 85000.0f);
+    }
+
+    void aSmallGoalIsNotPrefilled()
+    {
+        frmMain->ConsumptionPA = 15000;
+        frmSetConsumption->txtConsumption->setValue(42000);
+        QString amount;
+        QTimer::singleShot(100, [&] {
+            amount = frmSetConsumption->txtConsumption->text();
+            frmSetConsumption->reject();
+        });
+        QTest::mouseClick(frmMain->lblConsumption, Qt::LeftButton);
+        QCOMPARE(amount, QStringLiteral("$42,000"));
+        QCOMPARE(frmMain->ConsumptionPA, 15000.0f); // closed without Return: nothing applied
+    }
+};
+
+QTEST_MAIN(TestResults)
+#include "test_results.moc"
