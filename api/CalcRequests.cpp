@@ -214,6 +214,7 @@ void TdmAPI::RunSingleForecast(const TProjectionParams &PP, TSingleForecastRun &
     r.Reply = req.Response.Content;
     IO().memSingleForecast.Clear();
     IO().memSingleForecast.SetText(r.Reply);
+    RaiseOnRefusal(req.Response);
     TReplyLog::ParseSingleForecastText(r.Reply, r, r.Audit, r.ClientDetails);
     IO().memSingleAudit.SetText(r.Audit);
     IO().memAuditClientDetails.SetText(r.ClientDetails);
@@ -246,6 +247,7 @@ void TdmAPI::RunEfficacy(const TProjectionParams &PP)
     ExecuteWithNotice(req);
     IO().memEfficacy.Clear();
     IO().memEfficacy.SetText(req.Response.Content);
+    RaiseOnRefusal(req.Response);
     IO().ParseEfficacy();
     if (TEfficacyData *e = IO().EfficacyTarget) {
         e->RunClientID = PP.ClientID;
@@ -265,6 +267,7 @@ bool TdmAPI::RunSusConsCalculator(const TProjectionParams &PP, TReplyMemo &mem, 
     ExecuteWithNotice(req);
     mem.Clear();
     mem.SetText(req.Response.Content);
+    RaiseOnRefusal(req.Response);
     return IO().ParseSusCons(mem, ar);
 }
 
@@ -280,12 +283,13 @@ bool TdmAPI::GetSusConParameters(const QString &ClientID, TSusConsClientUpdatePa
     ExecuteWithNotice(req);
     IO().memSusConsParams.Clear();
     IO().memSusConsParams.SetText(req.Response.Content);
+    RaiseOnRefusal(req.Response);
     return IO().ParseSusConsParameters(SCUP);
 }
 
 void TdmAPI::AddSusConsParam(const QString &name, const QString &value) { reqSusConsParams.AddParameter(name, value); }
 
-QString TdmAPI::SaveSusConParameters(const QString &ClientID, const TSusConsClientUpdateParams &SCUP)
+TSaveReply TdmAPI::SaveSusConParameters(const QString &ClientID, const TSusConsClientUpdateParams &SCUP)
 {
     const TClientSummary &e = entryOf(ClientID);
     reqSusConsParams.ClearParams();
@@ -312,11 +316,26 @@ QString TdmAPI::SaveSusConParameters(const QString &ClientID, const TSusConsClie
     AddSusConsParam(QStringLiteral("DesiredConsumption"), f0(SCUP.DesiredConsumption));
     reqSusConsParams.Method = TRESTRequestMethod::rmPOST;
     ExecuteWithNotice(reqSusConsParams);
-    return respSusConsParams.Content;
+    return {!respSusConsParams.Refused(), respSusConsParams.Content};
 }
 
 bool TdmAPI::CalcLifeExpectancy(const TLifeExpectancyRecord &LER)
 {
+    // Figures of an earlier calculation must not pass for this client's.
+    auto fail = [](const QString &message) {
+        if (IO().CalcLifeExpTarget)
+            *IO().CalcLifeExpTarget = TLifeExpResults();
+        AppUi().ShowMessage(message);
+        return false;
+    };
+    // An unset date would go out as no date at all: nothing is sent without it.
+    QString missing;
+    if (!LER.cDOB.isValid())
+        missing = QStringLiteral("the client's date of birth");
+    else if (LER.bolCouple && !LER.pDOB.isValid())
+        missing = QStringLiteral("the partner's date of birth");
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("The life expectancy cannot be calculated: %1 is missing.").arg(missing));
     try {
         const QString cDob = DateToISOText(LER.cDOB);
         const QString pDob = DateToISOText(LER.pDOB);
@@ -340,12 +359,9 @@ bool TdmAPI::CalcLifeExpectancy(const TLifeExpectancyRecord &LER)
         ExecuteWithNotice(req);
         IO().memCalcLifeExp.Clear();
         IO().memCalcLifeExp.SetText(req.Response.Content);
+        RaiseOnRefusal(req.Response);
         return IO().ParseCalcLifeExpResponse();
     } catch (const std::exception &e) {
-        // Figures of an earlier calculation must not pass for this client's.
-        if (IO().CalcLifeExpTarget)
-            *IO().CalcLifeExpTarget = TLifeExpResults();
-        AppUi().ShowMessage(QStringLiteral("Error processing request: ") + ErrorText(e));
-        return false;
+        return fail(QStringLiteral("Error processing request: ") + ErrorText(e));
     }
 }

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 TdmAPI *dmAPI = nullptr;
 
 namespace {
@@ -71,8 +73,15 @@ void TdmAPI::SendLoginToMemo()
     TReplyMemo &mem = IO().memLogIn;
     mem.Clear();
     QString text;
-    for (const QString &f : TLoginTable::FieldNames())
-        text += f + QLatin1Char(',') + tblLogin.Value(f) + QStringLiteral("\r\n");
+    for (const QString &f : TLoginTable::FieldNames()) {
+        // One line per field, always: a value with a line break in it could
+        // otherwise add a line (a role) of its own.
+        QString value = tblLogin.Value(f);
+        value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text += f + QLatin1Char(',') + value + QStringLiteral("\r\n");
+    }
     mem.SetText(text);
 }
 
@@ -94,8 +103,10 @@ QString jsonValueText(const QJsonValue &v)
     case QJsonValue::String:
         return v.toString();
     case QJsonValue::Double: {
+        // A whole number in plain digits; the range test comes first, since
+        // converting a double outside qint64 is undefined.
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        if (std::isfinite(d) && std::fabs(d) < 9.0e15 && d == std::trunc(d))
             return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
     }

@@ -25,6 +25,13 @@ private:
     QStringList m_values;
 };
 
+// The answer to a write: the server's reply text, and whether it was taken
+// (false when the server refused it with a status of 400 or above).
+struct TSaveReply {
+    bool Saved = false;
+    QString Text;
+};
+
 class TdmAPI {
 public:
     TdmAPI(); // DataModuleCreate
@@ -80,6 +87,8 @@ public:
     // current client when it left the list.
     void RefindCurrentClient();
     void ClearCurrentClient();
+    // The ID of the client that is current, "" for none (ClientID may hold a pick not yet loaded).
+    const QString &CurrentClientID() const { return m_currentID; }
     static void SetDefaultSimDetails(TSimulation &S);
     void UpdateTProjectionParams(const QString &ClientID, const TClientInfo &C, const TSimulation &S,
                                  TProjectionParams &PP);
@@ -93,7 +102,7 @@ public:
     void RunEfficacy(const TProjectionParams &PP);
     bool RunSusConsCalculator(const TProjectionParams &PP, TReplyMemo &mem, TArray0To10OfTSusCons &ar);
     bool GetSusConParameters(const QString &ClientID, TSusConsClientUpdateParams &SCUP);
-    QString SaveSusConParameters(const QString &ClientID, const TSusConsClientUpdateParams &SCUP);
+    TSaveReply SaveSusConParameters(const QString &ClientID, const TSusConsClientUpdateParams &SCUP);
     bool CalcLifeExpectancy(const TLifeExpectancyRecord &LER);
 
 private:

@@ -136,7 +136,7 @@ void readField(TClient &c, const QJsonObject &o, const TField &f)
         void operator()(QDate TClient::*m) const { c.*m = TJsonReply::ToDate(o.value(key)); }
         void operator()(int TClient::*m) const { c.*m = TJsonReply::ToInt(o.value(key)); }
         void operator()(bool TClient::*m) const { c.*m = TJsonReply::ToBool(o.value(key)); }
-        void operator()(float TClient::*m) const { c.*m = float(TJsonReply::ToNumber(o.value(key))); }
+        void operator()(float TClient::*m) const { c.*m = ToSingle(TJsonReply::ToNumber(o.value(key))); }
     } visit{c, o, key};
     std::visit(visit, f.member);
 }
@@ -146,7 +146,8 @@ void reportFailure(const std::exception &e)
     AppUi().ShowMessage(QStringLiteral("Error processing request ") + ErrorText(e));
 }
 
-// Sends a request about one client and shows the server's answer.
+// Sends a request about one client and shows the server's answer. A refusal
+// is shown the same way but is a failure: the caller keeps what it has.
 bool sendClientRequest(TRESTRequest &req, const TClient &C, const QString &hash, bool withFields)
 {
     try {
@@ -160,7 +161,7 @@ bool sendClientRequest(TRESTRequest &req, const TClient &C, const QString &hash,
         req.Method = TRESTRequestMethod::rmPOST;
         req.Execute();
         AppUi().ShowMessage(req.Response.Content);
-        return true;
+        return !req.Response.Refused();
     } catch (const std::exception &e) {
         reportFailure(e);
         return false;
@@ -180,6 +181,7 @@ bool LoadClientList()
         req.Execute();
         TReplyMemo &mem = IO().memClientList;
         mem.SetText(req.Response.Content);
+        RaiseOnRefusal(req.Response);
         const TJsonReply reply(mem.Text(), QStringLiteral("client list"));
         const QJsonObject &list = reply.Object();
 
@@ -215,7 +217,19 @@ bool LoadClientList()
             s.AdviserID = TJsonReply::ToText(o.value(QStringLiteral("AdviserID")));
             s.AdviserName = TJsonReply::ToText(o.value(QStringLiteral("AdviserName")));
             s.AdviserToken = TJsonReply::ToText(o.value(QStringLiteral("AdviserToken")));
+            s.DisplayedName = DisplayedNameOf(s);
             s.bolDownloadedDetails = false;
+        }
+        // The current client stays current through a reload: its record, read
+        // when it was made current, comes along, so no reader finds it blank.
+        const QString current = dmAPI->CurrentClientID();
+        const int was = current.isEmpty() ? -1 : FindClientIndexByID(current);
+        if (was >= 0 && arClientSummaries.at(was).bolDownloadedDetails) {
+            for (TClientSummary &s : fresh)
+                if (s.ID == current) {
+                    s.Details = arClientSummaries.at(was).Details;
+                    s.bolDownloadedDetails = true;
+                }
         }
         arClientSummaries.swap(fresh);
         dmAPI->RefindCurrentClient();
@@ -239,6 +253,7 @@ int ReadClient(const QString &ClientID, const QString &AdviserID, const QString 
         req.Execute();
         TReplyMemo &mem = IO().memClient;
         mem.SetText(req.Response.Content);
+        RaiseOnRefusal(req.Response);
         const QJsonObject o = TJsonReply(mem.Text(), QStringLiteral("client record")).Object();
 
         TClient c;
@@ -372,6 +387,11 @@ float AgeInYears(const QDate &date)
         return 0;
     const qint64 ms = QDateTime(date, QTime(0, 0)).msecsTo(QDateTime::currentDateTime());
     return float(double(ms) / 86400000.0 / 365.25);
+}
+
+QString DisplayedNameOf(const TClientSummary &e)
+{
+    return e.Title + QLatin1Char(' ') + e.Name + QLatin1Char(' ') + e.Surname;
 }
 
 int FindClientIndexByID(const QString &ClientID)

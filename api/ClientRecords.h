@@ -145,7 +145,9 @@ struct TClientInfo {
 extern QVector<TClientSummary> arClientSummaries;
 
 // Each returns true when the request and its reply went through; on failure
-// the routine has shown "Error processing request " with the reason.
+// the routine has shown "Error processing request " with the reason. The three
+// writes show the server's reply text either way, and return false when the
+// server refused (status 400 or above): nothing was saved.
 bool LoadClientList();
 int ReadClient(const QString &ClientID, const QString &AdviserID, const QString &AdviserToken);
 bool UpdateClient(const TClient &C, const QString &AdviserToken);
@@ -155,6 +157,9 @@ void InitialiseClient(TClient &C);
 void DeriveClientArrays(TClient &C);
 void BuildClientInfo(int Index, TClientInfo &Info);
 int FindClientIndexByID(const QString &ClientID);
+// Title, name and surname as the grids show them; every load of the list sets
+// each entry's DisplayedName to it.
+QString DisplayedNameOf(const TClientSummary &e);
 // (now - date) / 365.25 in years, the time of day counted as a fraction; 0 for no date.
 float AgeInYears(const QDate &date);
 int FindClientIndex(const QString &ClientID);

@@ -1,5 +1,6 @@
 // The life-expectancy and demographic-simulation replies: lines found by key.
 #include "ReplyLog.h"
+#include "NumberFormat.h"
 
 #include "ReplyRead.h"
 #include "WindowHooks.h"
@@ -39,7 +40,7 @@ private:
     QString m_key;
 };
 
-float number(const TCommaFields &f, int i) { return float(f.Float(i)); }
+float number(const TCommaFields &f, int i) { return ToSingle(f.Float(i)); }
 
 // Fields 1 .. 6 of a line of at least seven fields; all 0 otherwise.
 TDemogExperience experience(const TCommaFields &f)
@@ -111,8 +112,12 @@ bool TReplyLog::ParseDemographicSims(const QString &sCalcType)
 {
     bool ok = false;
     const TLifeExpResults le = ParseLifeExpResults(memDemogSims, &ok);
-    if (!ok)
+    if (!ok) {
+        // As for the life expectancy: no earlier client's figures may stand.
+        if (AuditTarget)
+            *AuditTarget = TAuditData();
         return false;
+    }
     TDemogSims ds;
     TKeySearch search(memDemogSims, kSimsFrom);
     if (sCalcType == QLatin1String("Percentiles")) {

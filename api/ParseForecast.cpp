@@ -1,5 +1,6 @@
 // The single-forecast and efficacy replies (JSON objects).
 #include "ReplyLog.h"
+#include "NumberFormat.h"
 
 #include "ReplyRead.h"
 
@@ -80,7 +81,7 @@ template <typename TRecord, size_t N>
 void readNumbers(const TJsonReply &reply, const TNumberMember<TRecord> (&members)[N], TRecord &out)
 {
     for (const auto &m : members)
-        out.*m.field = float(reply.Number(QLatin1String(m.name)));
+        out.*m.field = ToSingle(reply.Number(QLatin1String(m.name)));
 }
 
 // The server writes the line breaks of its text members as the four characters "/r/n".
@@ -88,35 +89,35 @@ QString withLineBreaks(QString text) { return text.replace(QLatin1String("/r/n")
 
 void readAuditRow(const TCommaFields &f, int i, TSingleForecastData &d)
 {
-    const float inflation = float(1 + f.Float(5));
+    const float inflation = ToSingle(1 + f.Float(5));
     d.arCPI_Indx[i] = i == 0 ? inflation : inflation * d.arCPI_Indx[i - 1];
     d.arAge1[i] = TruncToInt(f.Float(1));
     d.arAge2[i] = TruncToInt(f.Float(2));
     d.arStatus1[i] = f.at(3).toString();
     d.arStatus2[i] = f.at(4).toString();
-    d.arHome[i] = float(f.Float(30));
-    d.arMortgage[i] = float(f.Float(31));
-    d.arInvProp[i] = float(f.Float(38));
-    d.arInvPropDebt[i] = float(f.Float(39));
-    d.arNonSuper[i] = float(f.Float(46));
-    d.arMargin[i] = float(f.Float(47));
-    d.arSuper1[i] = float(f.Float(73));
-    d.arSuper2[i] = float(f.Float(80));
-    d.arCash[i] = float(f.Float(53));
-    d.arCC[i] = float(f.Float(54));
-    d.arNonFin[i] = float(f.Float(55));
-    d.arEmpInc[i] = float(f.Float(18) + f.Float(19));
-    d.arAgePens[i] = float(f.Float(81));
-    d.arInterest[i] = float(f.Float(50));
-    d.arRent[i] = float(f.Float(37));
-    d.arIntPaid[i] = float(f.Float(28) + f.Float(35) + f.Float(43) + f.Float(52));
-    d.arTax[i] = float(f.Float(66));
-    d.arSuperConts[i] = float(f.Float(68) + f.Float(75));
-    d.arExtraSavings[i] = float(f.Float(23) + f.Float(24)) - d.arSuperConts[i];
-    d.arMinNeeds[i] = float(f.Float(89));
-    d.arDiscDesires[i] = float(f.Float(90));
-    d.arConsAmt[i] = float(f.Float(91));
-    d.arConsDesire[i] = float(f.Float(92));
+    d.arHome[i] = ToSingle(f.Float(30));
+    d.arMortgage[i] = ToSingle(f.Float(31));
+    d.arInvProp[i] = ToSingle(f.Float(38));
+    d.arInvPropDebt[i] = ToSingle(f.Float(39));
+    d.arNonSuper[i] = ToSingle(f.Float(46));
+    d.arMargin[i] = ToSingle(f.Float(47));
+    d.arSuper1[i] = ToSingle(f.Float(73));
+    d.arSuper2[i] = ToSingle(f.Float(80));
+    d.arCash[i] = ToSingle(f.Float(53));
+    d.arCC[i] = ToSingle(f.Float(54));
+    d.arNonFin[i] = ToSingle(f.Float(55));
+    d.arEmpInc[i] = ToSingle(f.Float(18) + f.Float(19));
+    d.arAgePens[i] = ToSingle(f.Float(81));
+    d.arInterest[i] = ToSingle(f.Float(50));
+    d.arRent[i] = ToSingle(f.Float(37));
+    d.arIntPaid[i] = ToSingle(f.Float(28) + f.Float(35) + f.Float(43) + f.Float(52));
+    d.arTax[i] = ToSingle(f.Float(66));
+    d.arSuperConts[i] = ToSingle(f.Float(68) + f.Float(75));
+    d.arExtraSavings[i] = ToSingle(f.Float(23) + f.Float(24)) - d.arSuperConts[i];
+    d.arMinNeeds[i] = ToSingle(f.Float(89));
+    d.arDiscDesires[i] = ToSingle(f.Float(90));
+    d.arConsAmt[i] = ToSingle(f.Float(91));
+    d.arConsDesire[i] = ToSingle(f.Float(92));
     d.arAnnuityIncome[i] = 0;
 }
 
@@ -129,7 +130,7 @@ void readPath(const TJsonReply &reply, const QString &name, int H, TSingleArray 
         reply.Fail(QStringLiteral("%1 has %2 values, %3 are needed").arg(name).arg(values.size()).arg(H));
     path.resize(H);
     for (int y = 0; y < H; ++y)
-        path[y] = float(values.Float(y));
+        path[y] = ToSingle(values.Float(y));
 }
 
 TSingleForecastResult readSfr(const TJsonReply &reply, int k)

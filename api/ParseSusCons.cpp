@@ -18,7 +18,7 @@ bool readRow(const TJsonReply &reply, int r, int H, TSusConsResults &row)
     const TCommaFields v(results);
     if (v.size() < kResultValues)
         return false;
-    const auto value = [&v](int i) { return float(v.Float(i)); };
+    const auto value = [&v](int i) { return ToSingle(v.Float(i)); };
     row.ConsAmt = value(0);
     row.ProbRuin = value(1);
     row.AvgYrsInRuin = value(2);
@@ -43,8 +43,8 @@ bool readRow(const TJsonReply &reply, int r, int H, TSusConsResults &row)
             row.arWxSuper.fill(TSingleArray(kPaths), H);
         }
         for (int y = 0; y < H; ++y) {
-            row.arWxTotal[y][k] = float(total.Float(y));
-            row.arWxSuper[y][k] = float(super.Float(y));
+            row.arWxTotal[y][k] = ToSingle(total.Float(y));
+            row.arWxSuper[y][k] = ToSingle(super.Float(y));
         }
     }
     return true;
@@ -108,7 +108,7 @@ bool TReplyLog::ParseSusConsParameters(TSusConsClientUpdateParams &SCUP)
     }
     for (const TParamMember &m : kParamMembers)
         SCUP.*m.field = reply.Text(QLatin1String(m.name));
-    SCUP.DesiredConsumption = float(reply.Number(QLatin1String("DesiredConsumption")));
+    SCUP.DesiredConsumption = ToSingle(reply.Number(QLatin1String("DesiredConsumption")));
     return true;
 }
 
@@ -116,7 +116,7 @@ float TReplyLog::strCurrencyToFloat(const QString &str)
 {
     QString t = str;
     t.remove(QLatin1Char(',')).remove(QLatin1Char(' ')).remove(QLatin1Char('$'));
-    return float(TextToFloat(t.trimmed()));
+    return ToSingle(TextToFloat(t.trimmed()));
 }
 
 QString TReplyLog::strCurrencyToDBstring(const QString &str) { return FloatToFixed(strCurrencyToFloat(str), 3); }

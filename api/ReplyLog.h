@@ -89,7 +89,8 @@ public:
     // memCalcLifeExp -> CalcLifeExpTarget; false when the reply held none of the
     // lines, and then the target's figures are all 0.
     bool ParseCalcLifeExpResponse();
-    // memDemogSims -> AuditTarget; false when nothing was filled.
+    // memDemogSims -> AuditTarget; false when the reply held none of the lines,
+    // and then the target is reset.
     bool ParseDemographicSims(const QString &sCalcType);
 
     // `mem` -> `ar` as a whole; false (message shown once, `ar` unchanged) on a short row or list.

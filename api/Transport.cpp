@@ -3,6 +3,7 @@
 #include "Ansi1252.h"
 #include "Errors.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -12,6 +13,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 TRESTClient::TRESTClient() = default;
 TRESTClient::~TRESTClient() = default;
@@ -28,7 +31,8 @@ QNetworkAccessManager &TRESTClient::Manager()
 {
     if (!m_manager) {
         m_manager = std::make_unique<QNetworkAccessManager>();
-        m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects are followed by Execute itself, which decides where the Basic pair may go.
+        m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return *m_manager;
 }
@@ -92,6 +96,28 @@ QString DecodeBody(const QByteArray &body, const QString &charset)
     return QString::fromUtf8(body);
 }
 
+QString RefusalMessage(const TRESTResponse &response)
+{
+    const QString text = response.Content.trimmed();
+    const QString type = response.ContentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (!text.isEmpty() && (type.isEmpty() || type == QLatin1String("text/plain")))
+        return text;
+    return QStringLiteral("The server answered with status %1 %2.")
+        .arg(response.StatusCode)
+        .arg(response.StatusText)
+        .replace(QStringLiteral(" ."), QStringLiteral("."));
+}
+
+void RaiseOnRefusal(const TRESTResponse &response)
+{
+    if (!response.Refused())
+        return;
+    const QString text = response.Content.trimmed();
+    if (text.startsWith(QLatin1Char('{')) || text.startsWith(QLatin1Char('[')))
+        return;
+    throw ERefusedError(RefusalMessage(response));
+}
+
 namespace {
 
 bool isLoopback(const QUrl &url)
@@ -103,6 +129,29 @@ bool isLoopback(const QUrl &url)
     return addr.setAddress(host) && addr.isLoopback();
 }
 
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const int defaultA = a.scheme() == QLatin1String("https") ? 443 : 80;
+    const int defaultB = b.scheme() == QLatin1String("https") ? 443 : 80;
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultA) == b.port(defaultB);
+}
+
+QString shown(const QUrl &url) { return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery); }
+
+// The reply did not come through whole: no connection, a reset, a cut-off body,
+// a protocol fault. The codes that only mirror an HTTP status (400 and 418 give
+// ProtocolInvalidOperationError, 407 ProxyAuthenticationRequiredError) are answers.
+bool isTransportError(QNetworkReply::NetworkError e)
+{
+    if (e == QNetworkReply::ProtocolInvalidOperationError || e == QNetworkReply::ProxyAuthenticationRequiredError)
+        return false;
+    const int code = int(e);
+    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
+}
+
+constexpr int kMaxRedirects = 10;
+
 } // namespace
 
 void TRESTRequest::Execute()
@@ -112,61 +161,106 @@ void TRESTRequest::Execute()
         throw ETransportError(QStringLiteral("The server address \"%1\" is not a valid address.").arg(FullURL()));
     if (Method == TRESTRequestMethod::rmGET && !Params.isEmpty())
         url.setQuery(QString::fromLatin1(EncodedParams()));
-
-    QNetworkAccessManager &nam = Client.Manager();
-    nam.setProxy(isLoopback(url) ? QNetworkProxy(QNetworkProxy::NoProxy) : QNetworkProxy(QNetworkProxy::DefaultProxy));
-
-    QNetworkRequest req(url);
-    req.setRawHeader("Accept", Client.Accept.toUtf8());
-    req.setRawHeader("Accept-Charset", Client.AcceptCharset.toUtf8());
+    const QUrl configured = url;
+    bool post = Method == TRESTRequestMethod::rmPOST;
+    QByteArray body = post ? EncodedParams() : QByteArray();
     const QByteArray pair = (Client.Authenticator.Username + QLatin1Char(':') + Client.Authenticator.Password).toUtf8();
-    req.setRawHeader("Authorization", "Basic " + pair.toBase64());
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
-    QNetworkReply *reply = nullptr;
-    if (Method == TRESTRequestMethod::rmPOST) {
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-        reply = nam.post(req, EncodedParams());
-    } else {
-        reply = nam.get(req);
+    // The time-out bounds the whole call, redirects included: a server that
+    // trickles its reply cannot hold the program (and user input) past it.
+    const QDeadlineTimer deadline(Timeout, Qt::PreciseTimer);
+    QNetworkAccessManager &nam = Client.Manager();
+    for (int hop = 0;; ++hop) {
+        nam.setProxy(isLoopback(url) ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                     : QNetworkProxy(QNetworkProxy::DefaultProxy));
+        QNetworkRequest req(url);
+        req.setRawHeader("Accept", Client.Accept.toUtf8());
+        req.setRawHeader("Accept-Charset", Client.AcceptCharset.toUtf8());
+        // The Basic pair belongs to the configured server: a redirect elsewhere goes without it.
+        if (sameOrigin(url, configured))
+            req.setRawHeader("Authorization", "Basic " + pair.toBase64());
+        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+        QNetworkReply *reply = nullptr;
+        if (post) {
+            req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+            reply = nam.post(req, body);
+        } else {
+            reply = nam.get(req);
+        }
+        std::unique_ptr<QNetworkReply> guard(reply);
+
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        bool timedOut = false;
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished()) {
+            timer.start(std::max<qint64>(0, deadline.remainingTime()));
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            timer.stop();
+        }
+
+        if (timedOut) {
+            throw ETransportError(QStringLiteral("The server at %1 did not answer within %2 seconds.")
+                                      .arg(shown(configured))
+                                      .arg(Timeout / 1000.0, 0, 'g', 3));
+        }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || status.toInt() <= 0 || isTransportError(reply->error())) {
+            throw ETransportError(QStringLiteral("Could not reach the server at %1: %2")
+                                      .arg(shown(configured), reply->errorString()));
+        }
+        QByteArray bytes = reply->readAll();
+        // A body shorter than announced was cut off, whatever the library made of it.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
+            && bytes.size() < announced.toLongLong()) {
+            throw ETransportError(QStringLiteral("The reply of the server at %1 was cut off (%2 of %3 bytes).")
+                                      .arg(shown(configured))
+                                      .arg(bytes.size())
+                                      .arg(announced.toLongLong()));
+        }
+
+        const int code = status.toInt();
+        const QByteArray location = reply->rawHeader("Location");
+        if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && !location.isEmpty()) {
+            const QUrl next = url.resolved(QUrl::fromEncoded(location));
+            if (hop >= kMaxRedirects)
+                throw ETransportError(QStringLiteral("The server at %1 redirected the request too many times.")
+                                          .arg(shown(configured)));
+            const QString scheme = next.scheme().toLower();
+            if (!next.isValid() || next.host().isEmpty()
+                || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+                || (url.scheme().toLower() == QLatin1String("https") && scheme != QLatin1String("https"))) {
+                throw ETransportError(QStringLiteral("The server at %1 redirected the request to %2, which is "
+                                                     "not followed.")
+                                          .arg(shown(configured), shown(next)));
+            }
+            // As browsers do: only 307 and 308 repeat a POST with its body.
+            if (code != 307 && code != 308) {
+                post = false;
+                body.clear();
+            }
+            url = next;
+            continue;
+        }
+
+        // Any HTTP status is an answer; its body goes to the caller like any other.
+        Response.Clear();
+        Response.StatusCode = code;
+        Response.StatusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        Response.ContentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+        Response.ContentCharset = CharsetOf(Response.ContentType);
+        Response.RawBytes = std::move(bytes);
+        Response.Content = DecodeBody(Response.RawBytes, Response.ContentCharset);
+        return;
     }
-    std::unique_ptr<QNetworkReply> guard(reply);
-
-    // A reply that stops arriving for `Timeout` ms is given up; progress restarts the clock.
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, [&] { timer.start(Timeout); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, [&] { timer.start(Timeout); });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(Timeout);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) {
-        throw ETransportError(QStringLiteral("The server at %1 did not answer within %2 seconds.")
-                                  .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
-                                  .arg(Timeout / 1000.0, 0, 'g', 3));
-    }
-    if (!status.isValid() || status.toInt() <= 0) {
-        throw ETransportError(QStringLiteral("Could not reach the server at %1: %2")
-                                  .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), reply->errorString()));
-    }
-
-    // Any HTTP status is an answer; its body goes to the caller like any other.
-    Response.Clear();
-    Response.StatusCode = status.toInt();
-    Response.StatusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    Response.ContentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
-    Response.ContentCharset = CharsetOf(Response.ContentType);
-    Response.RawBytes = reply->readAll();
-    Response.Content = DecodeBody(Response.RawBytes, Response.ContentCharset);
 }

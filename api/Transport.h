@@ -54,6 +54,8 @@ public:
     QString ContentCharset; // as declared by the reply; empty when none
     QByteArray RawBytes;
     QString Content;        // the body decoded by its declared charset (UTF-8 when none)
+    // The server turned the request down (status 400 or above); its body says why.
+    bool Refused() const { return StatusCode >= 400; }
     void Clear();
 };
 
@@ -66,7 +68,7 @@ public:
     TRESTResponse &Response;
     QString Resource;
     TRESTRequestMethod Method;
-    int Timeout; // ms without progress before the call is given up
+    int Timeout; // ms the whole call may take, redirects included
 
     QList<TRESTParam> Params;
     void ClearParams() { Params.clear(); }
@@ -77,10 +79,20 @@ public:
     QString FullURL() const;
 
     // Sends the request and waits for the whole reply. Any HTTP status is a
-    // reply; only a transport failure (refused, unknown host, time-out, TLS)
-    // raises ETransportError, and then Response keeps the previous reply.
+    // reply; only a transport failure (refused, unknown host, time-out, TLS, a
+    // reset or a body cut off before its announced length) raises
+    // ETransportError, and then Response keeps the previous reply. Redirects
+    // are followed; the Basic pair goes only to the configured server's origin.
     void Execute();
 };
+
+// What the adviser reads of a refusal: the server's own text when it sent
+// plain text, else the status it answered with.
+QString RefusalMessage(const TRESTResponse &response);
+// For a read: a refusal whose body is not JSON raises ERefusedError with
+// RefusalMessage, so the adviser reads the server's words, not a parser's
+// complaint. A JSON body of any status is left to the parser.
+void RaiseOnRefusal(const TRESTResponse &response);
 
 // The body as text, by the charset the reply declares; UTF-8 when it declares
 // none or one we cannot read.

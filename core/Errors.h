@@ -20,6 +20,12 @@ public:
     using EError::EError;
 };
 
+// The server turned the request down; the message is its own text.
+class ERefusedError : public EError {
+public:
+    using EError::EError;
+};
+
 // An index or client ID outside the list it should be in.
 class ERangeError : public EError {
 public:

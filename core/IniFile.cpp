@@ -1,8 +1,11 @@
 #include "IniFile.h"
 
+#include "Ansi1252.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
 {
@@ -20,14 +23,27 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
     }
     if (data.contains("\r\n"))
         m_eol = QStringLiteral("\r\n");
-    const QString text = QString::fromUtf8(data);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &l : lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-        m_lines.append(parse(l));
+    // The Windows program wrote code page 1252: a file that is not UTF-8 is
+    // read, and written back, as that.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(data);
+    m_ansi = utf8.hasError();
+    // Each line keeps its bytes, line break included, so that what is not
+    // changed is written back exactly as it was.
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        const qsizetype nl = data.indexOf('\n', pos);
+        const qsizetype end = nl < 0 ? data.size() : nl + 1;
+        const QByteArray raw = data.mid(pos, end - pos);
+        QByteArray content = raw;
+        if (content.endsWith('\n'))
+            content.chop(1);
+        if (content.endsWith('\r'))
+            content.chop(1);
+        Line line = parse(m_ansi ? FromAnsi(content) : QString::fromUtf8(content));
+        line.raw = raw;
+        m_lines.append(line);
+        pos = end;
     }
 }
 
@@ -169,7 +185,14 @@ bool TIniFile::UpdateFile(QString *error)
     if (m_bom)
         out += "\xEF\xBB\xBF";
     for (const Line &l : m_lines) {
-        out += l.text.toUtf8();
+        if (!l.raw.isEmpty()) {
+            out += l.raw;
+            // A last line without a break gets one when lines follow it.
+            if (!l.raw.endsWith('\n') && &l != &m_lines.last())
+                out += m_eol.toLatin1();
+            continue;
+        }
+        out += m_ansi ? ToAnsi(l.text) : l.text.toUtf8();
         out += m_eol.toLatin1();
     }
     QSaveFile f(m_fileName);

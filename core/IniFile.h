@@ -1,7 +1,8 @@
 #pragma once
 // A Windows-style ini file of our own. QSettings reads an unquoted value with a
 // comma as a list and loses it; this one keeps every value as the text it is, and
-// keeps the user's keys, order and comments when it saves.
+// keeps the user's keys, order and comments when it saves: lines it does not
+// change are written back byte for byte, in the encoding the file was read in.
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,7 @@ private:
         QString text;    // the line as written
         QString name;    // section or key name
         QString value;   // key value, quotes removed
+        QByteArray raw;  // the bytes read, line break included; empty once changed
     };
     int findSection(const QString &section) const;
     int sectionEnd(int sectionLine) const;
@@ -43,4 +45,5 @@ private:
     QList<Line> m_lines;
     QString m_eol = QStringLiteral("\n");
     bool m_bom = false;
+    bool m_ansi = false; // read (and written) as code page 1252, not UTF-8
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -196,6 +197,14 @@ double TextToFloat(QStringView text, bool *ok)
     if (ok)
         *ok = true;
     return v;
+}
+
+float ToSingle(double value)
+{
+    // Converting a double outside the float range is undefined.
+    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
+        return 0;
+    return float(value);
 }
 
 int TextToInt(QStringView text, bool *ok)

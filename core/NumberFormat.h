@@ -14,6 +14,10 @@ QString FloatToFixed(double value, int decimals);
 double TextToFloat(QStringView text, bool *ok = nullptr);
 inline double TextToFloat(const QString &text, bool *ok = nullptr) { return TextToFloat(QStringView(text), ok); }
 
+// A number read from the server as a Single; 0 when it is not finite or outside
+// the Single range (as an integer out of range reads as 0).
+float ToSingle(double value);
+
 // A plain decimal integer; anything else reads as 0.
 int TextToInt(QStringView text, bool *ok = nullptr);
 inline int TextToInt(const QString &text, bool *ok = nullptr) { return TextToInt(QStringView(text), ok); }

@@ -58,7 +58,7 @@ void commaListToSingles(const QString &text, TArray &out)
     float value = 0;
     for (int i = 0; i < TArray::Length; ++i) {
         if (i < items.size())
-            value = float(TextToFloat(items[i]));
+            value = ToSingle(TextToFloat(items[i]));
         out[TArray::Low + i] = value;
     }
 }
@@ -88,6 +88,8 @@ bool isLocked(const QString &fileName)
 
 QString DateToISOText(const QDate &date)
 {
+    if (!date.isValid())
+        return QString(); // no date is no text, never "0-00-00"
     return QStringLiteral("%1-%2-%3")
         .arg(date.year())
         .arg(date.month(), 2, 10, QLatin1Char('0'))
@@ -139,6 +141,15 @@ bool IsFileInUse(const QString &fileName)
     const QFileInfo info(fileName);
     if (!info.exists())
         return false;
+    // A file that cannot be opened for writing is as good as in use. The write
+    // bits are looked at too: root opens any file, yet a read-only file must
+    // not be written over.
+    if ((info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) == 0)
+        return true;
+    if (const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC); fd < 0)
+        return errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
+    else
+        ::close(fd);
     // LibreOffice and Microsoft Office mark an open document with a file beside it.
     const QString dir = info.absolutePath() + QLatin1Char('/');
     const QString name = info.fileName();
@@ -175,12 +186,15 @@ bool IsTruthyText(const QString &text)
 
 void ParseStatsText(const QString &text, TStats &stats)
 {
-    const TArrayOfString items = SplitCommaList(text);
+    // Empty fields at the end are no values: 24 numbers and ",," are too few.
+    TArrayOfString items = SplitCommaList(text);
+    while (!items.isEmpty() && items.last().trimmed().isEmpty())
+        items.removeLast();
     if (items.size() < kStatsValues)
         throw ERangeError(QStringLiteral("Range check error: %1 distribution values, %2 needed")
                               .arg(items.size())
                               .arg(kStatsValues));
-    const auto value = [&items](int i) { return float(TextToFloat(items[i])); };
+    const auto value = [&items](int i) { return ToSingle(TextToFloat(items[i])); };
     TStats parsed;
     parsed.p5 = value(0);
     parsed.p25 = value(1);

@@ -52,7 +52,7 @@ struct TStats {
     TArray1To10OfSingle arFreq;
 };
 
-// "YYYY-MM-DD".
+// "YYYY-MM-DD"; "" for an invalid date.
 QString DateToISOText(const QDate &date);
 QString IfThenText(bool flag, const QString &ifTrue, const QString &ifFalse);
 bool IsValidEMail(const QString &text);
@@ -86,12 +86,14 @@ TArrayOfString SplitCommaList(const QString &text);
 void CommaListTo50Singles(const QString &text, TArray1To50Ofsingle &out);
 void CommaListTo20Singles(const QString &text, TArray1To20Ofsingle &out);
 
-// True when another program holds the file: a lock on it, or an office
-// program's lock file beside it. A missing file is not in use.
+// True when another program holds the file (a lock on it, or an office
+// program's lock file beside it) or it cannot be opened for writing (read-only).
+// A missing file is not in use.
 bool IsFileInUse(const QString &fileName);
 
 QString PercentileLabel(int index);
 bool IsTruthyText(const QString &text);
 // At least 25 numbers: five percentiles, ten bin values, ten frequencies.
-// Fewer raise ERangeError and leave `stats` unchanged.
+// Fewer (empty fields at the end not counted) raise ERangeError and leave
+// `stats` unchanged.
 void ParseStatsText(const QString &text, TStats &stats);

@@ -19,7 +19,12 @@ TfrmAdmin::TfrmAdmin(QWidget *parent) : QWidget(parent)
     FormCreate();
 }
 
-void TfrmAdmin::FormCreate() { lblEmailStatus->clear(); }
+void TfrmAdmin::FormCreate()
+{
+    lblEmailStatus->clear();
+    for (QLabel *l : {lblStatus, lblEmailStatus})
+        l->setTextFormat(Qt::PlainText); // they may show the server's text
+}
 
 void TfrmAdmin::btnNewUserClick()
 {

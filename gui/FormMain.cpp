@@ -3,6 +3,7 @@
 #include "CalcServer.h"
 #include "FormHelp.h"
 #include "FormIO.h"
+#include "FormModal.h"
 #include "FormProfile.h"
 #include "FormSelectClient.h"
 #include "FormSetConsumption.h"
@@ -23,6 +24,7 @@
 #include "FormWizard.h"
 #include "FormWzdWhatIf.h"
 
+#include <QCloseEvent>
 #include <QShowEvent>
 #include <QStackedLayout>
 
@@ -59,6 +61,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
                                   QStringLiteral("Company"), QString(), QStringLiteral("Client"), QString()};
     for (int i = 0; i < captions.size(); ++i) {
         auto *panel = new QLabel(captions[i], stat1);
+        panel->setTextFormat(Qt::PlainText); // names, roles and companies come from the server
         panel->setObjectName(QStringLiteral("stat1Panel%1").arg(i));
         panel->setFrameShape(i % 2 ? QFrame::Panel : QFrame::NoFrame);
         panel->setFrameShadow(QFrame::Sunken);
@@ -183,6 +186,18 @@ void TfrmMain::CurrentClientChanged()
         m_shownClientID = id;
         Q_EMIT ClientSwitched();
     }
+}
+
+void TfrmMain::closeEvent(QCloseEvent *e)
+{
+    // Closing the window ends the program, also while the busy notice (or any
+    // other window) is left up after a failure.
+    QMainWindow::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    if (frmModal)
+        frmModal->hide();
+    TerminateApplication();
 }
 
 void TfrmMain::navitmNavLogInClick() { DockPage(frmWelcome); }

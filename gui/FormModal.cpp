@@ -49,8 +49,13 @@ void TfrmModal::closeEvent(QCloseEvent *e)
 
 void TfrmModal::btnReconnectClick()
 {
-    if (frmMain)
-        frmMain->navitmNavLogInClick();
+    if (!frmMain)
+        return;
+    frmMain->navitmNavLogInClick();
+    // The log-in page is docked into a window the adviser can see.
+    if (!frmMain->isVisible())
+        frmMain->show();
+    frmMain->raise();
 }
 
 void TfrmModal::btnTerminateClick() { TerminateApplication(); }

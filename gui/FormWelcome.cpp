@@ -37,6 +37,9 @@ const QString kPlainRemoved =
     QStringLiteral(" The password that was saved in the settings file has been removed from it.");
 const QString kSettingsNotSaved = QStringLiteral("The settings file was not updated; it is unchanged. ");
 
+const QString kNoClientList =
+    QStringLiteral(". Your client list could not be loaded and is empty; log in again to retry.");
+
 const QString kServerSection = QStringLiteral("Server");
 const QString kUserSection = QStringLiteral("username");
 const QString kUserKey = QStringLiteral("user");
@@ -54,6 +57,9 @@ TfrmWelcome::TfrmWelcome(QWidget *parent) : QWidget(parent)
     // Return in either box logs in, as on any log-in form.
     connect(txtEMAIL, &QLineEdit::returnPressed, btnLogin, &QPushButton::click);
     connect(txtPassword, &QLineEdit::returnPressed, btnLogin, &QPushButton::click);
+    // They show the server's text and the adviser's name: never markup.
+    for (QLabel *l : {lblHandhsake, lblLogin, lblKeyring})
+        l->setTextFormat(Qt::PlainText);
     Guarded([this] { FormCreate(); });
 }
 
@@ -141,6 +147,9 @@ bool TfrmWelcome::Handshake()
     lblHandhsake->clear();
     try {
         req.Execute();
+        // A refusal (a wrong Basic pair, an error page) is no connection.
+        if (req.Response.Refused())
+            throw ERefusedError(RefusalMessage(req.Response));
     } catch (const std::exception &e) {
         lblHandhsake->setText(kNoConnection);
         AppUi().HideBusy();
@@ -187,25 +196,34 @@ void TfrmWelcome::btnLoginClick()
         }
         if (email != profile.email)
             return;
+        const bool anotherUser = profile.user_id != UserProfile.user_id;
         TReplyLog::CommitProfile(profile);
-        CompleteLogIn();
+        CompleteLogIn(anotherUser);
     } catch (...) {
         lblLogin->setText(kLoginFailed);
         AppUi().HideBusy();
     }
 }
 
-void TfrmWelcome::CompleteLogIn()
+void TfrmWelcome::CompleteLogIn(bool anotherUser)
 {
+    // Nothing of the previous adviser stays: not a client, a token or a result.
+    if (anotherUser) {
+        arClientSummaries.clear();
+        dmAPI->ClearCurrentClient();
+        RefreshClientGrids();
+    }
     frmMain->pnlSimpleNav->show();
     frmMain->btnHome->click();
     frmMain->stat1->show();
     lblLogin->setText(QStringLiteral("Welcome ") + UserProfile.firstname);
 
     AppUi().ShowBusy();
-    LoadClientList();
+    const bool listed = LoadClientList();
     RefreshClientGrids();
     AppUi().HideBusy();
+    if (!listed)
+        lblLogin->setText(lblLogin->text() + kNoClientList);
 
     // A settings file that cannot be written is reported; the log-in stands.
     TIniFile ini(AppSettings::SettingsFileName());

@@ -36,7 +36,9 @@ protected:
 private:
     // False when the server reported the program out of date: it is ending.
     bool Handshake();
-    void CompleteLogIn();
+    // After an accepted log-in; `anotherUser` when the signed-in user changed,
+    // and then the previous adviser's list and current client go first.
+    void CompleteLogIn(bool anotherUser);
     void ReadRememberedPassword(TIniFile &ini);
     // Each returns the keyring entry that the file no longer points at, or "".
     QString RememberLogIn(TIniFile &ini);

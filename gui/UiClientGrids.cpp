@@ -77,7 +77,7 @@ void FillClientGridRow(QTableWidget *grid, int row, int index)
     if (grid->rowCount() < row)
         grid->setRowCount(row);
     TClientSummary &e = arClientSummaries[index];
-    e.DisplayedName = e.Title + QLatin1Char(' ') + e.Name + QLatin1Char(' ') + e.Surname;
+    e.DisplayedName = DisplayedNameOf(e);
     const int r = row - 1;
     setCell(grid, r, 0, e.DisplayedName, e.ID);
     setCell(grid, r, 1, e.Gender, e.ID);
@@ -85,15 +85,13 @@ void FillClientGridRow(QTableWidget *grid, int row, int index)
     setCell(grid, r, 3, e.bolCouple ? QStringLiteral("Yes") : QStringLiteral("No"), e.ID);
 }
 
-void RefreshClientGrids()
+namespace {
+
+// The list's indexes by sort key (surname, then the first letter of the name,
+// by the locale's rules and without regard to case); equal keys keep list order.
+std::vector<int> sortedOrder()
 {
     const int n = int(arClientSummaries.size());
-    const QList<QTableWidget *> grids = ClientGrids();
-    if (n == 0) {
-        for (QTableWidget *g : grids)
-            clearToOneRow(g);
-        return;
-    }
     QStringList keys;
     keys.reserve(n);
     for (const TClientSummary &e : arClientSummaries)
@@ -104,6 +102,21 @@ void RefreshClientGrids()
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return collator.compare(keys.at(a), keys.at(b)) < 0; });
+    return order;
+}
+
+} // namespace
+
+void RefreshClientGrids()
+{
+    const int n = int(arClientSummaries.size());
+    const QList<QTableWidget *> grids = ClientGrids();
+    if (n == 0) {
+        for (QTableWidget *g : grids)
+            clearToOneRow(g);
+        return;
+    }
+    const std::vector<int> order = sortedOrder();
     for (QTableWidget *g : grids) {
         g->setRowCount(n);
         for (int r = 1; r <= n; ++r)
@@ -113,17 +126,12 @@ void RefreshClientGrids()
 
 void FilterClientGrid(QTableWidget *grid, const QString &searchText)
 {
+    // The grid's own order, with or without a search: a row never moves under
+    // the adviser's pointer when the search is cleared.
     clearToOneRow(grid);
-    const int n = int(arClientSummaries.size());
-    if (searchText.isEmpty()) {
-        grid->setRowCount(std::max(n, 1));
-        for (int i = 0; i < n; ++i)
-            FillClientGridRow(grid, i + 1, i);
-        return;
-    }
     const QString wanted = searchText.toUpper();
     int k = 0;
-    for (int i = 0; i < n; ++i)
-        if (arClientSummaries.at(i).DisplayedName.toUpper().contains(wanted))
+    for (int i : sortedOrder())
+        if (wanted.isEmpty() || arClientSummaries.at(i).DisplayedName.toUpper().contains(wanted))
             FillClientGridRow(grid, ++k, i);
 }

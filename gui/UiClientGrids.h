@@ -19,6 +19,6 @@ QString RowClientID(const QTableWidget *grid, int row);
 void FillClientGridRow(QTableWidget *grid, int row, int index);
 void RefreshClientGrids();
 // The search filter of the client windows: rows of the entries whose displayed
-// name holds the text (without regard to case), in list order; all entries in
-// list order when the text is empty.
+// name holds the text (without regard to case), in the grids' sort order; all
+// entries in that order when the text is empty.
 void FilterClientGrid(QTableWidget *grid, const QString &searchText);

@@ -11,6 +11,7 @@ TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setTextFormat(Qt::PlainText); // a client's name is never markup
 }
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent *e)

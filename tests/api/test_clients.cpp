@@ -175,8 +175,8 @@ private Q_SLOTS:
         TClient c = sampleClient();
         QVERIFY(CreateClient(c));
         s->ui.messages.clear();
-        // The same ID again.
-        QVERIFY(CreateClient(c));
+        // The same ID again: refused, and the refusal is a failure.
+        QVERIFY(!CreateClient(c));
         QVERIFY(s->ui.messages.last().contains(QStringLiteral("already exists")));
         QVERIFY(LoadClientList());
         const TClientSummary mine = arClientSummaries.at(FindClientIndexByID(c.tblClientID));
@@ -189,14 +189,73 @@ private Q_SLOTS:
         const TClientSummary theirs = arClientSummaries.at(0);
         s->ui.messages.clear();
         QCOMPARE(ReadClient(mine.ID, theirs.AdviserID, theirs.AdviserToken), -1);
-        QVERIFY(s->ui.messages.last().startsWith(QStringLiteral("Error processing request ")));
+        // The server's own words, not a complaint that its text is no JSON.
+        QCOMPARE(s->ui.messages.last(),
+                 QStringLiteral("Error processing request Request refused: the client belongs to another adviser"));
         TClient forged = c;
         forged.tblAdviserID = theirs.AdviserID;
-        QVERIFY(DeleteClient(forged, theirs.AdviserToken));
+        QVERIFY(!DeleteClient(forged, theirs.AdviserToken));
         QVERIFY(s->ui.messages.last().contains(QStringLiteral("another adviser")));
         UserProfile = me;
         QVERIFY(LoadClientList());
         QVERIFY(FindClientIndexByID(c.tblClientID) >= 0);
+    }
+
+    // Any status is an answer, but a write the server turned down was not done:
+    // the caller hears so, sees the server's own words, and nothing local moves.
+    void aRefusedWriteIsAFailure_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("done");
+        const QStringList writes = {"update", "create", "delete", "saved parameters"};
+        for (const QString &w : writes) {
+            for (int status : {200, 400, 403, 409, 500})
+                QTest::addRow("%s %d", qPrintable(w), status) << w << status << (status < 400);
+        }
+    }
+    void aRefusedWriteIsAFailure()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, status);
+        QFETCH(bool, done);
+        QVERIFY(LoadClientList());
+        const TClientSummary e = arClientSummaries.at(0);
+        QCOMPARE(ReadClient(e.ID, e.AdviserID, e.AdviserToken), 0);
+        const TClient before = arClientSummaries.at(0).Details;
+        const int count = arClientSummaries.size();
+        const QByteArray text = "Server words for " + write.toUtf8() + " <b>" + QByteArray::number(status) + "</b>";
+        TTinyServerScope tiny(dmAPI->client1, status, "text/plain; charset=utf-8", text);
+        QVERIFY(tiny.Started());
+        s->ui.messages.clear();
+        TClient changed = before;
+        changed.Surname = QStringLiteral("Edited");
+        bool ok = false;
+        QString shown;
+        if (write == QLatin1String("update")) {
+            ok = UpdateClient(changed, e.AdviserToken);
+        } else if (write == QLatin1String("create")) {
+            changed.tblClientID = NewGUIDText();
+            ok = CreateClient(changed);
+        } else if (write == QLatin1String("delete")) {
+            ok = DeleteClient(changed, e.AdviserToken);
+        } else {
+            TSusConsClientUpdateParams p;
+            p.DesiredConsumption = 1;
+            const TSaveReply r = dmAPI->SaveSusConParameters(e.ID, p);
+            ok = r.Saved;
+            shown = r.Text;
+        }
+        QCOMPARE(tiny.server.seen.size(), 1);
+        QCOMPARE(ok, done);
+        if (write == QLatin1String("saved parameters"))
+            QCOMPARE(shown, QString::fromUtf8(text)); // returned to the caller, who shows it
+        else
+            QCOMPARE(s->ui.messages, QStringList{QString::fromUtf8(text)});
+        QCOMPARE(arClientSummaries.size(), count);
+        QCOMPARE(arClientSummaries.at(0).ID, e.ID);
+        QCOMPARE(arClientSummaries.at(0).Details.Surname, before.Surname);
+        QVERIFY(arClientSummaries.at(0).bolDownloadedDetails);
     }
 
     void listRepliesThatDoNotFit_data()
@@ -219,14 +278,12 @@ private Q_SLOTS:
         QFETCH(bool, message);
         QVERIFY(LoadClientList());
         const QVector<TClientSummary> before = arClientSummaries;
-        TTinyHttpServer server;
-        QVERIFY(server.Start());
-        server.Reply(200, "application/json", reply);
-        const QString saved = dmAPI->client1.BaseURL;
-        dmAPI->client1.BaseURL = server.BaseUrl();
         s->ui.messages.clear();
-        const bool ok = LoadClientList();
-        dmAPI->client1.BaseURL = saved;
+        bool ok = false;
+        {
+            TTinyServerScope tiny(dmAPI->client1, 200, "application/json", reply);
+            ok = LoadClientList();
+        }
         QCOMPARE(ok, size >= 0);
         QCOMPARE(!s->ui.messages.isEmpty(), message);
         if (size < 0) {
@@ -249,21 +306,108 @@ private Q_SLOTS:
         QVERIFY(arClientSummaries.size() >= 3);
         const TClientSummary first = arClientSummaries.at(0);
         QVERIFY(ReadClient(first.ID, first.AdviserID, first.AdviserToken) == 0);
-        TTinyHttpServer server;
-        QVERIFY(server.Start());
-        server.Reply(200, "application/json",
-                     R"({"0":[{"ID":"{NEW}","Title":"Dr","Name":"","Surname":"","Age":700,"Gender":"Female",)"
-                     R"("Couple":false,"AdviserID":"a","AdviserName":"b","AdviserToken":"c"}]})");
-        const QString saved = dmAPI->client1.BaseURL;
-        dmAPI->client1.BaseURL = server.BaseUrl();
-        QVERIFY(LoadClientList());
-        dmAPI->client1.BaseURL = saved;
+        {
+            TTinyServerScope tiny(dmAPI->client1, 200, "application/json",
+                                  R"({"0":[{"ID":"{NEW}","Title":"Dr","Name":"","Surname":"","Age":700,)"
+                                  R"("Gender":"Female","Couple":false,"AdviserID":"a","AdviserName":"b",)"
+                                  R"("AdviserToken":"c"}]})");
+            QVERIFY(LoadClientList());
+        }
         QCOMPARE(arClientSummaries.size(), 1);
         QCOMPARE(arClientSummaries.at(0).ID, QStringLiteral("{NEW}"));
         QVERIFY(!arClientSummaries.at(0).bolDownloadedDetails);
         QCOMPARE(arClientSummaries.at(0).Details.Surname, QString());
-        QCOMPARE(arClientSummaries.at(0).DisplayedName, QString());
+        QCOMPARE(arClientSummaries.at(0).DisplayedName, QStringLiteral("Dr  ")); // its own, blank names and all
     }
+
+    // A partner's names travel encrypted under the client's ID and come back whole.
+    void partnerNamesTravelEncryptedAndComeBackWhole()
+    {
+        TClient c = sampleClient();
+        c.Couple = true;
+        c.PartnerTitle = QStringLiteral("Mr");
+        c.PartnerName = QStringLiteral("Jean-Luc");
+        c.PartnerSurname = QStringLiteral("Müller-Lüdenscheidt von Hohenzollern-Sigmaringen");
+        s->standin.clearLog();
+        QVERIFY(CreateClient(c));
+        const TLoggedRequest sent = s->standin.requests(QStringLiteral("clients/create_client")).value(0);
+        for (const char *field : {"PartnerName", "PartnerSurname"}) {
+            const QString onWire = sent.value(QString::fromLatin1(field));
+            QVERIFY(!onWire.isEmpty());
+            QVERIFY(!onWire.contains(QLatin1String("Jean")) && !onWire.contains(QLatin1String("Müller")));
+        }
+        QCOMPARE(DecryptName(sent.value("PartnerSurname"), c.tblClientID), c.PartnerSurname);
+        QVERIFY(LoadClientList());
+        const int k = FindClientIndexByID(c.tblClientID);
+        const TClientSummary e = arClientSummaries.at(k);
+        QCOMPARE(ReadClient(e.ID, e.AdviserID, e.AdviserToken), k);
+        QCOMPARE(arClientSummaries.at(k).Details.PartnerName, c.PartnerName);
+        QCOMPARE(arClientSummaries.at(k).Details.PartnerSurname, c.PartnerSurname);
+        QVERIFY(DeleteClient(arClientSummaries.at(k).Details, e.AdviserToken));
+    }
+
+    // What a record may hold that does not fit: another client's record is
+    // refused; numbers beyond their fields read as 0.
+    void recordRepliesThatDoNotFit_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("another client's record") << QByteArray(R"({"tblClientID":"{OTHER}","Surname":"x"})") << false;
+        QTest::newRow("numbers beyond their fields")
+            << QByteArray(R"({"tblClientID":"{ID}","NRA":1e300,"PartnerNRA":"9999999999","Cash":1e39,)"
+                          R"("Home":-1e39,"Shares":1e38,"MonthsLiquidity":-1e300})")
+            << true;
+    }
+    void recordRepliesThatDoNotFit()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, read);
+        QVERIFY(LoadClientList());
+        const TClientSummary e = arClientSummaries.at(0);
+        s->ui.messages.clear();
+        int k = -2;
+        {
+            TTinyServerScope tiny(dmAPI->client1, 200, "application/json", reply.replace("{ID}", e.ID.toUtf8()));
+            k = ReadClient(e.ID, e.AdviserID, e.AdviserToken);
+        }
+        if (!read) {
+            QCOMPARE(k, -1);
+            QCOMPARE(s->ui.messages, QStringList{QStringLiteral(
+                                         "Error processing request The server answered with the record of another client.")});
+            QVERIFY(!arClientSummaries.at(0).bolDownloadedDetails);
+            return;
+        }
+        QCOMPARE(k, 0);
+        const TClient &d = arClientSummaries.at(0).Details;
+        QCOMPARE(d.NRA, 0);
+        QCOMPARE(d.PartnerNRA, 0);
+        QCOMPARE(d.Cash, 0.0f);
+        QCOMPARE(d.Home, 0.0f);
+        QCOMPARE(d.Shares, 1e38f);
+        QCOMPARE(d.MonthsLiquidity, 0);
+    }
+
+    // Ages in years: days since the date over 365.25, the time of day added.
+    void agesInYears_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        const double day = 1 / 365.25;
+        QTest::newRow("today") << 0 << 0.0 << day;
+        QTest::newRow("60 years of 365.25 days") << 21915 << 60.0 << 60.0 + day;
+        QTest::newRow("a day short of 60") << 21914 << 60.0 - day << 60.0;
+        QTest::newRow("45.3") << 16546 << 45.3 << 45.3 + day;
+    }
+    void agesInYears()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        const float age = AgeInYears(QDate::currentDate().addDays(-daysAgo));
+        QVERIFY2(age >= float(low) && age < float(high), qPrintable(QString::number(age, 'f', 6)));
+    }
+    void noDateIsNoAge() { QCOMPARE(AgeInYears(QDate()), 0.0f); }
 
     void buildClientInfoTruncatesGrowth_data()
     {

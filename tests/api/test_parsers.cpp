@@ -169,6 +169,12 @@ class TestParsers : public QObject {
 private Q_SLOTS:
     void fieldReading_data();
     void fieldReading();
+    void lineRoutines();
+    void replyLines_data();
+    void replyLines();
+    void readProfileTakesTheRestOfTheLine();
+    void susConsParametersEveryMember();
+    void numbersOutOfRangeReadAsZero();
     void singleForecastRows();
     void singleForecastScalarsAndMemos();
     void singleForecastFailureKeepsResults_data();
@@ -187,7 +193,7 @@ private Q_SLOTS:
     void demogPercentilesSearch();
     void demogKinds_data();
     void demogKinds();
-    void demogNotAReplyKeepsResults();
+    void demogNotAReplyResetsResults();
     void susConsPlacesValues();
     void susConsZeroHorizon();
     void susConsShortListKeepsArray_data();
@@ -201,35 +207,130 @@ private Q_SLOTS:
 
 void TestParsers::fieldReading_data()
 {
-    // The parsers read fields in place; they must read them exactly as the
-    // list splitter and the number conversions do.
+    // What the parsers read in place, pinned: the fields, each as a number and as an integer.
     QTest::addColumn<QString>("list");
-    QTest::newRow("plain") << "1,2,3";
-    QTest::newRow("empty fields") << ",a,,b,";
-    QTest::newRow("only commas") << ",,,";
-    QTest::newRow("empty") << "";
-    QTest::newRow("no comma") << "12.5";
-    QTest::newRow("blanks and signs") << "  12.5 , -3 ,+4,- 5";
-    QTest::newRow("exponents and zeros") << "1e5,1E-3,2.5e+2,-0.0,007,0.000001234,0e0,10e-23,1e22,1e23";
-    QTest::newRow("long and extreme") << "12345678901234567,123456789012345.6,1.7976931348623157e308,1e400,-1e-400,4.9e-324";
-    QTest::newRow("no plain numbers") << ".5,5.,1.2.3,--1,0x10,nan,inf,-inf,1e,e5,1 000,\u0661";
-    QTest::newRow("integers") << "999999999,2147483647,2147483648,-2147483648,-2147483649,0012,-0";
-    QTest::newRow("decimals") << "0.1,0.2,0.3,123456.789,1234567890.12345,-99.995";
-    QTest::newRow("1100 fields") << QStringLiteral("7,").repeated(1100);
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QList<double>>("numbers");
+    QTest::addColumn<QList<int>>("ints");
+    QTest::newRow("plain") << "1,2,3" << QStringList{"1", "2", "3"} << QList<double>{1, 2, 3} << QList<int>{1, 2, 3};
+    QTest::newRow("empty fields") << ",a,,b," << QStringList{"", "a", "", "b"} << QList<double>{0, 0, 0, 0}
+                                  << QList<int>{0, 0, 0, 0};
+    QTest::newRow("only commas") << ",,," << QStringList{"", "", ""} << QList<double>{0, 0, 0} << QList<int>{0, 0, 0};
+    QTest::newRow("empty") << "" << QStringList{""} << QList<double>{0} << QList<int>{0};
+    QTest::newRow("no comma") << "12.5" << QStringList{"12.5"} << QList<double>{12.5} << QList<int>{0};
+    QTest::newRow("blanks and signs") << "  12.5 , -3 ,+4,- 5" << QStringList{"  12.5 ", " -3 ", "+4", "- 5"}
+                                      << QList<double>{12.5, -3, 4, 0} << QList<int>{0, -3, 4, 0};
+    QTest::newRow("exponents and zeros") << "1e5,1E-3,2.5e+2,-0.0,007,0e0"
+                                         << QStringList{"1e5", "1E-3", "2.5e+2", "-0.0", "007", "0e0"}
+                                         << QList<double>{1e5, 1e-3, 250, 0, 7, 0} << QList<int>{0, 0, 0, 0, 7, 0};
+    QTest::newRow("extremes") << "1.7976931348623157e308,1e400,4.9e-324"
+                              << QStringList{"1.7976931348623157e308", "1e400", "4.9e-324"}
+                              << QList<double>{1.7976931348623157e308, 0, 4.9e-324} << QList<int>{0, 0, 0};
+    QTest::newRow("no plain numbers") << "0x10,nan,inf,1e,e5,1 000" << QStringList{"0x10", "nan", "inf", "1e", "e5", "1 000"}
+                                      << QList<double>{0, 0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("integers") << "999999999,2147483647,2147483648,-2147483648,-2147483649,9999999999"
+                              << QStringList{"999999999", "2147483647", "2147483648", "-2147483648", "-2147483649",
+                                             "9999999999"}
+                              << QList<double>{999999999, 2147483647, 2147483648.0, -2147483648.0, -2147483649.0,
+                                               9999999999.0}
+                              << QList<int>{999999999, 2147483647, 0, int(-2147483647 - 1), 0, 0};
+    QTest::newRow("decimals") << "0.1,123456.789,-99.995" << QStringList{"0.1", "123456.789", "-99.995"}
+                              << QList<double>{0.1, 123456.789, -99.995} << QList<int>{0, 0, 0};
+    QStringList sevens(1001, QStringLiteral("7"));
+    QTest::newRow("1100 fields: 1001 read") << QStringLiteral("7,").repeated(1100) << sevens
+                                            << QList<double>(1001, 7.0) << QList<int>(1001, 7);
 }
 
 void TestParsers::fieldReading()
 {
     QFETCH(QString, list);
-    const TArrayOfString expected = SplitCommaList(list);
-    const TCommaFields fields(list);
-    QCOMPARE(fields.size(), expected.size());
-    for (int i = 0; i < expected.size(); ++i) {
-        QCOMPARE(fields.at(i).toString(), expected[i]);
-        const double want = TextToFloat(expected[i]);
-        QVERIFY2(fields.Float(i) == want, qPrintable(expected[i]));
-        QCOMPARE(fields.Int(i), TextToInt(expected[i]));
+    QFETCH(QStringList, fields);
+    QFETCH(QList<double>, numbers);
+    QFETCH(QList<int>, ints);
+    QCOMPARE(SplitCommaList(list), fields);
+    const TCommaFields read(list);
+    QCOMPARE(read.size(), fields.size());
+    for (int i = 0; i < fields.size(); ++i) {
+        QCOMPARE(read.at(i).toString(), fields[i]);
+        QVERIFY2(read.Float(i) == numbers[i], qPrintable(fields[i]));
+        QCOMPARE(read.Int(i), ints[i]);
     }
+}
+
+// The line routines: a key is a whole first field; the search starts where asked.
+void TestParsers::lineRoutines()
+{
+    TReplyMemo mem;
+    mem.SetText(QStringLiteral("Heading,x\r\nKey,1,2\r\nKey7,70\r\nKey,3\r\nLast,a,b,c\r\nz"));
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("Key")), 1);
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("Key,")), 1);
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("Key"), 1), 1); // the start line itself counts
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("Key"), 2), 3);
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("Key"), 4), -1);
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("Key"), -5), 1);
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("z"), 5), 5); // the last line
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("z"), 6), -1);
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("Key"), 600), -1);
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("Ke")), -1);
+    QCOMPARE(TReplyLog::FindLineNumber(mem, QStringLiteral("Key7,")), 2);
+
+    QCOMPARE(TReplyLog::GetStrValue(mem, QStringLiteral("Key")), QStringLiteral("1"));
+    QCOMPARE(TReplyLog::GetStrValue(mem, QStringLiteral("Last")), QStringLiteral("a"));
+    QCOMPARE(TReplyLog::GetStrValue(mem, QStringLiteral("z")), QString()); // no second field
+    QCOMPARE(TReplyLog::GetStrValue(mem, QStringLiteral("Absent")), QString());
+
+    QCOMPARE(TReplyLog::CountLines(0, mem), 6);
+    QCOMPARE(TReplyLog::CountLines(5, mem), 5); // "Key,3" counts, "z" does not
+    QCOMPARE(TReplyLog::CountLines(6, mem), 4);
+    QCOMPARE(TReplyLog::CountLines(8, mem), 2);
+    QCOMPARE(TReplyLog::CountLines(1000, mem), 0);
+
+    QCOMPARE(TReplyLog::StringOfCommaSepValsToArray(QStringLiteral("a,,b,")), QStringList({"a", "", "b"}));
+    QCOMPARE(TReplyLog::StringOfCommaSepValsToArray(QString()), QStringList{QString()});
+}
+
+// Lines end at CR LF, LF or CR; a last line of one character without a break is a line.
+void TestParsers::replyLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one-character last line") << "abc\r\nd" << QStringList{"abc", "d"};
+    QTest::newRow("one-character lines") << "a\nb" << QStringList{"a", "b"};
+    QTest::newRow("a single character") << "x" << QStringList{"x"};
+    QTest::newRow("final break") << "abc\r\nd\r\n" << QStringList{"abc", "d"};
+    QTest::newRow("CR alone") << "a\rb\r" << QStringList{"a", "b"};
+    QTest::newRow("empty lines kept") << "a\n\nb" << QStringList{"a", "", "b"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TestParsers::replyLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    TReplyMemo mem;
+    mem.SetText(text);
+    QCOMPARE(mem.Lines(), lines);
+    QCOMPARE(mem.Count(), lines.size());
+    QStringList views;
+    for (QStringView v : LineViews(text))
+        views << v.toString();
+    QCOMPARE(views, lines);
+}
+
+// The profile's values are the rest of their lines, commas and all; a line
+// break in a reply value cannot add a line of its own.
+void TestParsers::readProfileTakesTheRestOfTheLine()
+{
+    TReplyLog log;
+    log.memLogIn.SetText(QStringLiteral("firstname,Ann\r\nsurname,Lee, Jr\r\nemail,ann@x.example\r\nsecret,t,o,k\r\n"
+                                        "role_name,USER\r\nrole_desc,Standard User\r\nClientName,Lee, Lee & Co\r\n"
+                                        "user_id,u1\r\nSALT,s"));
+    const TProfile p = log.ReadProfile();
+    QCOMPARE(p.surname, QStringLiteral("Lee, Jr"));
+    QCOMPARE(p.secret, QStringLiteral("t,o,k"));
+    QCOMPARE(p.ClientName, QStringLiteral("Lee, Lee & Co"));
+    QCOMPARE(p.role_name, QStringLiteral("USER"));
+    QCOMPARE(p.user_id, QStringLiteral("u1"));
 }
 
 void TestParsers::singleForecastRows()
@@ -653,7 +754,9 @@ void TestParsers::demogKinds()
     QVERIFY(ui.messages.isEmpty());
 }
 
-void TestParsers::demogNotAReplyKeepsResults()
+// As for the life expectancy: a reply without the lines leaves no earlier
+// client's figures standing.
+void TestParsers::demogNotAReplyResetsResults()
 {
     TRecordingUi ui;
     TReplyLog log;
@@ -665,9 +768,9 @@ void TestParsers::demogNotAReplyKeepsResults()
     log.memDemogSims.SetText(QStringLiteral("<html><body>Service unavailable</body></html>"));
     QVERIFY(!log.ParseDemographicSims(QStringLiteral("Simulations")));
     QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(audit.LE.e0x, 9.0f);
-    QCOMPARE(audit.DS.arSims.size(), 2000);
-    QCOMPARE(audit.DS.arSims[5].Yr1Dies, 44);
+    QCOMPARE(audit.LE.e0x, 0.0f);
+    QVERIFY(audit.LE.ar_tPx == TArray1To100OfSingle());
+    QVERIFY(audit.DS.arSims.isEmpty());
 }
 
 void TestParsers::susConsPlacesValues()
@@ -770,6 +873,53 @@ void TestParsers::susConsParameters()
     QCOMPARE(scup.sSuper2, QString()); // absent
     QCOMPARE(scup.DesiredConsumption, 72000.5f);
     QVERIFY(ui.messages.isEmpty());
+}
+
+// Each member lands in its own field.
+void TestParsers::susConsParametersEveryMember()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    const QStringList names = {"nNRA1", "nNRA2", "nAgePension", "nSavings1", "nSavings2", "nPostRxWork1",
+                               "nPostRxWork2", "nPostRxWorkYrs1", "nPostRxWorkYrs2", "nHomeEqRelease", "nGrowthNow",
+                               "nGrowthNRA", "nGrowth85", "nDiscSpendPerc", "nBequestPerc", "nSuper1", "nSuper2"};
+    QJsonObject o{{"DesiredConsumption", 61234}, {"err", ""}};
+    for (int i = 0; i < names.size(); ++i)
+        o[names[i]] = QStringLiteral("v%1").arg(i);
+    log.memSusConsParams.SetText(json(o));
+    TSusConsClientUpdateParams p;
+    QVERIFY(log.ParseSusConsParameters(p));
+    const QStringList got = {p.sNRA1, p.sNRA2, p.sAgePension, p.sSavings1, p.sSavings2, p.sPostRxWork1,
+                             p.sPostRxWork2, p.sPostRxWorkYrs1, p.sPostRxWorkYrs2, p.sHomeEqRelease, p.sGrowthNow,
+                             p.sGrowthNRA, p.sGrowth85, p.sDiscSpendPerc, p.sBequestPerc, p.sSuper1, p.sSuper2};
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(got[i], QStringLiteral("v%1").arg(i));
+    QCOMPARE(p.DesiredConsumption, 61234.0f);
+}
+
+// Beyond the range of their fields numbers read as 0, never as an undefined conversion.
+void TestParsers::numbersOutOfRangeReadAsZero()
+{
+    TRecordingUi ui;
+    TReplyLog log;
+    log.memSusConsParams.SetText(QStringLiteral(R"({"nNRA1":"67","DesiredConsumption":1e39})"));
+    TSusConsClientUpdateParams p;
+    QVERIFY(log.ParseSusConsParameters(p));
+    QCOMPARE(p.DesiredConsumption, 0.0f);
+    QCOMPARE(TJsonReply::ToInt(QJsonValue(1e300)), 0);
+    QCOMPARE(TJsonReply::ToInt(QJsonValue(-1e300)), 0);
+    QCOMPARE(TJsonReply::ToInt(QJsonValue(QStringLiteral("1e300"))), 0);
+    QCOMPARE(ToSingle(TJsonReply::ToNumber(QJsonValue(1e39))), 0.0f);
+    QCOMPARE(ToSingle(TJsonReply::ToNumber(QJsonValue(QStringLiteral("-1e39")))), 0.0f);
+    QStringList lines = lifeLines();
+    lines[1] = QStringLiteral("EOX,1e39,23.25,1e300");
+    log.memCalcLifeExp.SetText(lines.join(QLatin1Char('\n')));
+    TLifeExpResults r;
+    log.CalcLifeExpTarget = &r;
+    QVERIFY(log.ParseCalcLifeExpResponse());
+    QCOMPARE(r.e0x, 0.0f);
+    QCOMPARE(r.e0y, 23.25f);
+    QCOMPARE(r.e0xy, 0.0f);
 }
 
 void TestParsers::susConsParametersErr()

@@ -68,7 +68,9 @@ private Q_SLOTS:
         QCOMPARE(e.ID, clientID);
         QCOMPARE(dmAPI->ClientName, e.DisplayedName); // as the grids last showed it
         QCOMPARE(dmAPI->bolCouple, false);
-        QVERIFY(qAbs(dmAPI->x - AgeInYears(e.Details.DOB)) < 0.01f);
+        // Days since birth over 365.25, the time of day adding less than a day.
+        const double days = double(e.Details.DOB.daysTo(QDate::currentDate()));
+        QVERIFY(dmAPI->x >= float(days / 365.25) && dmAPI->x < float((days + 1) / 365.25));
         QCOMPARE(dmAPI->SavedClientInfo.NRA1, 67);
         QCOMPARE(dmAPI->SavedClientInfo.gNow, 70);
         QCOMPARE(dmAPI->ClientInfo.sSavings1, e.Details.SavingsPerc1);
@@ -127,7 +129,7 @@ private Q_SLOTS:
 
         const TSingleForecastRun before = run;
         s->standin.setFailure(QStringLiteral("projection/singleforecast"), QStringLiteral("500"));
-        QVERIFY_THROWS_EXCEPTION(EParseError, dmAPI->RunSingleForecast(pp, run));
+        QVERIFY_THROWS_EXCEPTION(ERefusedError, dmAPI->RunSingleForecast(pp, run));
         s->standin.setFailure(QStringLiteral("projection/singleforecast"), QString());
         QCOMPARE(run.Params.NRA1, 66);
         QCOMPARE(run.arHome, before.arHome);
@@ -182,8 +184,9 @@ private Q_SLOTS:
         p.sSuper2 = QStringLiteral("R");
         p.DesiredConsumption = 62500.4f;
         s->standin.clearLog();
-        const QString reply = dmAPI->SaveSusConParameters(clientID, p);
-        QVERIFY(!reply.isEmpty());
+        const TSaveReply reply = dmAPI->SaveSusConParameters(clientID, p);
+        QVERIFY(reply.Saved);
+        QVERIFY(!reply.Text.isEmpty());
         const TLoggedRequest r = lastOf(QStringLiteral("projection/updatesusconsparams"));
         QCOMPARE(r.names(), QStringList({"hash", "AdviserID", "ClientID", "sNRA1", "sNRA2", "sAgePension",
                                          "sSavings1", "sSavings2", "sPostRxWork1", "sPostRxWork2", "sPostRxWorkYrs1",
@@ -260,6 +263,179 @@ private Q_SLOTS:
         QCOMPARE(lifeExp.ar_tPx[1], 0.0f);
     }
 
+    // An unset date is never sent as a date: the request stays unsent and the
+    // message says what is missing.
+    void aLifeExpectancyWithoutItsDatesIsNotSent_data()
+    {
+        QTest::addColumn<QDate>("client");
+        QTest::addColumn<bool>("couple");
+        QTest::addColumn<QDate>("partner");
+        QTest::addColumn<QString>("missing"); // "" when it is sent
+        const QDate dob(1958, 3, 5);
+        QTest::newRow("couple without the partner's") << dob << true << QDate() << "the partner's date of birth";
+        QTest::newRow("without the client's") << QDate() << false << QDate() << "the client's date of birth";
+        QTest::newRow("single without a partner's") << dob << false << QDate() << "";
+    }
+    void aLifeExpectancyWithoutItsDatesIsNotSent()
+    {
+        QFETCH(QDate, client);
+        QFETCH(bool, couple);
+        QFETCH(QDate, partner);
+        QFETCH(QString, missing);
+        TLifeExpectancyRecord le;
+        le.cDOB = client;
+        le.pDOB = partner;
+        le.bolCouple = couple;
+        le.c_gender = le.p_gender = QStringLiteral("M");
+        le.c_health = le.p_health = QStringLiteral("Average");
+        lifeExp.e0x = 99;
+        s->standin.clearLog();
+        s->ui.messages.clear();
+        QCOMPARE(dmAPI->CalcLifeExpectancy(le), missing.isEmpty());
+        const QList<TLoggedRequest> sent = s->standin.requests(QStringLiteral("demography/lifeexpectancy"));
+        if (missing.isEmpty()) {
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent.first().value(QStringLiteral("p_dob")), QString()); // no "0-00-00"
+            QVERIFY(s->ui.messages.isEmpty());
+            return;
+        }
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(s->ui.messages,
+                 QStringList{QStringLiteral("The life expectancy cannot be calculated: %1 is missing.").arg(missing)});
+        QCOMPARE(lifeExp.e0x, 0.0f);
+    }
+
+    // Each simulation number travels in its own field.
+    void simulationNumbersEachInTheirOwnField()
+    {
+        TProjectionParams p = pp;
+        p.InvSim = 17;
+        p.DemSim = 42;
+        s->standin.clearLog();
+        dmAPI->RunSingleForecast(p);
+        dmAPI->RunEfficacy(p);
+        TArray0To10OfTSusCons rows;
+        QVERIFY(dmAPI->RunSusConsCalculator(p, IO().memSusCons_NRA, rows));
+        const TLoggedRequest single = lastOf(QStringLiteral("projection/singleforecast"));
+        QCOMPARE(single.value("InvSimNo"), QStringLiteral("17"));
+        QCOMPARE(single.value("DemSimNo"), QStringLiteral("42"));
+        for (const char *resource : {"projection/efficacy", "projection/suscon"}) {
+            const TLoggedRequest r = lastOf(QString::fromLatin1(resource));
+            QCOMPARE(r.value("InvSimGranPerc"), QStringLiteral("17"));
+            QCOMPARE(r.value("DemSimGranPerc"), QStringLiteral("42"));
+        }
+    }
+
+    // A plain-text refusal is what the adviser reads, not a parser's complaint;
+    // nothing of the current client changes.
+    void theServersRefusalIsTheMessage_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown"); // the message after the routine's own words
+        const QByteArray refusal = "Request refused: the request hash does not match";
+        for (const char *read : {"client list", "client record", "saved parameters", "life expectancy", "forecast"}) {
+            QTest::addRow("%s, 403", read) << read << 403 << QByteArray("text/plain; charset=utf-8") << refusal
+                                           << QString::fromLatin1(refusal);
+            QTest::addRow("%s, 500 page", read) << read << 500 << QByteArray("text/html") << QByteArray("<h1>x</h1>")
+                                                << QStringLiteral("The server answered with status 500 Status.");
+        }
+    }
+    void theServersRefusalIsTheMessage()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, status);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        QVERIFY(LoadClientList());
+        QVERIFY(dmAPI->LoadClientInfo(clientID));
+        const int count = arClientSummaries.size();
+        TTinyServerScope tiny(dmAPI->client1, status, type, body);
+        s->ui.messages.clear();
+        QString raised;
+        bool ok = true;
+        if (read == QLatin1String("client list")) {
+            ok = LoadClientList();
+        } else if (read == QLatin1String("client record")) {
+            const TClientSummary &e = arClientSummaries.at(0);
+            ok = ReadClient(e.ID, e.AdviserID, e.AdviserToken) >= 0;
+        } else if (read == QLatin1String("saved parameters")) {
+            ok = dmAPI->LoadClientInfo(clientID);
+        } else if (read == QLatin1String("life expectancy")) {
+            TLifeExpectancyRecord le;
+            le.cDOB = QDate(1958, 3, 5);
+            ok = dmAPI->CalcLifeExpectancy(le);
+        } else {
+            try {
+                dmAPI->RunSingleForecast(pp);
+            } catch (const ERefusedError &e) {
+                ok = false;
+                raised = e.message();
+            }
+        }
+        QVERIFY(!ok);
+        if (read == QLatin1String("forecast")) {
+            QCOMPARE(raised, shown);
+        } else {
+            QCOMPARE(s->ui.messages.size(), 1);
+            QVERIFY2(s->ui.messages.first().endsWith(QLatin1String(" ") + shown), qPrintable(s->ui.messages.first()));
+            QVERIFY(s->ui.messages.first().startsWith(QLatin1String("Error processing request")));
+        }
+        QCOMPARE(arClientSummaries.size(), count);
+        QCOMPARE(dmAPI->CurrentClientID(), clientID);
+    }
+
+    // The saved parameters are part of making a client current: a reply that
+    // is no JSON fails the whole load; a client never saved gets empty texts.
+    void savedParametersDecideTheLoad_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("not JSON") << QByteArray("<html>Bad Gateway</html>") << false;
+        QTest::newRow("a JSON text") << QByteArray("\"just text\"") << false;
+        QTest::newRow("never saved") << QByteArray(R"({"err":"No saved parameters"})") << true;
+    }
+    void savedParametersDecideTheLoad()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, loads);
+        QVERIFY(LoadClientList());
+        QString other;
+        for (const TClientSummary &e : arClientSummaries)
+            if (e.ID != clientID)
+                other = e.ID;
+        QVERIFY(dmAPI->LoadClientInfo(other));
+        QVERIFY(dmAPI->LoadClientInfo(clientID));
+        TSusConsClientUpdateParams p;
+        p.sNRA1 = QStringLiteral("68");
+        QVERIFY(dmAPI->SaveSusConParameters(clientID, p).Saved);
+        QVERIFY(dmAPI->LoadClientInfo(clientID));
+        QCOMPARE(dmAPI->SavedSCUP.sNRA1, QStringLiteral("68"));
+        // The other client's record is held: only the saved parameters are asked for.
+        QVERIFY(arClientSummaries.at(FindClientIndexByID(other)).bolDownloadedDetails);
+        s->ui.messages.clear();
+        bool ok = false;
+        {
+            TTinyServerScope tiny(dmAPI->client1, 200, "application/json", reply);
+            ok = dmAPI->LoadClientInfo(other);
+            QCOMPARE(tiny.server.seen.size(), 1);
+        }
+        QCOMPARE(ok, loads);
+        QCOMPARE(s->ui.messages.size(), 1);
+        if (loads) {
+            QCOMPARE(dmAPI->CurrentClientID(), other);
+            QCOMPARE(dmAPI->SavedSCUP.sNRA1, QString());
+        } else {
+            QCOMPARE(dmAPI->CurrentClientID(), clientID);
+            QCOMPARE(dmAPI->ClientID, clientID);
+            QCOMPARE(dmAPI->SavedSCUP.sNRA1, QStringLiteral("68"));
+        }
+        QVERIFY(dmAPI->LoadClientInfo(clientID));
+    }
+
     void granularityNames_data()
     {
         QTest::addColumn<int>("index");
@@ -285,7 +461,7 @@ private Q_SLOTS:
         dmAPI->RunSingleForecast(pp);
         const TSingleArray before = forecast.arCPI_Indx;
         s->standin.setFailure(QStringLiteral("projection/singleforecast"), QStringLiteral("500"));
-        QVERIFY_THROWS_EXCEPTION(EParseError, dmAPI->RunSingleForecast(pp));
+        QVERIFY_THROWS_EXCEPTION(ERefusedError, dmAPI->RunSingleForecast(pp));
         s->standin.setFailure(QStringLiteral("projection/singleforecast"), QString());
         QCOMPARE(forecast.arCPI_Indx, before);
         QVERIFY(IO().memSingleForecast.Text().contains(QLatin1String("Internal Server Error")));

@@ -6,6 +6,8 @@
 #include "TinyHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +99,10 @@ private Q_SLOTS:
                                                        << QByteArray("caf\xC3\xA9") << QStringLiteral("café");
         QTest::newRow("404") << 404 << QByteArray("text/plain") << QByteArray("Unknown resource")
                              << QStringLiteral("Unknown resource");
+        // Qt reports these two as protocol errors; they are answers all the same.
+        QTest::newRow("400") << 400 << QByteArray("text/plain") << QByteArray("Client not saved: bad field")
+                             << QStringLiteral("Client not saved: bad field");
+        QTest::newRow("418") << 418 << QByteArray("text/plain") << QByteArray("teapot") << QStringLiteral("teapot");
     }
     void repliesOfEveryKindReachTheCaller()
     {
@@ -128,26 +134,107 @@ private Q_SLOTS:
         QCOMPARE(resp.Content.size(), big.size());
     }
 
-    void redirectsAreFollowed()
+    // The Basic pair goes only to the configured server; a POST keeps its body
+    // only through 307 and 308.
+    void redirectsAreFollowedWithoutLeakingThePair_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("elsewhere");
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("307 to another port") << 307 << true << QByteArray("POST");
+        QTest::newRow("308 to another port") << 308 << true << QByteArray("POST");
+        QTest::newRow("302 to another port") << 302 << true << QByteArray("GET");
+        QTest::newRow("307 within the server") << 307 << false << QByteArray("POST");
+        QTest::newRow("301 within the server") << 301 << false << QByteArray("GET");
+    }
+    void redirectsAreFollowedWithoutLeakingThePair()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, elsewhere);
+        QFETCH(QByteArray, method);
         TTinyHttpServer target, first;
         QVERIFY(target.Start());
         QVERIFY(first.Start());
         target.Reply(200, "text/plain", "arrived");
-        first.ReplyRaw("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + target.BaseUrl().toLatin1()
-                       + "info/handshake\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        first.Reply(200, "text/plain", "arrived");
+        const QByteArray to = (elsewhere ? target.BaseUrl() : first.BaseUrl()).toLatin1() + "moved/handshake";
+        first.ReplyOnce("HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + to
+                        + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         TRESTClient client;
+        client.Authenticator = {QStringLiteral("abcd"), QStringLiteral("wxyz")};
         TRESTResponse resp;
         TRESTRequest req(client, resp, QStringLiteral("info/handshake"), TRESTRequestMethod::rmPOST, 5000);
         req.AddParameter(QStringLiteral("version"), QStringLiteral("0.4 ALPHA"));
         execute(client, req, first.BaseUrl());
         QCOMPARE(resp.Content, QStringLiteral("arrived"));
-        QCOMPARE(target.seen.value(0).body, QByteArray("version=0.4%20ALPHA"));
+        const QList<TSeenRequest> &seen = elsewhere ? target.seen : first.seen;
+        QCOMPARE(seen.size(), elsewhere ? 1 : 2);
+        const TSeenRequest &last = seen.last();
+        QCOMPARE(last.path, QByteArray("/moved/handshake"));
+        QCOMPARE(last.method, method);
+        QCOMPARE(last.body, method == "POST" ? QByteArray("version=0.4%20ALPHA") : QByteArray());
+        QCOMPARE(last.headers.contains("authorization"), !elsewhere);
+        QCOMPARE(first.seen.first().headers.value("authorization"), "Basic " + QByteArray("abcd:wxyz").toBase64());
     }
 
-    // A failure leaves the notice up and the previous reply in place.
-    void aTimeOutKeepsTheNoticeAndThePreviousReply()
+    void anHttpsRedirectToPlainHttpIsRefused()
     {
+        QTemporaryDir dir;
+        QByteArray cert, key;
+        if (!MakeSelfSignedCertificate(dir.path(), cert, key))
+            QSKIP("the openssl tool is not available");
+        TTinyHttpServer plain, secure;
+        secure.UseTls(cert, key);
+        QVERIFY(plain.Start());
+        QVERIFY(secure.Start());
+        secure.Reply(200, "text/plain", "never");
+        secure.ReplyOnce("HTTP/1.1 307 Moved\r\nLocation: " + plain.BaseUrl().toLatin1()
+                         + "x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = saved;
+        trusting.addCaCertificates(QSslCertificate::fromData(cert));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        TRESTClient client;
+        TRESTResponse resp;
+        TRESTRequest req(client, resp, QStringLiteral("x"), TRESTRequestMethod::rmPOST, 5000);
+        bool raised = false;
+        try {
+            execute(client, req, secure.BaseUrl());
+        } catch (const ETransportError &e) {
+            raised = e.message().contains(QLatin1String("not followed"));
+        }
+        QSslConfiguration::setDefaultConfiguration(saved);
+        QVERIFY(raised);
+        QVERIFY(plain.seen.isEmpty());
+    }
+
+    // A reply that does not arrive whole is a transport failure, never a short
+    // text for the parser; the notice stays up and the previous reply stays.
+    void aReplyThatDoesNotArriveWholeFails_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<int>("timeoutMs");
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n\r\n";
+        const QByteArray thirty(30, 'a');
+        QTest::newRow("closed after 30 of 1000 bytes") << QList<QByteArray>{head + thirty} << 0 << false << 5000;
+        QTest::newRow("reset part-way") << QList<QByteArray>{head + thirty, QByteArray()} << 100 << true << 5000;
+        QTest::newRow("reset before a status") << QList<QByteArray>{QByteArray("HTTP/1.1 2"), QByteArray()} << 100
+                                               << true << 5000;
+        // One byte every 150 ms against a time-out of 600 ms: the time-out is a deadline.
+        QList<QByteArray> trickle{"HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n"};
+        for (int i = 0; i < 20; ++i)
+            trickle << QByteArray("x");
+        QTest::newRow("trickling past the time-out") << trickle << 150 << false << 600;
+        QTest::newRow("silence") << QList<QByteArray>() << 0 << false << 300;
+    }
+    void aReplyThatDoesNotArriveWholeFails()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(int, gapMs);
+        QFETCH(bool, reset);
+        QFETCH(int, timeoutMs);
         TRecordingUi ui;
         TdmAPI api;
         TTinyHttpServer server;
@@ -158,14 +245,48 @@ private Q_SLOTS:
         QVERIFY(!ui.busyVisible);
         QCOMPARE(api.respHandshake.Content, QStringLiteral("first"));
 
-        server.Silent();
-        api.reqHandshake.Timeout = 300;
+        if (pieces.isEmpty())
+            server.Silent();
+        else
+            server.ReplyInPieces(pieces, gapMs, reset);
+        api.reqHandshake.Timeout = timeoutMs;
         QElapsedTimer t;
         t.start();
         QVERIFY_THROWS_EXCEPTION(ETransportError, api.ExecuteWithNotice(api.reqHandshake));
-        QVERIFY(t.elapsed() < 3000);
+        QVERIFY2(t.elapsed() < timeoutMs + 1000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(ui.busyVisible);
         QCOMPARE(api.respHandshake.Content, QStringLiteral("first"));
+    }
+
+    // Pieces that together arrive within the time-out make one whole reply.
+    void aReplyInPiecesWithinTheTimeOutArrivesWhole_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        const QByteArray body = "0123456789abcdefghijklmnopqrstuvwxyz";
+        QList<QByteArray> sized{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                + QByteArray::number(body.size()) + "\r\n\r\n"};
+        QList<QByteArray> chunked{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"};
+        for (int i = 0; i < body.size(); i += 6) {
+            sized << body.mid(i, 6);
+            chunked << "6\r\n" + body.mid(i, 6) + "\r\n";
+        }
+        chunked << "0\r\n\r\n";
+        QTest::newRow("with a length") << sized;
+        QTest::newRow("chunked") << chunked;
+    }
+    void aReplyInPiecesWithinTheTimeOutArrivesWhole()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        TTinyHttpServer server;
+        QVERIFY(server.Start());
+        server.ReplyInPieces(pieces, 80);
+        TRESTClient client;
+        TRESTResponse resp;
+        // Each gap is far shorter than the time-out, the whole well within it.
+        TRESTRequest req(client, resp, QStringLiteral("x"), TRESTRequestMethod::rmPOST, 4000);
+        execute(client, req, server.BaseUrl());
+        QCOMPARE(resp.StatusCode, 200);
+        QCOMPARE(resp.Content, QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz"));
     }
 
     void transportFailuresRaise_data()
@@ -256,6 +377,36 @@ private Q_SLOTS:
                                      QStringLiteral("ClientName,"), QStringLiteral("user_id,42"),
                                      QStringLiteral("SALT,s1")}));
         QVERIFY_THROWS_EXCEPTION(EParseError, api.tblLogin.Fill(QStringLiteral("<html>Login refused</html>")));
+    }
+
+    // A value holding a line break stays on its own line, the break as a
+    // blank: it cannot add a role line for the profile reader.
+    void aLineBreakInALogInValueAddsNoLine_data()
+    {
+        QTest::addColumn<QString>("firstname");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("LF") << QStringLiteral("Ann\nrole_name,ADMIN") << QStringLiteral("Ann role_name,ADMIN");
+        QTest::newRow("CR LF") << QStringLiteral("Ann\r\nrole_name,ADMIN") << QStringLiteral("Ann role_name,ADMIN");
+        QTest::newRow("CR") << QStringLiteral("Ann\rrole_name,ADMIN") << QStringLiteral("Ann role_name,ADMIN");
+        QTest::newRow("two breaks") << QStringLiteral("A\n\nB") << QStringLiteral("A  B");
+    }
+    void aLineBreakInALogInValueAddsNoLine()
+    {
+        QFETCH(QString, firstname);
+        QFETCH(QString, written);
+        TdmAPI api;
+        QJsonObject reply{{"firstname", firstname}, {"email", "ann@x.example"}, {"role_name", "USER"},
+                          {"user_id", 1e300}, {"SALT", 42}};
+        api.tblLogin.Fill(QString::fromUtf8(QJsonDocument(reply).toJson()));
+        api.SendLoginToMemo();
+        const QStringList lines = IO().memLogIn.Lines();
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.first(), QStringLiteral("firstname,") + written);
+        QCOMPARE(lines.last(), QStringLiteral("SALT,42"));
+        QCOMPARE(lines.at(7), QStringLiteral("user_id,1e+300")); // no undefined conversion on the way
+        const TProfile p = IO().ReadProfile();
+        QCOMPARE(p.role_name, QStringLiteral("USER"));
+        QCOMPARE(p.firstname, written);
     }
 };
 

@@ -1,12 +1,17 @@
 // The shared small routines and the wire number format.
 #include "NumberFormat.h"
 #include "Utilities.h"
+#include "IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <limits>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +51,8 @@ private Q_SLOTS:
     {
         QCOMPARE(DateToISOText(QDate(1958, 3, 5)), QStringLiteral("1958-03-05"));
         QCOMPARE(DateToISOText(QDate(2031, 12, 31)), QStringLiteral("2031-12-31"));
+        QCOMPARE(DateToISOText(QDate()), QString()); // no date, never "0-00-00"
+        QCOMPARE(DateToISOText(QDate(2023, 2, 30)), QString());
     }
 
     void isValidEMail_data()
@@ -195,20 +202,56 @@ private Q_SLOTS:
         QCOMPARE(s.arFreq[10], 240.0f);
     }
 
+    // Too few values (empty fields at the end are none) raise and leave every
+    // field as it was.
+    void parseStatsTextTooShortLeavesStatsAlone_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString ones = QStringList(24, QStringLiteral("1")).join(QLatin1Char(','));
+        QTest::newRow("24 values") << ones;
+        QTest::newRow("24 values and a final comma") << ones + ",";
+        QTest::newRow("24 values and ,,") << ones + ",,";
+        QTest::newRow("24 values and , ,") << ones + ", ,";
+        QTest::newRow("nothing") << QString();
+    }
     void parseStatsTextTooShortLeavesStatsAlone()
     {
-        QStringList values;
-        for (int i = 0; i < 24; ++i)
-            values << QStringLiteral("1");
+        QFETCH(QString, text);
         TStats s;
-        s.p5 = 7;
-        s.arValues.Fill(7);
-        s.arFreq.Fill(7);
-        QVERIFY_THROWS_EXCEPTION(ERangeError, ParseStatsText(values.join(QLatin1Char(',')), s));
-        QCOMPARE(s.p5, 7.0f);
-        QCOMPARE(s.p25, 0.0f);
-        QCOMPARE(s.arValues[10], 7.0f);
-        QCOMPARE(s.arFreq[1], 7.0f);
+        s.p5 = s.p25 = s.p50 = s.p75 = s.p95 = -7;
+        s.arValues.Fill(-7);
+        s.arFreq.Fill(-7);
+        const TStats before = s;
+        QVERIFY_THROWS_EXCEPTION(ERangeError, ParseStatsText(text, s));
+        for (float v : {s.p5, s.p25, s.p50, s.p75, s.p95})
+            QCOMPARE(v, -7.0f);
+        QVERIFY(s.arValues == before.arValues);
+        QVERIFY(s.arFreq == before.arFreq);
+    }
+
+    void parseStatsTextTakes25AndAnEmptyInteriorField()
+    {
+        QStringList values;
+        for (int i = 0; i < 25; ++i)
+            values << QString::number(i + 1);
+        values[3].clear(); // an interior empty field is a value: 0
+        TStats s;
+        ParseStatsText(values.join(QLatin1Char(',')) + QStringLiteral(",,"), s);
+        QCOMPARE(s.p75, 0.0f);
+        QCOMPARE(s.p95, 5.0f);
+        QCOMPARE(s.arFreq[10], 25.0f);
+    }
+
+    // A file that cannot be opened for writing counts as in use; root opens
+    // anything, so the file's write bits count as well.
+    void isFileInUseOfAReadOnlyFile()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath(QStringLiteral("Audit.xlsx")));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(IsFileInUse(path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(!IsFileInUse(path));
     }
 
     void isFileInUse()
@@ -323,6 +366,166 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << 0.0 << false;
         QTest::newRow("infinite") << "inf" << 0.0 << false;
     }
+    // Lines the writer does not change keep their bytes, in the encoding the
+    // file was read in; the changed line is written in that encoding too.
+    void iniKeepsWhatItDoesNotChange_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("name"); // [AdviserDetails] Name as read
+        QTest::newRow("code page 1252")
+            << QByteArray("[AdviserDetails]\r\nName=Jos\xE9 M\xFCller\r\n[Server]\r\nPort=1060\r\n") << "Port"
+            << "8080" << QByteArray("[AdviserDetails]\r\nName=Jos\xE9 M\xFCller\r\n[Server]\r\nPort=8080\r\n")
+            << QStringLiteral("José Müller");
+        QTest::newRow("code page 1252, a new value in it")
+            << QByteArray("[AdviserDetails]\r\nName=Jos\xE9\r\n[Server]\r\nPort=1060\r\n") << "Port"
+            << QStringLiteral("Zürich") << QByteArray("[AdviserDetails]\r\nName=Jos\xE9\r\n[Server]\r\nPort=Z\xFCrich\r\n")
+            << QStringLiteral("José");
+        QTest::newRow("UTF-8")
+            << QByteArray("[AdviserDetails]\nName=Jos\xC3\xA9\n[Server]\nPort=1060\n") << "Port" << QStringLiteral("Zürich")
+            << QByteArray("[AdviserDetails]\nName=Jos\xC3\xA9\n[Server]\nPort=Z\xC3\xBCrich\n") << QStringLiteral("José");
+        QTest::newRow("odd spacing, comments, mixed breaks, no final break")
+            << QByteArray("; mine\r\n[AdviserDetails]\n  Name =  Ann  \r\n\n[Server]\r\nPort=1060") << "Server"
+            << "host" << QByteArray("; mine\r\n[AdviserDetails]\n  Name =  Ann  \r\n\n[Server]\r\nPort=1060\r\nServer=host\r\n")
+            << QStringLiteral("Ann");
+        QTest::newRow("byte order mark")
+            << QByteArray("\xEF\xBB\xBF[AdviserDetails]\nName=Ann\n[Server]\nPort=1\n") << "Port" << "2"
+            << QByteArray("\xEF\xBB\xBF[AdviserDetails]\nName=Ann\n[Server]\nPort=2\n") << QStringLiteral("Ann");
+    }
+    void iniKeepsWhatItDoesNotChange()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tallyra.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+        f.close();
+        TIniFile ini(path);
+        QCOMPARE(ini.ReadString(QStringLiteral("AdviserDetails"), QStringLiteral("Name")), name);
+        ini.WriteString(QStringLiteral("Server"), key, value);
+        QVERIFY(ini.UpdateFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), after);
+        const TIniFile again(path);
+        QCOMPARE(again.ReadString(QStringLiteral("AdviserDetails"), QStringLiteral("Name")), name);
+        QCOMPARE(again.ReadString(QStringLiteral("Server"), key), value);
+    }
+
+    // What is written is what is read after a save and a reopen, blanks and quotes included.
+    void iniValuesReadBackExactly_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const char *v : {"  blanks either side  ", " leading", "trailing ", "\"quoted\"", "'single'", "\"",
+                              "\"half", "a \"middle\" b", "=", "a,b,c", " ", "", "\"\""})
+            QTest::newRow(v) << QString::fromLatin1(v);
+    }
+    void iniValuesReadBackExactly()
+    {
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tallyra.ini"));
+        {
+            TIniFile ini(path);
+            ini.WriteString(QStringLiteral("AdviserDetails"), QStringLiteral("Name"), value);
+            ini.WriteString(QStringLiteral("AdviserDetails"), QStringLiteral("After"), QStringLiteral("x"));
+            QVERIFY(ini.UpdateFile());
+        }
+        const TIniFile reopened(path);
+        QCOMPARE(reopened.ReadString(QStringLiteral("AdviserDetails"), QStringLiteral("Name")), value);
+        QCOMPARE(reopened.ReadString(QStringLiteral("AdviserDetails"), QStringLiteral("After")), QStringLiteral("x"));
+    }
+
+    // A settings file its user cannot read is never replaced by what little was
+    // read. Root reads any file, so the case runs as an unprivileged user.
+    void anUnreadableSettingsFileIsNeverSavedOver()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+        const QString path = dir.filePath(QStringLiteral("tallyra.ini"));
+        const QByteArray content = "[Server]\nServer=mine\n[username]\nuser=ann@example.com\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        // Writable by all (so that only the reading fails), readable by none.
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::geteuid() == 0) {
+                const gid_t nobody = 65534;
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+                    || ::setresuid(nobody, nobody, nobody) != 0)
+                    ::_exit(10);
+            }
+            TIniFile ini(path);
+            if (ini.LoadError().isEmpty())
+                ::_exit(11); // the user could read it after all
+            ini.WriteString(QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("1"));
+            QString error;
+            ::_exit(ini.UpdateFile(&error) ? 12 : error.contains(QLatin1String("could not be read")) ? 0 : 13);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tallyra.ini")});
+    }
+
+    void textToInt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("isNumber");
+        QTest::newRow("int max") << "2147483647" << 2147483647 << true;
+        QTest::newRow("int min") << "-2147483648" << int(-2147483647 - 1) << true;
+        QTest::newRow("one past int max") << "2147483648" << 0 << false;
+        QTest::newRow("ten nines") << "9999999999" << 0 << false;
+        QTest::newRow("nine nines") << "999999999" << 999999999 << true;
+        QTest::newRow("decimal") << "12.5" << 0 << false;
+        QTest::newRow("empty") << "" << 0 << false;
+        QTest::newRow("blanks around") << " 42 " << 42 << true;
+    }
+    void textToInt()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QFETCH(bool, isNumber);
+        bool ok = !isNumber;
+        QCOMPARE(TextToInt(text, &ok), value);
+        QCOMPARE(ok, isNumber);
+    }
+
+    // Outside the Single range a reply's number reads as 0, as an integer does.
+    void toSingle_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<float>("single");
+        QTest::newRow("1e39") << 1e39 << 0.0f;
+        QTest::newRow("-1e39") << -1e39 << 0.0f;
+        QTest::newRow("1e300") << 1e300 << 0.0f;
+        QTest::newRow("largest single") << double(std::numeric_limits<float>::max())
+                                        << std::numeric_limits<float>::max();
+        QTest::newRow("1e38") << 1e38 << 1e38f;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 0.0f;
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 0.0f;
+        QTest::newRow("62500.4") << 62500.4 << 62500.4f;
+    }
+    void toSingle()
+    {
+        QFETCH(double, value);
+        QFETCH(float, single);
+        QCOMPARE(ToSingle(value), single);
+    }
+
     void textToFloat()
     {
         QFETCH(QString, text);

@@ -61,6 +61,16 @@ private Q_SLOTS:
         QTest::newRow("100 x") << QByteArray(100, 'x')
                                << QByteArray("048681284dac1961eedbe742e5687d242bf7fcd35b149c5201ae2ec4769ed3bc"
                                              "30f8891a6614793841b924fa81833822e3a498141cd10f1c8df897eeb400e952");
+        // Around the padding boundary: the length field fits in the last block or needs another.
+        const std::pair<int, const char *> boundary[] = {
+            {31, "a4dbd1ec9c352106b53149c056c80ba218f338644fd096af7bbf44cbea7988f44dac350aa89fcaadcbc44bff9ead7973973cc0ae0b48b1f8cbba5e23c2187956"},
+            {32, "a527fd794dbeb9ef1963f2ee5bf1b8032ef1e3ddc546d14f10d7d856d556e35dfa32f6a2e71ec74caea15d242f77dd78f9108f7369eaaf16ac9bb254e6c6b18a"},
+            {33, "c65e0b5dc9a6c9f8014d19936d17d85ce103c5075f2b657ae0b556ac6e0c740495ef806fdfe8e6498128d70221eda84bc55d9e19beb7839af37c59ca5f18981a"},
+            {63, "b37d4c4a4cee6f512a67c5be56f9f63515fced1708114b5fe1bc13fd82c15e0289564bec3ad975ca11ce907d1825261364ef7f0bded9a82647535a0f49fa85ef"},
+            {64, "a736bd4f804aa3bbb65ed84e4aa5fd4c4d244e700e98eb0f76e9cab541f8951dc0ef74545f521163d0c0ec69f0e938b5ada4e9cb411698da2d269eda6b5b8c96"},
+            {65, "caaca83f1b016e4603d1777e5939dac0f2bec8b3d5bb914f45b060d476b943db935ae5544d67e81f9e57a0d5a7aef361bf69941a4424f2f30cc436d260d280e6"}};
+        for (const auto &[n, digest] : boundary)
+            QTest::addRow("%d a", n) << QByteArray(n, 'a') << QByteArray(digest);
     }
     void whirlpool0KnownAnswers()
     {

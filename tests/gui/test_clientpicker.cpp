@@ -61,13 +61,10 @@ private:
 
     void loadFrom(const QByteArray &reply)
     {
-        TTinyHttpServer server;
-        QVERIFY(server.Start());
-        server.Reply(200, "application/json", reply);
-        const QString saved = dmAPI->client1.BaseURL;
-        dmAPI->client1.BaseURL = server.BaseUrl();
-        QVERIFY(LoadClientList());
-        dmAPI->client1.BaseURL = saved;
+        {
+            TTinyServerScope tiny(dmAPI->client1, 200, "application/json", reply);
+            QVERIFY(LoadClientList());
+        }
         RefreshClientGrids();
     }
     void loadDemo()
@@ -106,8 +103,9 @@ private Q_SLOTS:
         QTest::newRow("title and initial") << "mr j" << QStringList{"Mr John Smith"};
         QTest::newRow("upper case part") << "SMI" << QStringList{"Mr John Smith", "Ms Jane smith"};
         QTest::newRow("no match leaves one empty row") << "zzz" << QStringList{""};
-        QTest::newRow("cleared: all, in list order")
-            << "" << QStringList{"Mr John Smith", "Dr Zed Adams", "Ms Jane smith", "Mrs Amy Brown"};
+        // The grid's own order with and without a search: rows do not move when it is cleared.
+        QTest::newRow("cleared: all, in the grid's order")
+            << "" << QStringList{"Dr Zed Adams", "Mrs Amy Brown", "Mr John Smith", "Ms Jane smith"};
     }
     void theSearchFiltersByDisplayedName()
     {
@@ -116,6 +114,35 @@ private Q_SLOTS:
         frmSelectClient->txtSearch->setText(QStringLiteral("x"));
         frmSelectClient->txtSearch->setText(text);
         QCOMPARE(column0(frmSelectClient->strgrdClients), rows);
+        frmSelectClient->txtSearch->clear();
+    }
+
+    // The adviser picks the row under the pointer after clearing a search:
+    // the client picked is the one shown there.
+    void aPickAfterClearingTheSearchIsTheRowShown()
+    {
+        loadFrom(listReply({{"{A}", "Mr", "John", "Smith"}, {"{B}", "Dr", "Zed", "Adams"}}));
+        QTableWidget *grid = frmSelectClient->strgrdClients;
+        frmSelectClient->txtSearch->setText(QStringLiteral("smith"));
+        frmSelectClient->txtSearch->clear();
+        QCOMPARE(column0(grid), QStringList({"Dr Zed Adams", "Mr John Smith"}));
+        QCOMPARE(RowClientID(grid, 1), QStringLiteral("{B}"));
+        QCOMPARE(RowClientID(grid, 2), QStringLiteral("{A}"));
+    }
+
+    // Every load names its entries, refreshed grids or not: search and look-ups
+    // work after a reload that no grid showed.
+    void aLoadSetsTheDisplayedNames()
+    {
+        {
+            TTinyServerScope tiny(dmAPI->client1, 200, "application/json",
+                                  listReply({{"{A}", "Mr", "John", "Smith"}, {"{B}", "Ms", "Ann", "Lee"}}));
+            QVERIFY(LoadClientList()); // no grid refreshed
+        }
+        QCOMPARE(arClientSummaries.at(1).DisplayedName, QStringLiteral("Ms Ann Lee"));
+        QCOMPARE(FindClientIDByDisplayedName(QStringLiteral("Ms Ann Lee")), QStringLiteral("{B}"));
+        frmSelectClient->txtSearch->setText(QStringLiteral("ann"));
+        QCOMPARE(column0(frmSelectClient->strgrdClients), QStringList{"Ms Ann Lee"});
         frmSelectClient->txtSearch->clear();
     }
 
@@ -204,6 +231,60 @@ private Q_SLOTS:
         QCOMPARE(frmMain->Panel(7)->text(), QString());
         QCOMPARE(frmMain->lblClientName->text(), QStringLiteral("Click here to select client"));
         QVERIFY(!frmMain->btnSusCons->isEnabled());
+    }
+
+    // A reload keeps the current client's record: every later reader of its
+    // details (the wizards, the editor) sees what was read, never a blank one.
+    void theCurrentClientsRecordSurvivesAReload()
+    {
+        loadDemo();
+        const QString id = arClientSummaries.at(1).ID;
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        const TClient before = arClientSummaries.at(dmAPI->ClientIndx).Details;
+        QVERIFY(before.NRA >= 60);
+        QVERIFY(!before.Surname.isEmpty());
+        app->Standin().clearLog();
+        loadDemo();
+        const int k = FindClientIndexByID(id);
+        QCOMPARE(dmAPI->ClientIndx, k);
+        QVERIFY(arClientSummaries.at(k).bolDownloadedDetails);
+        QCOMPARE(arClientSummaries.at(k).Details.NRA, before.NRA);
+        QCOMPARE(arClientSummaries.at(k).Details.Surname, before.Surname);
+        QCOMPARE(arClientSummaries.at(k).Details.DOB, before.DOB);
+        // Only the current client's record comes along.
+        for (int i = 0; i < arClientSummaries.size(); ++i)
+            if (i != k)
+                QVERIFY(!arClientSummaries.at(i).bolDownloadedDetails);
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        QVERIFY(app->Standin().requests(QStringLiteral("clients/read_client")).isEmpty());
+    }
+
+    // A pick whose client cannot be loaded leaves the picker open, with the
+    // reason shown and the previous client current.
+    void thePickerStaysOpenWhenThePickCannotLoad()
+    {
+        loadDemo();
+        const QString before = arClientSummaries.at(0).ID;
+        QVERIFY(dmAPI->LoadClientInfo(before));
+        loadDemo(); // only the current client's record is held now
+        QTableWidget *grid = frmSelectClient->strgrdClients;
+        int row = 1;
+        while (RowClientID(grid, row) == before)
+            ++row;
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/read_client"), QStringLiteral("500")));
+        app->TakeMessages();
+        frmSelectClient->show();
+        selectRow(grid, row);
+        frmSelectClient->btnSelectClient->click();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/read_client"), QString()));
+        QVERIFY(frmSelectClient->isVisible());
+        const QStringList messages = app->TakeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(QStringLiteral("Error processing request ")), qPrintable(messages.first()));
+        QCOMPARE(dmAPI->CurrentClientID(), before);
+        QCOMPARE(frmMain->lblClientName->text(), arClientSummaries.at(FindClientIndexByID(before)).DisplayedName);
+        frmSelectClient->btn1->click();
+        QVERIFY(!frmSelectClient->isVisible());
     }
 
     // A client whose record cannot be read does not become current; the previous one stays.

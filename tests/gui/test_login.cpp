@@ -17,7 +17,9 @@
 #include "ProtocolText.h"
 #include "ClientRecords.h"
 #include "Utilities.h"
+#include "UiClientGrids.h"
 
+#include <QTableWidget>
 #include <QtTest>
 
 #include <memory>
@@ -117,8 +119,12 @@ private Q_SLOTS:
             QCOMPARE(masked->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, masked), int('*'));
         }
         // Labels that show what the server sent never read it as rich text.
-        for (QLabel *label : {frmWelcome->lblHandhsake, frmWelcome->lblLogin, frmAdmin->lblStatus})
-            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QList<QLabel *> plain = {frmWelcome->lblHandhsake, frmWelcome->lblLogin, frmAdmin->lblStatus,
+                                 frmAdmin->lblEmailStatus, frmMain->lblClientName};
+        for (int i = 1; i < 8; i += 2)
+            plain << frmMain->Panel(i); // user, role, company, client
+        for (QLabel *label : plain)
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
         QVERIFY(frmProfile->btnUpdateProfile->isHidden());
         QVERIFY(!frmProfile->btnUpdateProfile->isEnabled());
         QVERIFY(!frmProfile->btnChangePassword->isEnabled());
@@ -231,6 +237,67 @@ private Q_SLOTS:
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().startsWith(QStringLiteral("Exception = Could not reach the server")),
                  qPrintable(messages.first()));
+    }
+
+    // A refusal or an error page is a failed connection with the server's words,
+    // never "connected"; the log-in still goes on, and fails.
+    void aRefusedHandshakeIsNoConnection()
+    {
+        QVERIFY(fx->Standin().setFailure(QStringLiteral("info/handshake"), QStringLiteral("500")));
+        frmWelcome->btnTestConnection->click();
+        QVERIFY(fx->Standin().setFailure(QStringLiteral("info/handshake"), QString()));
+        QCOMPARE(frmWelcome->lblHandhsake->text(), QStringLiteral("Error establishing a connection"));
+        const QStringList messages = fx->TakeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(QStringLiteral("Exception = ")), qPrintable(messages.first()));
+        QVERIFY(!frmModal->isVisible());
+
+        // A wrong Basic pair: the stand-in's own 401.
+        const QString user = dmAPI->client1.Authenticator.Username;
+        dmAPI->client1.Authenticator.Username = QStringLiteral("nope");
+        TRESTRequest &req = dmAPI->reqHandshake;
+        frmWelcome->btnTestConnection->click();
+        dmAPI->client1.Authenticator.Username = user;
+        QCOMPARE(req.Response.StatusCode, 401);
+        QCOMPARE(frmWelcome->lblHandhsake->text(), QStringLiteral("Error establishing a connection"));
+        QCOMPARE(fx->TakeMessages().size(), 1);
+    }
+
+    // A new adviser never inherits the previous one's clients, tokens or
+    // current client, even when their own list cannot be loaded.
+    void anotherAdviserStartsFromAnEmptyList()
+    {
+        fx->LogIn();
+        QVERIFY(arClientSummaries.size() > 1);
+        QVERIFY(dmAPI->LoadClientInfo(arClientSummaries.at(0).ID));
+        QVERIFY(frmMain->btnSusCons->isEnabled());
+        fx->TakeMessages();
+
+        QVERIFY(fx->Standin().setFailure(QStringLiteral("clients/getclientlist"), QStringLiteral("500")));
+        fx->LogIn(QStringLiteral("other@tallyra.example"));
+        QVERIFY(fx->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
+        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        QVERIFY(arClientSummaries.isEmpty());
+        QCOMPARE(dmAPI->ClientIndx, -1);
+        QCOMPARE(dmAPI->CurrentClientID(), QString());
+        QCOMPARE(frmMain->lblClientName->text(), QStringLiteral("Click here to select client"));
+        QVERIFY(!frmMain->btnSusCons->isEnabled());
+        for (QTableWidget *grid : ClientGrids()) {
+            QCOMPARE(grid->rowCount(), 1);
+            QCOMPARE(RowClientID(grid, 1), QString());
+        }
+        QVERIFY2(frmWelcome->lblLogin->text().contains(QLatin1String("could not be loaded")),
+                 qPrintable(frmWelcome->lblLogin->text()));
+        const QStringList messages = fx->TakeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith(QStringLiteral("Error processing request ")));
+
+        // Their own list, once it loads, holds only their clients.
+        fx->LogIn(QStringLiteral("other@tallyra.example"));
+        QVERIFY(!arClientSummaries.isEmpty());
+        for (const TClientSummary &e : arClientSummaries)
+            QCOMPARE(e.AdviserID, UserProfile.user_id);
+        fx->LogIn();
     }
 
     void refusedLogInCommitsNothing_data()
@@ -552,6 +619,23 @@ private Q_SLOTS:
         } else {
             QCOMPARE(frmAdmin->memResponse->toPlainText(), QStringLiteral("earlier"));
         }
+    }
+
+    // The administrator's address goes into the hash as typed, capitals and all.
+    void theCreateUserHashTakesTheAddressAsTyped()
+    {
+        const QString typed = QStringLiteral("Admin@Tallyra.Example");
+        frmWelcome->txtEMAIL->setText(typed);
+        frmWelcome->txtPassword->setText(password());
+        frmAdmin->txteMail->setText(QStringLiteral("mixed.case@tallyra.example"));
+        frmAdmin->txtName->setText(QStringLiteral("Mia"));
+        frmAdmin->txtSurname->setText(QStringLiteral("Case"));
+        frmAdmin->btnNewUser->click();
+        const QList<TLoggedRequest> adds = fx->Standin().requests(QStringLiteral("admin/adduser"));
+        QCOMPARE(adds.size(), 1);
+        QCOMPARE(adds.first().value(QStringLiteral("admin_email")), typed);
+        QCOMPARE(adds.first().value(QStringLiteral("hash")), MD5Hex(typed + password() + ProductSuffix()));
+        QVERIFY(adds.first().value(QStringLiteral("hash")) != MD5Hex(typed.toLower() + password() + ProductSuffix()));
     }
 
     void emailTestIsOnePathSegment_data()

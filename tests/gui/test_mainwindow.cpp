@@ -20,6 +20,8 @@
 #include "FormWizardSoA.h"
 #include "FormWzdWhatIf.h"
 #include "UiApp.h"
+
+#include <QPlainTextEdit>
 #include "UiSplash.h"
 #include "TinyHttpServer.h"
 #include "ProtocolText.h"
@@ -269,6 +271,48 @@ private Q_SLOTS:
         dmAPI->ExecuteWithNotice(dmAPI->reqHandshake);
         QVERIFY(!frmModal->isVisible());
         dmAPI->client1.BaseURL = saved;
+    }
+
+    // The token on the log-in page of the developer view is masked; the memo keeps it.
+    void theDeveloperViewMasksTheSecret_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the secret line") << "memLogIn" << "firstname,Ann\r\nsecret,tok-123,x\r\nSALT,s"
+                                         << "firstname,Ann\nsecret,********\nSALT,s";
+        QTest::newRow("an empty secret stays empty") << "memLogIn" << "secret,\r\nSALT,s" << "secret,\nSALT,s";
+        QTest::newRow("a longer key is no secret") << "memLogIn" << "secretive,x" << "secretive,x";
+        QTest::newRow("another memo") << "memClient" << "secret,abc" << "secret,abc";
+    }
+    void theDeveloperViewMasksTheSecret()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        TReplyMemo *m = memo == QLatin1String("memLogIn") ? &frmIO->memLogIn : &frmIO->memClient;
+        m->SetText(text);
+        frmMain->DockPage(frmIO);
+        const auto *view = frmIO->findChild<QPlainTextEdit *>(memo);
+        QVERIFY(view);
+        QCOMPARE(view->toPlainText(), shown);
+        QCOMPARE(m->Text(), text);
+        m->Clear();
+        frmMain->navitmNavLogInClick();
+    }
+
+    // Closing the main window ends the program, also with the busy notice left
+    // up by a failed call: nothing keeps running with no window.
+    void closingTheWindowEndsTheProgramWhileTheNoticeIsUp()
+    {
+        QVERIFY(!TerminateApplicationCalled());
+        AppUi().ShowBusy();
+        QVERIFY(frmModal->isVisible());
+        QVERIFY(frmMain->close());
+        QVERIFY(TerminateApplicationCalled());
+        QVERIFY(!frmModal->isVisible());
+        QVERIFY(!frmMain->isVisible());
+        frmMain->show();
     }
 
     void anErrorNoHandlerCaughtIsShownAndTheProgramGoesOn()

@@ -107,8 +107,17 @@ private Q_SLOTS:
         QStringList items;
         for (int i = 0; i < frmSettings->cmbSkin->count(); ++i)
             items << frmSettings->cmbSkin->itemText(i);
-        QCOMPARE(items, TSkinController::SkinNames());
-        QCOMPARE(items.size(), 51);
+        // The pack's skins, in its order, written out.
+        const QStringList skins = QStringLiteral(
+            "Black Blue Blueprint Caramel Coffee DarkRoom DarkSide DevExpressDarkStyle DevExpressStyle Foggy "
+            "GlassOceans HighContrast iMaginary Lilian LiquidSky LondonLiquidSky McSkin Metropolis MetropolisDark "
+            "MoneyTwins Office2007Black Office2007Blue Office2007Green Office2007Pink Office2007Silver "
+            "Office2010Black Office2010Blue Office2010Silver Office2013DarkGray Office2013LightGray Office2013White "
+            "SkinOffice2016Colorful SkinOffice2016Dark Pumpkin Seven SevenClassic Sharp SharpPlus Sillver SpringTime "
+            "Stardust Summer2008 TheAsphaltWorld DefaultPainters Valentine VisualStudio2013Blue VisualStudio2013Dark "
+            "VisualStudio2013Light VS2010 Whiteprint Xmas2008Blue").split(QLatin1Char(' '));
+        QCOMPARE(skins.size(), 51);
+        QCOMPARE(items, skins);
     }
 
     void saveAndReadBack()

@@ -1,10 +1,15 @@
 #include "TinyHttpServer.h"
 
+#include "Transport.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 TTinyHttpServer::TTinyHttpServer(QObject *parent) : QTcpServer(parent) { Reply(200, "text/plain", "OK"); }
 
@@ -23,6 +28,36 @@ void TTinyHttpServer::Reply(int status, const QByteArray &contentType, const QBy
         r += "Content-Type: " + contentType + "\r\n";
     r += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     ReplyRaw(r);
+}
+
+void TTinyHttpServer::ReplyInPieces(const QList<QByteArray> &pieces, int gapMs, bool reset)
+{
+    m_pieces = pieces;
+    m_gapMs = gapMs;
+    m_reset = reset;
+    m_silent = false;
+}
+
+void TTinyHttpServer::sendPiece(QTcpSocket *socket, int index)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (index < m_pieces.size()) {
+        socket->write(m_pieces.at(index));
+        socket->flush();
+    }
+    if (index + 1 < m_pieces.size()) {
+        QTimer::singleShot(m_gapMs, socket, [this, socket, index] { sendPiece(socket, index + 1); });
+        return;
+    }
+    if (m_reset) {
+        // A zero linger time makes the close a reset.
+        const linger l{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        socket->abort();
+    } else {
+        socket->disconnectFromHost();
+    }
 }
 
 void TTinyHttpServer::UseTls(const QByteArray &certPem, const QByteArray &keyPem)
@@ -76,13 +111,28 @@ void TTinyHttpServer::serve(QTcpSocket *socket)
         req.body = buffer->mid(end + 4, length);
         buffer->clear();
         seen << req;
+        if (!m_once.isEmpty()) {
+            socket->write(m_once.takeFirst());
+            socket->flush();
+            socket->disconnectFromHost();
+            return;
+        }
         if (m_silent)
             return;
-        socket->write(m_response);
-        socket->flush();
-        socket->disconnectFromHost();
+        sendPiece(socket, 0);
     });
 }
+
+TTinyServerScope::TTinyServerScope(TRESTClient &client, int status, const QByteArray &contentType,
+                                   const QByteArray &body)
+    : m_client(client), m_saved(client.BaseURL)
+{
+    m_started = server.Start();
+    server.Reply(status, contentType, body);
+    m_client.BaseURL = server.BaseUrl();
+}
+
+TTinyServerScope::~TTinyServerScope() { m_client.BaseURL = m_saved; }
 
 bool MakeSelfSignedCertificate(const QString &dir, QByteArray &certPem, QByteArray &keyPem)
 {
