@@ -283,8 +283,18 @@ int ReadClient(const QString &ClientID, const QString &AdviserID, const QString 
 
 bool UpdateClient(const TClient &C, const QString &AdviserToken)
 {
-    return sendClientRequest(dmAPI->reqUpdateClient, C, RequestHash::Client(C.tblAdviserID, C.tblClientID, AdviserToken),
-                             true);
+    if (!sendClientRequest(dmAPI->reqUpdateClient, C, RequestHash::Client(C.tblAdviserID, C.tblClientID, AdviserToken),
+                           true))
+        return false;
+    // The server now holds what was sent. A downloaded copy of the old record
+    // would otherwise be carried through the next reload as if it were current.
+    const int k = FindClientIndexByID(C.tblClientID);
+    if (k >= 0 && arClientSummaries[k].bolDownloadedDetails) {
+        TClient saved = C;
+        DeriveClientArrays(saved);
+        arClientSummaries[k].Details = saved;
+    }
+    return true;
 }
 
 bool CreateClient(const TClient &C)

@@ -1,6 +1,8 @@
-// The reply parsers on the largest reply of each kind, against the bare
-// reading of the same text: QJsonDocument::fromJson of the same bytes for the
-// JSON replies, a line split for the text ones. The replies are the stand-in's
+// The reply parsers on the largest reply of each kind, against the least any
+// parser of them must do: QJsonDocument::fromJson of the same bytes and every
+// number its texts hold read with std::from_chars (for the text reply, its
+// lines split and every field read so). The old figure, against fromJson (a
+// line split) alone, is printed as parse_replies_vs_fromjson. The replies are the stand-in's
 // sample replies (a 100-year single forecast with its audit table, an efficacy
 // run, a sustainable-consumption run, 2,000 demographic simulations).
 #include "Bench.h"
@@ -12,7 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -36,6 +40,46 @@ struct TKind {
     bool json;
     std::function<void(TReplyLog &, const QString &)> parse;
 };
+
+// Every comma field of `text` read as a number; returns how many read.
+int readNumbers(QStringView text)
+{
+    QVarLengthArray<char, 64> field;
+    int n = 0;
+    const qsizetype size = text.size();
+    qsizetype pos = 0;
+    while (pos <= size) {
+        qsizetype end = pos;
+        while (end < size && text[end] != u',' && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        field.resize(end - pos);
+        for (qsizetype i = pos; i < end; ++i)
+            field[i - pos] = char(text[i].unicode());
+        double v = 0;
+        if (std::from_chars(field.data(), field.data() + field.size(), v).ec == std::errc())
+            ++n;
+        pos = end + 1;
+    }
+    return n;
+}
+
+int floorOfJson(const QByteArray &bytes)
+{
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    int n = 0;
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (it.value().isString())
+            n += readNumbers(it.value().toString());
+    return n + int(o.size());
+}
+
+int floorOfLines(const QString &text)
+{
+    int n = 0;
+    for (const QString &line : text.split(QStringLiteral("\r\n")))
+        n += readNumbers(line);
+    return n;
+}
 
 void parseFailed(const char *kind)
 {
@@ -86,7 +130,7 @@ TBenchRegistrar parseRepliesFigure("parse_replies", 60, [](TBenchContext &c) {
          }},
     };
 
-    double oursTotal = 0, bareTotal = 0;
+    double oursTotal = 0, bareTotal = 0, floorTotal = 0;
     for (const TKind &k : kinds) {
         QFile f(dir.filePath(QString::fromLatin1(k.file)));
         if (!f.open(QIODevice::ReadOnly)) {
@@ -99,12 +143,16 @@ TBenchRegistrar parseRepliesFigure("parse_replies", 60, [](TBenchContext &c) {
         const double ours = BestSeconds(20, [&] { k.parse(log, text); });
         const double bare = k.json ? BestSeconds(20, [&] { g_sink = int(QJsonDocument::fromJson(bytes).object().size()); })
                                    : BestSeconds(20, [&] { g_sink = int(text.split(QStringLiteral("\r\n")).size()); });
-        c.Info(QStringLiteral("parse_replies_") + QLatin1String(k.name), ours / bare, QStringLiteral("ratio"));
+        const double floor = k.json ? BestSeconds(20, [&] { g_sink = floorOfJson(bytes); })
+                                    : BestSeconds(20, [&] { g_sink = floorOfLines(text); });
+        c.Info(QStringLiteral("parse_replies_") + QLatin1String(k.name), ours / floor, QStringLiteral("ratio"));
         oursTotal += ours;
         bareTotal += bare;
+        floorTotal += floor;
     }
     SetAppUi(previousUi);
-    c.Report("parse_replies", oursTotal / bareTotal, "ratio", "<= 2");
+    c.Report("parse_replies", oursTotal / floorTotal, "ratio", "<= 1.5");
+    c.Info("parse_replies_vs_fromjson", oursTotal / bareTotal, "ratio");
 });
 
 } // namespace

@@ -95,7 +95,7 @@ void TfrmSetConsumption::btnSaveClick()
 {
     const float before = dmAPI->SCUP.DesiredConsumption;
     dmAPI->SCUP.DesiredConsumption = float(FrequencyMultiplier() * txtConsumption->Value());
-    QString reply;
+    TSaveReply reply;
     try {
         reply = dmAPI->SaveSusConParameters(dmAPI->ClientID, dmAPI->SCUP);
     } catch (...) {
@@ -103,8 +103,14 @@ void TfrmSetConsumption::btnSaveClick()
         dmAPI->SCUP.DesiredConsumption = before;
         throw;
     }
+    if (!reply.Saved) {
+        // Refused by the server: nothing is applied and the adviser is told so.
+        dmAPI->SCUP.DesiredConsumption = before;
+        AppUi().ShowMessage(QStringLiteral("The consumption goal was not saved. The server answered: ") + reply.Text);
+        return;
+    }
     dmAPI->SavedSCUP = dmAPI->SCUP;
-    AppUi().ShowMessage(reply);
+    AppUi().ShowMessage(reply.Text);
     ApplyConsumptionToMain();
     accept();
 }

@@ -254,7 +254,10 @@ private Q_SLOTS:
             QCOMPARE(s->ui.messages, QStringList{QString::fromUtf8(text)});
         QCOMPARE(arClientSummaries.size(), count);
         QCOMPARE(arClientSummaries.at(0).ID, e.ID);
-        QCOMPARE(arClientSummaries.at(0).Details.Surname, before.Surname);
+        // A refused write changes nothing here; an accepted update is what the
+        // server now holds, so a later reload cannot carry the old record over.
+        const bool savedHere = done && write == QLatin1String("update");
+        QCOMPARE(arClientSummaries.at(0).Details.Surname, savedHere ? changed.Surname : before.Surname);
         QVERIFY(arClientSummaries.at(0).bolDownloadedDetails);
     }
 

@@ -456,6 +456,28 @@ private Q_SLOTS:
         frmSetConsumption->hide();
     }
 
+    void aSaveTheServerRefusesAppliesNothingAndSaysSo()
+    {
+        frmMain->ConsumptionPA = 30000;
+        dmAPI->SCUP.DesiredConsumption = 30000;
+        const float saved = dmAPI->SavedSCUP.DesiredConsumption;
+        frmSetConsumption->show();
+        frmSetConsumption->cmbFrequency->setCurrentIndex(0);
+        frmSetConsumption->txtConsumption->setValue(99000);
+        app->TakeMessages();
+        app->Standin().setFailure(QStringLiteral("projection/updatesusconsparams"), QStringLiteral("500"));
+        frmSetConsumption->btnSave->click();
+        app->Standin().setFailure(QStringLiteral("projection/updatesusconsparams"), QString());
+        QVERIFY(frmSetConsumption->isVisible());
+        QCOMPARE(dmAPI->SCUP.DesiredConsumption, 30000.0f);
+        QCOMPARE(dmAPI->SavedSCUP.DesiredConsumption, saved);
+        QCOMPARE(frmMain->ConsumptionPA, 30000.0f);
+        const QStringList messages = app->TakeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith(QStringLiteral("The consumption goal was not saved.")));
+        frmSetConsumption->hide();
+    }
+
     void withoutAClientSaveIsOffAndReturnStillApplies()
     {
         dmAPI->ClearCurrentClient();
