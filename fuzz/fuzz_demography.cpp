@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     log.memDemogSims.SetText(text);
     if (log.ParseDemographicSims(QString::fromLatin1(kind)))
         Check(audit.DS.arSims.size() == (kind[0] == 'S' ? 2000 : 0));
-    else
-        Check(audit.DS.arSims.size() == 3);
+    else // a failed reply leaves nothing of an earlier client's figures
+        Check(audit.DS.arSims.isEmpty() && audit.LE.e0x == 0);
     return 0;
 }
