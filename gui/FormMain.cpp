@@ -294,9 +294,8 @@ void TfrmMain::btnSusConsClick()
     TProjectionParams PP;
     FillProjectionParams(PP);
     hideAdvanced(frmSusCons);
-    // A failed run leaves nothing to draw.
-    if (frmWizard->RunWizardSusCons(PP))
-        frmSusCons->UpdateForm();
+    // The run draws the view it docks; a failed run leaves nothing to draw.
+    frmWizard->RunWizardSusCons(PP);
 }
 
 void TfrmMain::navitmNavSingleForecastClick()
