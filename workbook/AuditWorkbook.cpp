@@ -1,5 +1,7 @@
 #include "AuditWorkbook.h"
 
+#include "AuditLayouts.h"
+
 #include <QLocale>
 
 namespace audit {
@@ -140,7 +142,7 @@ QString RegionalShortDateFormat()
 
 TAuditFormats::TAuditFormats(TXlsxWorkbook &wb) : m_wb(wb), m_date(RegionalShortDateFormat()) {}
 
-TXFormat TAuditFormats::Entry(const TXFormat &base, int entry, const char *borders) const
+TXFormat TAuditFormats::Entry(const TXFormat &base, int entry, const char *borders, bool withFill) const
 {
     const auto &e = kCatalogue[entry - 1];
     TXFormat f = e.base == Normal ? base : m_wb.StyleFormat(e.base == Comma ? 3 : 5);
@@ -152,7 +154,7 @@ TXFormat TAuditFormats::Entry(const TXFormat &base, int entry, const char *borde
     f.SetItalic(e.italic);
     f.SetFontColor(TXColor::Automatic());
     f.SetFontFamily(e.font == Co ? 3 : 2);
-    if (e.fill != NoFill)
+    if (e.fill != NoFill && withFill)
         f.SetFillSolid(TXColor::FromTheme(0, e.fill == Light ? LightGreyTint : MidGreyTint));
     switch (e.num) {
     case General: f.SetNumberFormat(QStringLiteral("General")); break;
@@ -286,6 +288,8 @@ void CreateClientDataSheet(TXlsxWorkbook &wb)
     WriteThemeColours(wb);
     wb.SetDefaultColWidth(Width256(2901));
     wb.SetDefaultRowHeight(Twips(264));
+    TAuditFormats formats(wb);
+    layout::Write(wb, formats, layout::ClientData());
     wb.SetRowBreaks({44, 103});
     wb.SetSelection(1, 2);
 }
@@ -308,6 +312,10 @@ void CreateResultsSheet(TXlsxWorkbook &wb)
     WriteThemeColours(wb);
     wb.SetDefaultColWidth(Width256(2835));
     wb.SetDefaultRowHeight(Twips(249));
+    TAuditFormats formats(wb);
+    layout::Write(wb, formats, layout::Results());
+    wb.AddConditionalFormat(QStringLiteral("T13:CP114"), ZeroNegativeRules(1));
+    wb.AddConditionalFormat(QStringLiteral("E13:F114"), StatusColourRules(3));
     wb.FreezePanes(13, 7);
     wb.SetSelection(25, 5);
     wb.SetAuthor(Author);
@@ -331,10 +339,20 @@ void CreateBalanceSheetSheet(TXlsxWorkbook &wb)
     p.orientation = QStringLiteral("landscape");
     p.paperSize = 9;
     wb.SetPageSetup(p);
+    wb.SetDefinedName(QStringLiteral("BalanceSheetDeflator"), QStringLiteral("='Balance Sheet'!$I$2"));
     // The print area names this sheet where it is, not where a new workbook has it.
     wb.SetPrintArea(wb.ActiveSheet(), 2, 6, 108, 32);
     WriteThemeColours(wb);
     wb.SetDefaultRowHeight(Twips(264));
+    TAuditFormats formats(wb);
+    layout::Write(wb, formats, layout::BalanceSheet());
+    wb.AddConditionalFormat(QStringLiteral("N107:U107"), ZeroNegativeRules(1));
+    wb.AddConditionalFormat(QStringLiteral("N7:U106"), ZeroNegativeRules(3));
+    wb.AddConditionalFormat(QStringLiteral("I7:J107 B7:B107"), StatusColourRules(5));
+    wb.AddListValidation(QStringLiteral("I2:J2"),
+                         {QStringLiteral("Nominal Dollars"), QStringLiteral("Real Dollars (CPI)"),
+                          QStringLiteral("Real Dollars (AWOTE)")},
+                         true, true, true, true);
     wb.SetSelection(3, 3);
     wb.SetAuthor(Author);
 }
@@ -349,6 +367,8 @@ void CreateForecastSettingsSheet(TXlsxWorkbook &wb)
     RewriteNamedStyle(wb, 5);
     WriteThemeColours(wb);
     wb.SetDefaultRowHeight(Twips(264));
+    TAuditFormats formats(wb);
+    layout::Write(wb, formats, layout::ForecastSettings());
     wb.SetSelection(10, 2);
 }
 

@@ -42,8 +42,9 @@ public:
     explicit TAuditFormats(TXlsxWorkbook &wb);
     // `entry` 1..40; `borders` as "LTB" or "lrtb" (upper case medium, lower case thin).
     void Apply(int row, int col, int entry, const char *borders = "");
-    // The catalogue entry applied to `base` (a row's format, say).
-    TXFormat Entry(const TXFormat &base, int entry, const char *borders = "") const;
+    // The catalogue entry applied to `base` (a row's format, say); without its fill
+    // when `withFill` is false.
+    TXFormat Entry(const TXFormat &base, int entry, const char *borders = "", bool withFill = true) const;
 
 private:
     TXlsxWorkbook &m_wb;

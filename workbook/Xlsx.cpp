@@ -1009,10 +1009,11 @@ int TXlsxWorkbook::CellFormatIndex(int row, int col)
     return 0;
 }
 
-TXFormat TXlsxWorkbook::CellFormat(int row, int col)
+TXFormat TXlsxWorkbook::CellFormat(int row, int col) { return FormatAt(CellFormatIndex(row, col)); }
+
+TXFormat TXlsxWorkbook::FormatAt(int i)
 {
     indexStyles();
-    const int i = CellFormatIndex(row, col);
     pugi::xml_node xf = nth(child(xml(m_stylesPart).document_element(), "cellXfs"), i);
     if (!xf)
         xf = nth(child(xml(m_stylesPart).document_element(), "cellXfs"), 0);

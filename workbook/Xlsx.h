@@ -187,6 +187,7 @@ public:
 
     // Formats. A format number is an index of the workbook's cell formats.
     TXFormat CellFormat(int row, int col);           // the cell's own, else its row's, else the default
+    TXFormat FormatAt(int format);                   // by format number; the default when there is none
     TXFormat StyleFormat(int builtinId, int level = -1); // a named style as a cell format deriving from it
     int AddFormat(const TXFormat &format);
     void SetCellFormat(int row, int col, int format);

@@ -191,7 +191,7 @@ void TestAuditExport::newWorkbookSingleClient()
 
     QCOMPARE(value(d, rs, QStringLiteral("B2")).toString(), kDetails[0]);
     QCOMPARE(value(d, rs, QStringLiteral("B3")).toString(), kDetails[1]);
-    QCOMPARE(value(d, rs, QStringLiteral("B13")), QJsonValue()); // the layout numbers the years
+    QCOMPARE(value(d, rs, QStringLiteral("B13")).toDouble(), 1.0); // the layout numbers the years
     QCOMPARE(value(d, rs, QStringLiteral("C13")).toDouble(), 52.0);
     QCOMPARE(value(d, rs, QStringLiteral("D13")).toDouble(), 50.0);
     QCOMPARE(value(d, rs, QStringLiteral("E13")).toString(), QStringLiteral("A"));

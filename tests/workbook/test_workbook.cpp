@@ -412,13 +412,13 @@ void TestWorkbook::workbookFromSsconvertGetsThemeAndStyles()
     wb->SelectSheet(1);
     wb->SetActiveSheetName(audit::Results);
     audit::CreateResultsSheet(*wb);
-    audit::TAuditFormats(*wb).Apply(3, 3, 2, "LTB");
+    audit::TAuditFormats(*wb).Apply(3, 99, 2, "LTB"); // CU3, right of the layout
     SaveWorkbookFile(*wb, path);
     const QJsonObject d = OpenpyxlDump(path);
     QVERIFY2(!d.contains(QStringLiteral("error")), qPrintable(d[QStringLiteral("error")].toString()));
     QVERIFY(strings(d[QStringLiteral("parts")]).contains(QStringLiteral("xl/theme/theme1.xml")));
     QCOMPARE(cellOf(d, audit::Results, QStringLiteral("A1"))[QStringLiteral("value")].toString(), QStringLiteral("a"));
-    QCOMPARE(formatOf(d, audit::Results, QStringLiteral("C3"))[QStringLiteral("fill")].toString(), QStringLiteral("theme:0:-0.249977"));
+    QCOMPARE(formatOf(d, audit::Results, QStringLiteral("CU3"))[QStringLiteral("fill")].toString(), QStringLiteral("theme:0:-0.249977"));
     QVERIFY(orderProblems(path).isEmpty());
 }
 
@@ -432,7 +432,7 @@ void TestWorkbook::xlsRoundTrip()
         audit::CreateClientDataSheet(*wb);
         wb->SetColWidth(2, 2, 5091 / 256.0);
         wb->SetText(1, 2, QStringLiteral("Client"));
-        wb->SetNumber(2, 3, 12.5);
+        wb->SetNumber(2, 9, 12.5); // beside the layout, outside its merges
         wb->SetRowHidden(30, true);
         SaveWorkbookFile(*wb, path);
     }
@@ -451,8 +451,9 @@ void TestWorkbook::xlsRoundTrip()
     QCOMPARE(strings(cd[QStringLiteral("hidden")]), QStringList{QStringLiteral("30")});
     const QJsonObject widths = cd[QStringLiteral("widths")].toObject();
     QVERIFY2(qAbs(widths[QStringLiteral("B")].toDouble() - 5091 / 256.0) < 0.6, qPrintable(QString::number(widths[QStringLiteral("B")].toDouble())));
-    QVERIFY2(qAbs(widths[QStringLiteral("C")].toDouble() - 2901 / 256.0) < 0.6, qPrintable(QString::number(widths[QStringLiteral("C")].toDouble())));
-    QCOMPARE(cellOf(d, audit::ClientData, QStringLiteral("C2"))[QStringLiteral("value")].toDouble(), 12.5);
+    // A column the layout leaves keeps the sheet's default width.
+    QVERIFY2(qAbs(widths[QStringLiteral("I")].toDouble() - 2901 / 256.0) < 0.6, qPrintable(QString::number(widths[QStringLiteral("I")].toDouble())));
+    QCOMPARE(cellOf(d, audit::ClientData, QStringLiteral("I2"))[QStringLiteral("value")].toDouble(), 12.5);
 
     // Opened again as .xls, edited and saved: still an .xls with both edits.
     auto wb = OpenWorkbookFile(path);
