@@ -1,6 +1,7 @@
 #include "FormWizard.h"
 
 #include "CalcServer.h"
+#include "ClientFields.h"
 #include "ClientRecords.h"
 #include "Errors.h"
 #include "FormEfficacy.h"
@@ -560,17 +561,7 @@ void TfrmWizard::btnRunCalculationClick()
     RunForecast();
 }
 
-QString TfrmWizard::SuperTypeToStr(const QString &sSuperType)
-{
-    const QString t = sSuperType.trimmed().left(1).toUpper();
-    if (t == QLatin1String("I"))
-        return QStringLiteral("Industry");
-    if (t == QLatin1String("R"))
-        return QStringLiteral("Retail");
-    if (t == QLatin1String("S"))
-        return QStringLiteral("SMSF");
-    return QString();
-}
+QString TfrmWizard::SuperTypeToStr(const QString &sSuperType) { return SuperFundTypeText(sSuperType); }
 
 void TfrmWizard::UpdateConfirmationPage()
 {
