@@ -111,7 +111,12 @@ QString oneDecimal(float v) { return DisplayLocale().toString(v, 'f', 1); }
 
 } // namespace
 
-TfrmClients::TfrmClients(QWidget *parent) : QWidget(parent)
+TfrmClients::TfrmClients(QWidget *parent) : QWidget(parent), Ui::TfrmClients()
+{
+    setObjectName(QStringLiteral("TfrmClients"));
+}
+
+void TfrmClients::BuildContent()
 {
     setupUi(this);
     for (TKeepCombo *c : {cmbTitle1, cmbTitle2})
@@ -142,6 +147,7 @@ TfrmClients::TfrmClients(QWidget *parent) : QWidget(parent)
     strgrdDiscSpendInRx->setColumnWidth(0, 160);
 
     SetupClientGrid(strgrdClients);
+    FilterClientGrid(strgrdClients, QString()); // the list loaded before the editor was first shown
     OnSignal(txtSearch, &QLineEdit::textChanged, this, &TfrmClients::txtSearchChange);
     auto pick = [this](int row, int) { Guarded([&] { strgrdClientsDblClickCell(row + 1); }); };
     connect(strgrdClients, &QTableWidget::cellClicked, this, pick);
@@ -188,10 +194,15 @@ TfrmClients::TfrmClients(QWidget *parent) : QWidget(parent)
     FormCreate();
 }
 
-TfrmClients::~TfrmClients() { UnregisterClientGrid(strgrdClients); }
+TfrmClients::~TfrmClients()
+{
+    if (strgrdClients)
+        UnregisterClientGrid(strgrdClients);
+}
 
 void TfrmClients::showEvent(QShowEvent *e)
 {
+    EnsureContentOnShow(this);
     QWidget::showEvent(e);
     if (!e->spontaneous())
         Guarded([this] { FormShow(); });
@@ -200,7 +211,8 @@ void TfrmClients::showEvent(QShowEvent *e)
 void TfrmClients::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    FormResize();
+    if (ContentBuilt())
+        FormResize();
 }
 
 // The personal tab gets its size only once it is laid out.

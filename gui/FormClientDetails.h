@@ -4,13 +4,14 @@
 // (table sizes and ages, defaults, copy-down, net worth, rent and debt checks,
 // the one-off spending chart, the partner layout) only act on the controls.
 #include "ClientRecords.h"
+#include "UiLazy.h"
 #include "ui_FormClientDetails.h"
 
 #include <QWidget>
 
 class QChartView;
 
-class TfrmClients : public QWidget, public Ui::TfrmClients {
+class TfrmClients : public QWidget, public Ui::TfrmClients, public TLazyContent {
     Q_OBJECT
 public:
     explicit TfrmClients(QWidget *parent = nullptr);
@@ -61,6 +62,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void BuildContent() override;
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 

@@ -1,4 +1,5 @@
 #include "FormMain.h"
+#include "UiLazy.h"
 
 #include "CalcServer.h"
 #include "FormHelp.h"
@@ -141,6 +142,7 @@ void TfrmMain::HideAllForms()
 void TfrmMain::DockPage(QWidget *page)
 {
     HideAllForms();
+    WithContent(page);
     if (page->parentWidget() != pnlMain) {
         page->setParent(pnlMain);
         page->setAutoFillBackground(true);
@@ -268,7 +270,7 @@ void TfrmMain::FillProjectionParams(TProjectionParams &PP)
 namespace {
 void hideAdvanced(QWidget *view)
 {
-    if (auto *p = view->findChild<QWidget *>(QStringLiteral("pnlAdvanced")))
+    if (auto *p = WithContent(view)->findChild<QWidget *>(QStringLiteral("pnlAdvanced")))
         p->hide();
 }
 } // namespace

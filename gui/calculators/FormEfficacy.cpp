@@ -12,10 +12,17 @@
 
 TfrmEfficacy *frmEfficacy = nullptr;
 
-TfrmEfficacy::TfrmEfficacy(QWidget *parent) : QWidget(parent)
+TfrmEfficacy::TfrmEfficacy(QWidget *parent) : QWidget(parent), Ui::TfrmEfficacy()
+{
+    setObjectName(QStringLiteral("TfrmEfficacy"));
+    IO().EfficacyTarget = this;
+    if (frmMain)
+        OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmEfficacy::ClearResult);
+}
+
+void TfrmEfficacy::BuildContent()
 {
     setupUi(this);
-    IO().EfficacyTarget = this;
     chtWxOverTime->SetupBands();
     chtWxOverTime->setTitle(QStringLiteral("Wealth over time ($'000s in today's dollars)"));
     chtSuperOverTime->SetupBands();
@@ -25,8 +32,6 @@ TfrmEfficacy::TfrmEfficacy(QWidget *parent) : QWidget(parent)
     chtWxNRA_Total->setTitle(QStringLiteral("Distribution of wealth at retirement"));
     chtWxNRA_Total->HideLeftAxis();
     OnSignal(btnCalculate, &QPushButton::clicked, this, &TfrmEfficacy::btnCalculateClick);
-    if (frmMain)
-        OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmEfficacy::ClearResult);
 }
 
 TfrmEfficacy::~TfrmEfficacy()
@@ -39,6 +44,7 @@ TColor TfrmEfficacy::Success2Colour(float prob) { return ::Success2Colour(prob);
 
 void TfrmEfficacy::UpdateForm()
 {
+    EnsureContent();
     txtProbRuin->setValue(ProbRuin * 100.0f);
     txtPropnRxRuin->setValue(AvgPropnRxInRuin * 100.0f);
     txtNoYrsInRuin->setValue(AvgYrsInRuin);
@@ -84,6 +90,7 @@ void TfrmEfficacy::UpdateWealthAtRetirement()
 
 void TfrmEfficacy::showEvent(QShowEvent *e)
 {
+    EnsureContentOnShow(this);
     QWidget::showEvent(e);
     if (!e->spontaneous())
         Guarded([this] { FormShow(); });
@@ -91,6 +98,7 @@ void TfrmEfficacy::showEvent(QShowEvent *e)
 
 void TfrmEfficacy::FormShow()
 {
+    EnsureContent();
     if (!dmAPI || dmAPI->ClientIndx < 0 || dmAPI->ClientIndx >= arClientSummaries.size())
         return;
     // The age the run used when the result is this client's; the record's otherwise.
@@ -109,6 +117,8 @@ void TfrmEfficacy::btnCalculateClick()
 void TfrmEfficacy::ClearResult()
 {
     static_cast<TEfficacyData &>(*this) = TEfficacyData();
+    if (!ContentBuilt())
+        return; // never shown: nothing drawn to clear
     for (TNumberEdit *e : findChildren<TNumberEdit *>())
         e->setValue(0);
     gaugeSuccess->setPosition(0);

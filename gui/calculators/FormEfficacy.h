@@ -3,11 +3,12 @@
 // and market figures, wealth and super bands over time and wealth at retirement.
 #include "ResultMath.h"
 #include "ResultRecords.h"
+#include "UiLazy.h"
 #include "ui_FormEfficacy.h"
 
 #include <QWidget>
 
-class TfrmEfficacy : public QWidget, public Ui::TfrmEfficacy, public TEfficacyData {
+class TfrmEfficacy : public QWidget, public Ui::TfrmEfficacy, public TEfficacyData, public TLazyContent {
     Q_OBJECT
 public:
     explicit TfrmEfficacy(QWidget *parent = nullptr);
@@ -25,6 +26,7 @@ public:
     void ClearResult();
 
 protected:
+    void BuildContent() override;
     void showEvent(QShowEvent *e) override;
 
 private:

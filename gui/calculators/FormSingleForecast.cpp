@@ -265,10 +265,17 @@ QString percentText(double v) { return DisplayLocale().toString(v, 'f', 1) + QLa
 
 } // namespace
 
-TfrmSingleForecast::TfrmSingleForecast(QWidget *parent) : QWidget(parent)
+TfrmSingleForecast::TfrmSingleForecast(QWidget *parent) : QWidget(parent), Ui::TfrmSingleForecast()
+{
+    setObjectName(QStringLiteral("TfrmSingleForecast"));
+    IO().SingleForecastRunTarget = this;
+    if (frmMain)
+        connect(frmMain, &TfrmMain::ClientSwitched, this, &TfrmSingleForecast::ClearForecast);
+}
+
+void TfrmSingleForecast::BuildContent()
 {
     setupUi(this);
-    IO().SingleForecastRunTarget = this;
     connect(rbReal, &QRadioButton::clicked, this, &TfrmSingleForecast::rbRealClick);
     connect(rbNominal, &QRadioButton::clicked, this, &TfrmSingleForecast::rbRealClick);
     connect(btnViewDetails, &QPushButton::clicked, this, &TfrmSingleForecast::btnViewDetailsClick);
@@ -281,76 +288,7 @@ TfrmSingleForecast::TfrmSingleForecast(QWidget *parent) : QWidget(parent)
     txtFilename->setEnabled(true);
     btnAudit->setEnabled(true);
     txtFilename->setText(ReadAuditFileName());
-    if (frmMain)
-        connect(frmMain, &TfrmMain::ClientSwitched, this, &TfrmSingleForecast::ClearForecast);
     FormCreate();
-}
-
-TfrmSingleForecast::~TfrmSingleForecast()
-{
-    if (IO().SingleForecastRunTarget == this)
-        IO().SingleForecastRunTarget = nullptr;
-}
-
-void TfrmSingleForecast::FormCreate()
-{
-    pnlInfo->setFixedHeight(kInfoClosed);
-}
-
-void TfrmSingleForecast::LayGridHeaders()
-{
-    strgrdNetWealth->SetFixed(4, 2);
-    layHeader(strgrdNetWealth, 20,
-              {{0, "Year"}, {1, "Client Age"}, {2, "Partner Age"}, {3, "Status (Year End)"}, {4, "Home"},
-               {7, "Investment Property"}, {10, "Non-Super Products"}, {13, "Superannuation"}, {16, "Cash in bank"},
-               {17, "Credit Card Debt"}, {18, "Household Assets"}, {19, "Net Wealth"}},
-              {{4, "Asset Value"}, {5, "Mortgage"}, {6, "Net Value"}, {7, "Asset Value"}, {8, "Debt"},
-               {9, "Net Value"}, {10, "Asset Value"}, {11, "Margin Acc"}, {12, "Net Value"}, {13, "Client"},
-               {14, "Partner"}, {15, "Overall"}},
-              {0, 1, 2, 3, 16, 17, 18, 19}, {{4, 6}, {7, 9}, {10, 12}, {13, 15}});
-    const QColor subColours[] = {kBlack, kRed, kGreen, kBlack, kRed, kGreen, kBlack, kRed, kGreen, kBlack, kBlack, kGreen};
-    for (int c = 4; c <= 15; ++c)
-        strgrdNetWealth->SetCellColour(c, 1, subColours[c - 4]);
-    strgrdNetWealth->SetColWidth(3, 150);
-
-    strgrdCashflows->SetFixed(0, 2);
-    layHeader(strgrdCashflows, 13,
-              {{0, "Year"}, {1, "Income received"}, {6, "Total Receipts"}, {7, "Outflows (other than consumption)"},
-               {11, "Total outflows"}, {12, "Net cashflows"}},
-              {{1, "Employment"}, {2, "Age Pension"}, {3, "Interest"}, {4, "Rent (net)"}, {5, "Annuity Receipts"},
-               {7, "Interest"}, {8, "Tax"}, {9, "Super contbns"}, {10, "Extra Savings"}},
-              {0, 6, 11, 12}, {{1, 5}, {7, 10}});
-
-    strgrdConsumption->SetFixed(0, 1);
-    strgrdConsumption->setMinimumWidth(50 + 5 * 150 + 24);
-    strgrdConsumption->SetColCount(6);
-    strgrdConsumption->SetRowCount(2);
-    const QStringList consumption = {"Year", "Essential Spending", "Discretionary Spending", "Bequest Goal",
-                                     "Consumption Goal", "Simulated Consumption"};
-    for (int c = 0; c < consumption.size(); ++c) {
-        strgrdConsumption->SetCell(c, 0, consumption.at(c));
-        strgrdConsumption->SetCellAlignment(c, 0, Qt::AlignHCenter);
-        strgrdConsumption->SetColWidth(c, c == 0 ? 50 : 150);
-    }
-    for (int c = 1; c < 20; ++c)
-        if (c != 3)
-            strgrdNetWealth->SetColWidth(c, c < 4 ? 80 : 100);
-    strgrdNetWealth->SetColWidth(0, 50);
-    for (int c = 0; c < 13; ++c)
-        strgrdCashflows->SetColWidth(c, c == 0 ? 50 : 115);
-    strgrdCashflows->SetColWidth(7, 115);
-}
-
-void TfrmSingleForecast::showEvent(QShowEvent *e)
-{
-    EnsureCharts();
-    QWidget::showEvent(e);
-}
-
-void TfrmSingleForecast::EnsureCharts()
-{
-    if (chtNetWealth)
-        return;
     LayGridHeaders();
     chtNetWealth = newChart(QStringLiteral("chtNetWealth"),
                             QStringLiteral("Net wealth at the start of each year (in today's dollars)"));
@@ -429,6 +367,68 @@ void TfrmSingleForecast::EnsureCharts()
     m_consumptionView = dock(pnlConsumptionChart, chtConsumption);
 }
 
+TfrmSingleForecast::~TfrmSingleForecast()
+{
+    if (IO().SingleForecastRunTarget == this)
+        IO().SingleForecastRunTarget = nullptr;
+}
+
+void TfrmSingleForecast::FormCreate()
+{
+    pnlInfo->setFixedHeight(kInfoClosed);
+}
+
+void TfrmSingleForecast::LayGridHeaders()
+{
+    strgrdNetWealth->SetFixed(4, 2);
+    layHeader(strgrdNetWealth, 20,
+              {{0, "Year"}, {1, "Client Age"}, {2, "Partner Age"}, {3, "Status (Year End)"}, {4, "Home"},
+               {7, "Investment Property"}, {10, "Non-Super Products"}, {13, "Superannuation"}, {16, "Cash in bank"},
+               {17, "Credit Card Debt"}, {18, "Household Assets"}, {19, "Net Wealth"}},
+              {{4, "Asset Value"}, {5, "Mortgage"}, {6, "Net Value"}, {7, "Asset Value"}, {8, "Debt"},
+               {9, "Net Value"}, {10, "Asset Value"}, {11, "Margin Acc"}, {12, "Net Value"}, {13, "Client"},
+               {14, "Partner"}, {15, "Overall"}},
+              {0, 1, 2, 3, 16, 17, 18, 19}, {{4, 6}, {7, 9}, {10, 12}, {13, 15}});
+    const QColor subColours[] = {kBlack, kRed, kGreen, kBlack, kRed, kGreen, kBlack, kRed, kGreen, kBlack, kBlack, kGreen};
+    for (int c = 4; c <= 15; ++c)
+        strgrdNetWealth->SetCellColour(c, 1, subColours[c - 4]);
+    strgrdNetWealth->SetColWidth(3, 150);
+
+    strgrdCashflows->SetFixed(0, 2);
+    layHeader(strgrdCashflows, 13,
+              {{0, "Year"}, {1, "Income received"}, {6, "Total Receipts"}, {7, "Outflows (other than consumption)"},
+               {11, "Total outflows"}, {12, "Net cashflows"}},
+              {{1, "Employment"}, {2, "Age Pension"}, {3, "Interest"}, {4, "Rent (net)"}, {5, "Annuity Receipts"},
+               {7, "Interest"}, {8, "Tax"}, {9, "Super contbns"}, {10, "Extra Savings"}},
+              {0, 6, 11, 12}, {{1, 5}, {7, 10}});
+
+    strgrdConsumption->SetFixed(0, 1);
+    strgrdConsumption->setMinimumWidth(50 + 5 * 150 + 24);
+    strgrdConsumption->SetColCount(6);
+    strgrdConsumption->SetRowCount(2);
+    const QStringList consumption = {"Year", "Essential Spending", "Discretionary Spending", "Bequest Goal",
+                                     "Consumption Goal", "Simulated Consumption"};
+    for (int c = 0; c < consumption.size(); ++c) {
+        strgrdConsumption->SetCell(c, 0, consumption.at(c));
+        strgrdConsumption->SetCellAlignment(c, 0, Qt::AlignHCenter);
+        strgrdConsumption->SetColWidth(c, c == 0 ? 50 : 150);
+    }
+    for (int c = 1; c < 20; ++c)
+        if (c != 3)
+            strgrdNetWealth->SetColWidth(c, c < 4 ? 80 : 100);
+    strgrdNetWealth->SetColWidth(0, 50);
+    for (int c = 0; c < 13; ++c)
+        strgrdCashflows->SetColWidth(c, c == 0 ? 50 : 115);
+    strgrdCashflows->SetColWidth(7, 115);
+}
+
+void TfrmSingleForecast::showEvent(QShowEvent *e)
+{
+    EnsureContentOnShow(this);
+    QWidget::showEvent(e);
+}
+
+
 QString TfrmSingleForecast::StatusCodeToText(bool couple, const QString &status1, const QString &status2)
 {
     return ::StatusCodeToText(couple, status1, status2);
@@ -438,7 +438,7 @@ QString TfrmSingleForecast::ChartYearLabel(int year) const { return ::ChartYearL
 
 void TfrmSingleForecast::ClearFormData()
 {
-    EnsureCharts();
+    EnsureContent();
     tmln1->BeginUpdate();
     tmln1->ClearMarkers();
     tmln1->EndUpdate();
@@ -453,7 +453,7 @@ void TfrmSingleForecast::ClearFormData()
 void TfrmSingleForecast::ClearForecast()
 {
     static_cast<TSingleForecastRun &>(*this) = TSingleForecastRun();
-    if (!chtNetWealth)
+    if (!ContentBuilt())
         return; // never drawn: nothing shown to clear
     ClearFormData();
     // The empty grids keep only their header rows.
@@ -473,6 +473,7 @@ void TfrmSingleForecast::ClearForecast()
 
 void TfrmSingleForecast::UpdateTimeline()
 {
+    EnsureContent();
     const int span = TimelineSpan(*this);
     const QDateTime now = QDateTime::currentDateTime();
     const auto at = [&now](double years) { return now.addMSecs(qint64(std::llround(years * 365.25 * 86400000.0))); };
@@ -495,6 +496,7 @@ void TfrmSingleForecast::UpdateTimeline()
 
 void TfrmSingleForecast::UpdateSummary()
 {
+    EnsureContent();
     const TForecastSummary s = ForecastSummary(*this, Entry.bolCouple);
     const QLocale l = DisplayLocale();
     txtRuin->setText(bolRuin ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -518,7 +520,7 @@ void TfrmSingleForecast::UpdateSummary()
 
 void TfrmSingleForecast::UpdateBalanceSheet()
 {
-    EnsureCharts();
+    EnsureContent();
     const int n = ForecastYears(*this);
     emptySeries(chtNetWealth);
     arNetWealth.resize(n);
@@ -577,7 +579,7 @@ void TfrmSingleForecast::UpdateBalanceSheetChart(QChart *chart, bool bolReal, co
 
 void TfrmSingleForecast::UpdateCashflows()
 {
-    EnsureCharts();
+    EnsureContent();
     emptySeries(chtCashflow);
     const int n = ForecastYears(*this);
     TStringGrid *g = strgrdCashflows;
@@ -607,7 +609,7 @@ void TfrmSingleForecast::UpdateCashflows()
 
 void TfrmSingleForecast::UpdateConsumption(QChart *chart)
 {
-    EnsureCharts();
+    EnsureContent();
     const int n = ForecastYears(*this);
     TStringGrid *g = strgrdConsumption;
     g->SetRowCount(n + 1);
@@ -644,6 +646,7 @@ void TfrmSingleForecast::UpdateConsumption(QChart *chart, const TSingleForecastR
 
 void TfrmSingleForecast::rbRealClick()
 {
+    EnsureContent();
     UpdateBalanceSheet();
     UpdateCashflows();
     UpdateConsumption(chtConsumption);
@@ -651,6 +654,7 @@ void TfrmSingleForecast::rbRealClick()
 
 void TfrmSingleForecast::btnViewDetailsClick()
 {
+    EnsureContent();
     if (pnlInfo->maximumHeight() > kInfoClosed) {
         btnViewDetails->setText(QStringLiteral("View Calculation Details"));
         pnlInfo->setFixedHeight(kInfoClosed);
@@ -671,6 +675,7 @@ void TfrmSingleForecast::btnCalculateClick()
 
 void TfrmSingleForecast::btnAuditClick()
 {
+    EnsureContent();
     const QString details = memDetails->toPlainText();
     ExportAuditWorkbook(txtFilename->text(), *this, details.isEmpty() ? QStringList() : details.split(QLatin1Char('\n')));
 }

@@ -4,6 +4,7 @@
 // from its own run (the result fields with what they were run with), never
 // from the client or settings that are current later.
 #include "ForecastRun.h"
+#include "UiLazy.h"
 #include "ui_FormSingleForecast.h"
 
 #include <QWidget>
@@ -11,13 +12,16 @@
 class QChart;
 class QChartView;
 
-class TfrmSingleForecast : public QWidget, public Ui::TfrmSingleForecast, public TSingleForecastRun {
+class TfrmSingleForecast : public QWidget,
+                           public Ui::TfrmSingleForecast,
+                           public TSingleForecastRun,
+                           public TLazyContent {
     Q_OBJECT
 public:
     explicit TfrmSingleForecast(QWidget *parent = nullptr);
     ~TfrmSingleForecast() override;
 
-    // Built when the view is first shown or drawn.
+    // Built with the view's content.
     QChart *chtNetWealth = nullptr;
     QChart *chtCashflow = nullptr;
     QChart *chtConsumption = nullptr;
@@ -55,13 +59,14 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // The widgets, the grids' headers and the charts, built when the view is first shown or drawn.
+    void BuildContent() override;
 
 private:
     void FormCreate();
-    // The grids' headers and the charts, built when the view is first shown or drawn.
-    void EnsureCharts();
     void LayGridHeaders();
-    bool Real() const { return rbReal->isChecked(); }
+    // Real dollars until the view exists and the adviser picks otherwise.
+    bool Real() const { return !rbReal || rbReal->isChecked(); }
     QChartView *m_netWealthView = nullptr;
     QChartView *m_cashflowView = nullptr;
     QChartView *m_consumptionView = nullptr;

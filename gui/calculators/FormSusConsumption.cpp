@@ -13,7 +13,14 @@
 
 TfrmSusCons *frmSusCons = nullptr;
 
-TfrmSusCons::TfrmSusCons(QWidget *parent) : QWidget(parent)
+TfrmSusCons::TfrmSusCons(QWidget *parent) : QWidget(parent), Ui::TfrmSusCons()
+{
+    setObjectName(QStringLiteral("TfrmSusCons"));
+    if (frmMain)
+        OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmSusCons::ClearResult);
+}
+
+void TfrmSusCons::BuildContent()
 {
     setupUi(this);
     chtRuin->setTitle(QStringLiteral("Select Annual Consumption Amount"));
@@ -31,8 +38,12 @@ TfrmSusCons::TfrmSusCons(QWidget *parent) : QWidget(parent)
     OnSignal(spnShortfallProb, &QDoubleSpinBox::valueChanged, this, &TfrmSusCons::spnShortfallProbPropertiesChange);
     OnSignal(trkAmt, &QSlider::valueChanged, this, &TfrmSusCons::trkAmtPropertiesChange);
     OnSignal(btn1, &QPushButton::clicked, this, &TfrmSusCons::btn1Click);
-    if (frmMain)
-        OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmSusCons::ClearResult);
+}
+
+void TfrmSusCons::showEvent(QShowEvent *e)
+{
+    EnsureContentOnShow(this);
+    QWidget::showEvent(e);
 }
 
 float TfrmSusCons::GetSusCons(float Shortfall, const TArray0To10OfTSusCons &ar) const
@@ -50,6 +61,7 @@ void TfrmSusCons::GetRuinStats(float ConsAmt, const TArray0To10OfTSusCons &ar, f
 
 void TfrmSusCons::UpdateForm()
 {
+    EnsureContent();
     spnShortfallProb->setEnabled(true);
     const TRuinAreas areas = SplitRuinAreas(arSusCons);
     chtRuin->SetPoints(0, areas.Frugal);
@@ -66,6 +78,7 @@ void TfrmSusCons::UpdateForm()
 
 void TfrmSusCons::UpdateSustainableAmount()
 {
+    EnsureContent();
     txtSusCons->setValue(GetSusCons(float(spnShortfallProb->value()), arSusCons));
     trkAmt->setValue(PositionOfAmount(float(txtSusCons->Value()), arSusCons));
 }
@@ -74,6 +87,7 @@ void TfrmSusCons::spnShortfallProbPropertiesChange() { UpdateSustainableAmount()
 
 void TfrmSusCons::trkAmtPropertiesChange()
 {
+    EnsureContent();
     const TSusConsReading r = ReadAtPosition(arSusCons, trkAmt->value());
     lblAmt->setText(QStringLiteral("Impact of consuming:  ") + CurrencyText(r.Amount, 0));
     txtProbRuin->setValue(r.ProbRuin);
@@ -103,6 +117,8 @@ void TfrmSusCons::ClearResult()
                                       &arSusCons_WorkAfter, &arSusConsInvStrat, &arSusConsSuper, &arSusConsHome,
                                       &arSusConsDiscSpend, &arSusConsBequest})
         *ar = TArray0To10OfTSusCons();
+    if (!ContentBuilt())
+        return; // never shown: nothing drawn to clear
     spnShortfallProb->setEnabled(false);
     {
         const QSignalBlocker block(trkAmt);

@@ -3,11 +3,12 @@
 // consumption result of the program (the base run and the nine what-if steps)
 // and the lookups the what-if wizard and the statement of advice call.
 #include "ResultRecords.h"
+#include "UiLazy.h"
 #include "ui_FormSusConsumption.h"
 
 #include <QWidget>
 
-class TfrmSusCons : public QWidget, public Ui::TfrmSusCons {
+class TfrmSusCons : public QWidget, public Ui::TfrmSusCons, public TLazyContent {
     Q_OBJECT
 public:
     explicit TfrmSusCons(QWidget *parent = nullptr);
@@ -38,6 +39,10 @@ public:
     void btn1Click();
     // Drops the results of the previous client and shows an empty view.
     void ClearResult();
+
+protected:
+    void BuildContent() override;
+    void showEvent(QShowEvent *e) override;
 };
 
 extern TfrmSusCons *frmSusCons;

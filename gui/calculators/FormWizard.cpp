@@ -1,4 +1,5 @@
 #include "FormWizard.h"
+#include "UiLazy.h"
 
 #include "CalcServer.h"
 #include "ClientFields.h"
@@ -102,7 +103,7 @@ void fillMemo(QWidget *memo, const QStringList &lines)
 template <typename T = QWidget>
 T *viewPart(QWidget *view, const char *name)
 {
-    return view ? view->findChild<T *>(QLatin1String(name)) : nullptr;
+    return view ? WithContent(view)->template findChild<T *>(QLatin1String(name)) : nullptr;
 }
 
 void setPartVisible(QWidget *view, const char *name, bool visible)
@@ -143,7 +144,19 @@ QList<QPointF> GrowthGlidePath(float age, int NRA, int gNow, int gNRA, int g85)
     return path;
 }
 
-TfrmWizard::TfrmWizard(QWidget *parent) : TWizardDialog(parent)
+TfrmWizard::TfrmWizard(QWidget *parent) : TWizardDialog(parent), Ui::TfrmWizard()
+{
+    setObjectName(QStringLiteral("TfrmWizard"));
+}
+
+void TfrmWizard::setVisible(bool visible)
+{
+    if (visible)
+        EnsureContent();
+    TWizardDialog::setVisible(visible);
+}
+
+void TfrmWizard::BuildContent()
 {
     setupUi(this);
     setFixedSize(size());
@@ -166,6 +179,7 @@ TfrmWizard::TfrmWizard(QWidget *parent) : TWizardDialog(parent)
     pnlInfo->setFont(bold);
 
     SetupClientGrid(strgrdClients);
+    FilterClientGrid(strgrdClients, QString()); // the list loaded before the wizard was first opened
     setupSavingsGrid(strgrdSavings1);
     setupSavingsGrid(strgrdSavings2);
 
@@ -227,7 +241,11 @@ TfrmWizard::TfrmWizard(QWidget *parent) : TWizardDialog(parent)
     EnableWizardButtons(false);
 }
 
-TfrmWizard::~TfrmWizard() { UnregisterClientGrid(strgrdClients); }
+TfrmWizard::~TfrmWizard()
+{
+    if (strgrdClients)
+        UnregisterClientGrid(strgrdClients);
+}
 
 bool TfrmWizard::CanOpen()
 {
@@ -248,6 +266,7 @@ void TfrmWizard::showEvent(QShowEvent *e)
 
 void TfrmWizard::FormShow()
 {
+    EnsureContent();
     // The 5,000 simulation numbers, once, when first needed rather than at start-up.
     if (cmbInvSimNo->count() == 0) {
         QStringList numbers;
@@ -291,6 +310,7 @@ void TfrmWizard::FormShow()
 
 void TfrmWizard::EnableWizardButtons(bool bolEnabled)
 {
+    EnsureContent();
     wzd1->SetButtonEnabled(TWizardButton::Back, bolEnabled);
     wzd1->SetButtonEnabled(TWizardButton::Finish, bolEnabled);
     wzd1->SetButtonEnabled(TWizardButton::Next, bolEnabled);
@@ -298,10 +318,15 @@ void TfrmWizard::EnableWizardButtons(bool bolEnabled)
     wzd1->CustomButton(1)->setEnabled(bolEnabled);
 }
 
-void TfrmWizard::txtSearchChange() { FilterClientGrid(strgrdClients, txtSearch->text()); }
+void TfrmWizard::txtSearchChange()
+{
+    EnsureContent();
+    FilterClientGrid(strgrdClients, txtSearch->text());
+}
 
 void TfrmWizard::strgrdClientsClickCell(int ARow)
 {
+    EnsureContent();
     if (ARow < 1)
         return;
     // The row's own client, by ID: two clients of the same name stay two.
@@ -339,6 +364,7 @@ void TfrmWizard::loadCurrentClient()
 
 void TfrmWizard::GetClientDataFromDB(int ARow)
 {
+    EnsureContent();
     if (ARow <= 0)
         return;
     TClientInfo info;
@@ -362,6 +388,7 @@ void TfrmWizard::showClientOnPages(const TClientInfo &funds)
 
 void TfrmWizard::PrepareWizard()
 {
+    EnsureContent();
     wzd1->SetPageVisible(pgInvSim, CalcType == ctSingleForecast);
     wzd1->SetPageVisible(pgDemogSim, CalcType == ctSingleForecast);
     const TClientInfo &saved = dmAPI->SavedClientInfo;
@@ -371,6 +398,7 @@ void TfrmWizard::PrepareWizard()
 
 void TfrmWizard::UpdateRetirementPage()
 {
+    EnsureContent();
     const TClientInfo &C = dmAPI->ClientInfo;
     m_loading = true;
     pnlNRA_Client->setVisible(C.NRA1 > dmAPI->x);
@@ -389,6 +417,7 @@ void TfrmWizard::UpdateRetirementPage()
 
 void TfrmWizard::spnNRA1Exit()
 {
+    EnsureContent();
     if (!m_nra1Edited)
         return;
     dmAPI->ClientInfo.NRA1 = spnNRA1->value();
@@ -397,6 +426,7 @@ void TfrmWizard::spnNRA1Exit()
 
 void TfrmWizard::spnNRA2Exit()
 {
+    EnsureContent();
     if (!m_nra2Edited)
         return;
     dmAPI->ClientInfo.NRA2 = spnNRA2->value();
@@ -432,6 +462,7 @@ void TfrmWizard::buildChart()
 
 void TfrmWizard::UpdateGrowthParameters()
 {
+    EnsureContent();
     bolUpdate = false;
     const TClientInfo &C = dmAPI->ClientInfo;
     const int values[] = {C.gNow, C.gNRA, C.g85};
@@ -457,6 +488,7 @@ void TfrmWizard::UpdateGrowthParameters()
 
 void TfrmWizard::UpdateSettingsGUI()
 {
+    EnsureContent();
     pnlHomeEquity->setVisible(chkHomeEquity->isChecked());
     pnlDiscSpend->setVisible(chkDiscSpend->isChecked());
     pnlBequest->setVisible(chkBequests->isChecked());
@@ -464,6 +496,7 @@ void TfrmWizard::UpdateSettingsGUI()
 
 void TfrmWizard::UpdateSimDetails()
 {
+    EnsureContent();
     TSimulation &S = dmAPI->SimDetails;
     S.HomeEqReleasePerc = chkHomeEquity->isChecked() ? float(spnHomeEquity->value()) : 0;
     S.PropnOfDiscSpendingConsumed = chkDiscSpend->isChecked() ? float(spnDiscSpend->value()) : 0;
@@ -475,6 +508,7 @@ void TfrmWizard::UpdateSimDetails()
 
 void TfrmWizard::UpdateSuperFundType()
 {
+    EnsureContent();
     static const char *const codes[] = {"I", "R", "S"};
     const int i1 = RadioGroupIndex(rdgrpSuper1);
     const int i2 = RadioGroupIndex(rdgrpSuper2);
@@ -486,6 +520,7 @@ void TfrmWizard::UpdateSuperFundType()
 
 void TfrmWizard::UpdateInvSim()
 {
+    EnsureContent();
     if (rbInvSimDet->isChecked()) {
         pnlInvSimStoch->hide();
         dmAPI->SimDetails.InvSimType = QStringLiteral("D");
@@ -500,6 +535,7 @@ void TfrmWizard::UpdateInvSim()
 
 void TfrmWizard::txtConsumeAnnualExit()
 {
+    EnsureContent();
     const double annual = txtConsumeAnnual->value();
     txtConsumeMonthly->setText(CurrencyText(annual / 12, 0));
     txtConsumeFortnightly->setText(CurrencyText(annual / 26, 0));
@@ -508,6 +544,7 @@ void TfrmWizard::txtConsumeAnnualExit()
 
 void TfrmWizard::btnUpdateSpendingClick()
 {
+    EnsureContent();
     const bool couple = dmAPI->bolCouple;
     if (RadioGroupIndex(rdgpSpending) == 0)
         txtConsumeAnnual->setValue(couple ? 39666 : 27595);
@@ -550,10 +587,15 @@ void TfrmWizard::wzd1ButtonClick(TWizardButton kind, int customIndex)
         btnRunCalculationClick();
 }
 
-void TfrmWizard::btnFirstClick() { wzd1->SetActivePage(pgClient); }
+void TfrmWizard::btnFirstClick()
+{
+    EnsureContent();
+    wzd1->SetActivePage(pgClient);
+}
 
 void TfrmWizard::btnRunCalculationClick()
 {
+    EnsureContent();
     // Walks every remaining visible page, running its events, to the confirmation page.
     for (int i = 0; i < 10; ++i)
         if (wzd1->Button(TWizardButton::Next)->isEnabled())
@@ -565,6 +607,7 @@ QString TfrmWizard::SuperTypeToStr(const QString &sSuperType) { return SuperFund
 
 void TfrmWizard::UpdateConfirmationPage()
 {
+    EnsureContent();
     TSimulation &S = dmAPI->SimDetails;
     if (rbInvSimDet->isChecked()) {
         S.InvSimType = QStringLiteral("D");
@@ -588,7 +631,11 @@ void TfrmWizard::UpdateConfirmationPage()
     fillBars(shown);
 }
 
-void TfrmWizard::UpdateConfirmationPage(const TProjectionParams &PP) { fillBars(PP); }
+void TfrmWizard::UpdateConfirmationPage(const TProjectionParams &PP)
+{
+    EnsureContent();
+    fillBars(PP);
+}
 
 void TfrmWizard::fillBars(const TProjectionParams &PP)
 {
@@ -649,6 +696,7 @@ void TfrmWizard::fillBars(const TProjectionParams &PP)
 
 QStringList TfrmWizard::DetailsLines(bool withSimulations, bool withConsumption) const
 {
+    const_cast<TfrmWizard *>(this)->EnsureContent();
     // The bars as they stand, whoever filled them last.
     QStringList lines = {StatusBarText(statClient), StatusBarText(statNRA), StatusBarText(statGrowth),
                          StatusBarText(statSuperFund)};
@@ -664,9 +712,13 @@ void TfrmWizard::SendClientInfoToResultForm()
     auto FillDetailsMemo = [this](QWidget *memo, bool withSimulations, bool withConsumption) {
         fillMemo(memo, DetailsLines(withSimulations, withConsumption));
     };
-    FillDetailsMemo(viewPart(frmSingleForecast, "memDetails"), true, true);
-    FillDetailsMemo(viewPart(frmEfficacy, "memDetails"), false, true);
-    FillDetailsMemo(viewPart(frmSusCons, "memDetails"), false, false);
+    // Only views that exist: one built later gets its lines when it is docked.
+    if (HasContent(frmSingleForecast))
+        FillDetailsMemo(viewPart(frmSingleForecast, "memDetails"), true, true);
+    if (HasContent(frmEfficacy))
+        FillDetailsMemo(viewPart(frmEfficacy, "memDetails"), false, true);
+    if (HasContent(frmSusCons))
+        FillDetailsMemo(viewPart(frmSusCons, "memDetails"), false, false);
 }
 
 void TfrmWizard::showRunError(const std::exception &e)
@@ -695,6 +747,7 @@ bool TfrmWizard::runAndDock(const TProjectionParams &PP, QWidget *view, const st
 
 bool TfrmWizard::RunWizardSingleForecast(TProjectionParams PP)
 {
+    EnsureContent();
     return runAndDock(PP, frmSingleForecast, [&] {
         dmAPI->RunSingleForecast(PP);
         return true;
@@ -712,6 +765,7 @@ bool TfrmWizard::RunWizardSingleForecast(TProjectionParams PP)
 
 bool TfrmWizard::RunWizardEfficacy(TProjectionParams PP)
 {
+    EnsureContent();
     return runAndDock(PP, frmEfficacy, [&] {
         dmAPI->RunEfficacy(PP);
         return true;
@@ -723,6 +777,7 @@ bool TfrmWizard::RunWizardEfficacy(TProjectionParams PP)
 
 bool TfrmWizard::RunWizardSusCons(TProjectionParams PP)
 {
+    EnsureContent();
     // A reply that does not parse has been reported once and leaves the view's
     // rows as they were; it is a failed run.
     return runAndDock(
@@ -735,6 +790,7 @@ bool TfrmWizard::RunWizardSusCons(TProjectionParams PP)
 
 void TfrmWizard::RunForecast()
 {
+    EnsureContent();
     // The pages as they stand now are what is sent.
     UpdateSimDetails();
     enterConfirmPage();

@@ -3,6 +3,7 @@
 // single forecast, the efficacy of a strategy, or sustainable consumption);
 // its confirmation page runs the calculation and docks the result view.
 #include "CalcRecords.h"
+#include "UiLazy.h"
 #include "UiWizard.h"
 #include "ui_FormWizard.h"
 
@@ -17,7 +18,7 @@ class QLineSeries;
 class QRadioButton;
 struct TClientInfo;
 
-class TfrmWizard : public TWizardDialog, public Ui::TfrmWizard {
+class TfrmWizard : public TWizardDialog, public Ui::TfrmWizard, public TLazyContent {
     Q_OBJECT
 public:
     explicit TfrmWizard(QWidget *parent = nullptr);
@@ -71,9 +72,12 @@ public:
     void btnFirstClick();
     void btnRunCalculationClick();
 
+    void setVisible(bool visible) override;
+
 protected:
     bool CanOpen() override;
     void showEvent(QShowEvent *e) override;
+    void BuildContent() override;
 
 private:
     void wzd1PageChanged(QWidget *page);

@@ -416,6 +416,7 @@ void TestAuditExport::auditButtonWritesTheViewsForecast()
     ini.write("[Audit]\nFilename=/previous/audit.xls\n");
     ini.close();
     TfrmSingleForecast view;
+    view.EnsureContent(); // built on first show; the test reaches into it unshown
     QCOMPARE(view.txtFilename->text(), QStringLiteral("/previous/audit.xls"));
     static_cast<TSingleForecastRun &>(view) = makeRun(false, 30, 0);
     view.memDetails->setPlainText(kDetails.join(QLatin1Char('\n')));

@@ -17,8 +17,10 @@
 #include "FormSingleForecast.h"
 #include "FormSusConsumption.h"
 #include "FormWelcome.h"
+#include "FormWizard.h"
 #include "FormWizardSoA.h"
 #include "FormWzdWhatIf.h"
+#include "UiLazy.h"
 #include "UiApp.h"
 
 #include <QPlainTextEdit>
@@ -97,6 +99,25 @@ private Q_SLOTS:
         for (QPushButton *b : {frmMain->btnBestEstimate, frmMain->btnEfficacy, frmMain->btnSusCons,
                                frmMain->btnWhatIf, frmMain->btnReport})
             QVERIFY(!b->isEnabled());
+    }
+
+    void windowsBuildTheirWidgetsWhenFirstShown()
+    {
+        // Start-up makes every window but leaves the heavy ones empty until they are first shown.
+        for (QWidget *w : QList<QWidget *>{frmClients, frmSingleForecast, frmEfficacy, frmSusCons, frmWizard})
+            QVERIFY2(!HasContent(w), qPrintable(w->objectName()));
+        frmMain->DockPage(frmEfficacy);
+        QVERIFY(HasContent(frmEfficacy));
+        QVERIFY(frmEfficacy->gaugeSuccess->isVisible());
+        QVERIFY(frmEfficacy->chtWxOverTime->isVisible());
+        // Shown on its own rather than docked, a window still shows what it builds.
+        frmSusCons->show();
+        QVERIFY(HasContent(frmSusCons));
+        QVERIFY(frmSusCons->chtRuin->isVisible());
+        QVERIFY(frmSusCons->gaugeSuccess->isVisible());
+        frmSusCons->hide();
+        frmMain->navitmNavLogInClick();
+        QCOMPARE(visiblePages(), QList<QWidget *>{frmWelcome});
     }
 
     void theStatusBarHasEightPanels()
