@@ -988,7 +988,11 @@ TXFormat TXlsxWorkbook::formatFromXf(const pugi::xml_node &xf)
     return f;
 }
 
-int TXlsxWorkbook::FormatCount() const { return m_xfCount; }
+int TXlsxWorkbook::FormatCount()
+{
+    indexStyles();
+    return m_xfCount;
+}
 
 int TXlsxWorkbook::CellFormatIndex(int row, int col)
 {
@@ -1035,6 +1039,28 @@ int TXlsxWorkbook::AddFormat(const TXFormat &format)
     // Some readers apply only what a cell format says it applies.
     for (const char *a : {"applyNumberFormat", "applyFont", "applyFill", "applyBorder", "applyAlignment"})
         setAttr(x, a, "1");
+    // One order of attributes, so that a format read back and changed to what it
+    // already was is found again instead of added twice.
+    std::vector<std::pair<std::string, std::string>> attrs;
+    for (pugi::xml_attribute a : x.attributes())
+        attrs.emplace_back(a.name(), a.value());
+    static const char *const kOrder[] = {"numFmtId", "fontId", "fillId", "borderId", "xfId", "quotePrefix", "pivotButton",
+                                         "applyNumberFormat", "applyFont", "applyFill", "applyBorder", "applyAlignment",
+                                         "applyProtection"};
+    auto rank = [](const std::string &n) {
+        for (size_t i = 0; i < std::size(kOrder); ++i)
+            if (n == kOrder[i])
+                return int(i);
+        return int(std::size(kOrder));
+    };
+    std::stable_sort(attrs.begin(), attrs.end(), [&](const auto &a, const auto &b) {
+        const int ra = rank(a.first), rb = rank(b.first);
+        return ra != rb ? ra < rb : (ra == int(std::size(kOrder)) && a.first < b.first);
+    });
+    while (x.first_attribute())
+        x.remove_attribute(x.first_attribute());
+    for (const auto &[n, v] : attrs)
+        x.append_attribute(n.c_str()).set_value(v.c_str());
     return addTo(xml(m_stylesPart).document_element(), "cellXfs", x, m_xfIdx, m_xfCount);
 }
 

@@ -192,7 +192,7 @@ public:
     int AddFormat(const TXFormat &format);
     void SetCellFormat(int row, int col, int format);
     int CellFormatIndex(int row, int col);            // effective, as CellFormat reads it
-    int FormatCount() const;
+    int FormatCount();
 
     // Named styles by built-in style number (and level for RowLevel/ColLevel).
     // The style is created when missing.

@@ -13,6 +13,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
 namespace {
 
 QJsonObject sheetOf(const QJsonObject &dump, const QString &name)
@@ -78,6 +82,83 @@ print('ok')
     return path;
 }
 
+
+// A new workbook with the four sheets laid out, `fill` run on Results before the
+// Balance Sheet is built. A1 of every sheet is marked: ssconvert's CSV drops
+// empty leading rows and columns, and the mark keeps A1 where it is.
+std::unique_ptr<TXlsxWorkbook> laidOut(const std::function<void(TXlsxWorkbook &)> &fill = {})
+{
+    auto wb = TXlsxWorkbook::New(4);
+    const QStringList names = {audit::ClientData, audit::Results, audit::BalanceSheet, audit::ForecastSettings};
+    for (int i = 1; i <= 4; ++i) {
+        wb->SelectSheet(i);
+        wb->SetActiveSheetName(names[i - 1]);
+        wb->SetText(1, 1, QStringLiteral("#"));
+    }
+    audit::CreateClientDataSheet(*wb);
+    audit::CreateResultsSheet(*wb);
+    if (fill) {
+        wb->SelectSheet(audit::Results);
+        fill(*wb);
+    }
+    audit::CreateBalanceSheetSheet(*wb);
+    audit::CreateForecastSettingsSheet(*wb);
+    return wb;
+}
+
+// A recalculated cell by sheet index (0..3) and reference.
+struct TRecalc {
+    std::map<int, QList<QStringList>> sheets;
+    QString operator()(int sheet, const QString &ref) const
+    {
+        int row = 0, col = 0;
+        if (!ParseCellRef(ref, row, col) || !sheets.count(sheet))
+            return QStringLiteral("?");
+        return sheets.at(sheet).value(row - 1).value(col - 1);
+    }
+    QString operator()(int sheet, const char *ref) const { return (*this)(sheet, QString::fromLatin1(ref)); }
+    double number(int sheet, const QString &ref) const { return (*this)(sheet, ref).toDouble(); }
+    double number(int sheet, const char *ref) const { return (*this)(sheet, ref).toDouble(); }
+};
+
+// A cell's format in short: font, bold/italic, fill, borders (thin lower case,
+// medium upper case, in the order l r t b), number format, alignment, text control, style.
+QString signature(const QJsonObject &f)
+{
+    QString b;
+    const QJsonArray sides = f[QStringLiteral("borders")].toArray();
+    const char letters[] = "lrtb";
+    for (int i = 0; i < 4; ++i) {
+        const QString s = sides.at(i).toString();
+        if (s == QLatin1String("thin"))
+            b += QLatin1Char(letters[i]);
+        else if (s == QLatin1String("medium"))
+            b += QLatin1Char(letters[i] - 'a' + 'A');
+        else if (!s.isEmpty())
+            b += QLatin1Char('?');
+    }
+    QStringList out{f[QStringLiteral("font")].toString()};
+    if (f[QStringLiteral("bold")].toBool())
+        out << QStringLiteral("bold");
+    if (f[QStringLiteral("italic")].toBool())
+        out << QStringLiteral("italic");
+    if (!f[QStringLiteral("fill")].isNull())
+        out << f[QStringLiteral("fill")].toString();
+    if (!b.isEmpty())
+        out << b;
+    out << f[QStringLiteral("numFmt")].toString();
+    if (!f[QStringLiteral("h")].isNull())
+        out << f[QStringLiteral("h")].toString();
+    if (!f[QStringLiteral("v")].isNull())
+        out << QStringLiteral("v:") + f[QStringLiteral("v")].toString();
+    if (f[QStringLiteral("wrap")].toBool())
+        out << QStringLiteral("wrap");
+    if (f[QStringLiteral("shrink")].toBool())
+        out << QStringLiteral("shrink");
+    out << f[QStringLiteral("style")].toString();
+    return out.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class TestWorkbook : public QObject {
@@ -100,6 +181,14 @@ private Q_SLOTS:
     void unreadableFilesGiveClearMessages();
     void failedSaveLeavesOldFileWhole();
     void checkerCatchesMisorderedElements();
+    void clientDataAndSettingsRecalculate();
+    void balanceSheetDeflates_data();
+    void balanceSheetDeflates();
+    void layoutCells_data();
+    void layoutCells();
+    void sheetStructure();
+    void rebuildKeepsUserFormatsAddsNothing();
+    void xlsKeepsTheLayouts();
 };
 
 void TestWorkbook::references_data()
@@ -546,6 +635,364 @@ void TestWorkbook::checkerCatchesMisorderedElements()
              QStringList{QStringLiteral("styleSheet: numFmts after fonts")});
     QVERIFY(CheckSchemaOrder("<x:worksheet xmlns:x='m'><x:sheetViews/><x:sheetData/><x:extLst/></x:worksheet>").isEmpty());
     QVERIFY(CheckSchemaOrder("<worksheet><conditionalFormatting/><conditionalFormatting/><dataValidations/></worksheet>").isEmpty());
+}
+
+void TestWorkbook::clientDataAndSettingsRecalculate()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sums.xlsx"));
+    auto wb = laidOut([](TXlsxWorkbook &w) { w.SetText(2, 2, QStringLiteral("Client: Jo Citizen")); });
+    wb->SelectSheet(audit::ClientData);
+    for (int i = 0; i < 8; ++i)
+        wb->SetNumber(14 + i, 3, 1000 * (i + 1));
+    for (int i = 0; i < 5; ++i)
+        wb->SetNumber(14 + i, 6, 100 * (i + 1));
+    wb->SetNumber(19, 6, 7); // below the liabilities, still inside their total
+    SaveWorkbookFile(*wb, path);
+
+    const TRecalc v{RecalculatedSheets(path)};
+    QCOMPARE(v.number(0, "C22"), 36000.0);
+    QCOMPARE(v.number(0, "F22"), 1507.0);
+    QCOMPARE(v.number(0, "C24"), 34493.0);
+    QCOMPARE(v(0, "B45"), QStringLiteral("Client: Jo Citizen"));
+    QCOMPARE(v(0, "B104"), QStringLiteral("Client: Jo Citizen"));
+    QStringList years, expected;
+    for (int r = 52; r <= 101; ++r)
+        years << v(0, CellRef(r, 2)), expected << QString::number(r - 51);
+    QCOMPARE(years, expected);
+    const std::pair<const char *, double> rates[] = {{"D52", 0.095}, {"G54", 0.095}, {"D55", 0.1},  {"G56", 0.105},
+                                                     {"D57", 0.11},  {"D58", 0.115}, {"G59", 0.12}, {"D101", 0.12}};
+    for (const auto &[ref, rate] : rates)
+        QVERIFY2(qFuzzyCompare(v.number(0, ref), rate), ref);
+    QCOMPARE(v(3, "C5"), QStringLiteral("Best Estimate"));
+    QCOMPARE(v(3, "C6"), QStringLiteral("N.A."));
+    QCOMPARE(v(3, "C9"), QStringLiteral("Best Estimate"));
+    QCOMPARE(v(3, "C10"), QStringLiteral("N.A."));
+    QCOMPARE(v(3, "C11"), QStringLiteral("5"));
+    QCOMPARE(v(3, "C13") + v(3, "C14") + v(3, "C17"), QStringLiteral("000"));
+}
+
+void TestWorkbook::balanceSheetDeflates_data()
+{
+    QTest::addColumn<QString>("basis"); // empty leaves I2 blank
+    // The deflators of years 2, 3 and 4: the indices at the end of years 1, 2 and 3,
+    // where year 2's price index and year 3's wage index are 0.
+    QTest::addColumn<QList<double>>("deflators");
+    QTest::newRow("nominal") << "Nominal Dollars" << QList<double>{1, 1, 1};
+    QTest::newRow("CPI") << "Real Dollars (CPI)" << QList<double>{1.02, 1, 1.1};
+    QTest::newRow("AWOTE") << "Real Dollars (AWOTE)" << QList<double>{1.04, 1.08, 1};
+    QTest::newRow("another text") << "Euros" << QList<double>{1.04, 1.08, 1};
+    QTest::newRow("blank") << "" << QList<double>{1.04, 1.08, 1};
+}
+
+void TestWorkbook::balanceSheetDeflates()
+{
+    QFETCH(QString, basis);
+    QFETCH(QList<double>, deflators);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deflate.xlsx"));
+    // Four years; every column T..CP that the Balance Sheet must not read holds a
+    // figure that would show if it did.
+    const char *status1[] = {"Active", "Retires", "Retired", "Dead"};
+    const char *status2[] = {"Retires", "Retired", "Retired", "Retired"};
+    const double age[] = {66.6, 67.4, 68, 69}, cpi[] = {1.02, 0, 1.1, 1.2}, awote[] = {1.04, 1.08, 0, 1.3};
+    const int read[] = {27, 28, 34, 35, 42, 43, 50, 51, 57, 69, 76}; // AA AB AH AI AP AQ AX AY BE BQ BX
+    auto amount = [](int year, int col) { return 1000.0 * col + 10 * year; };
+    auto wb = laidOut([&](TXlsxWorkbook &w) {
+        for (int y = 1; y <= 4; ++y) {
+            const int r = 12 + y;
+            w.SetNumber(r, 3, age[y - 1]);
+            w.SetNumber(r, 4, age[y - 1] - 2);
+            w.SetText(r, 5, QString::fromLatin1(status1[y - 1]));
+            w.SetText(r, 6, QString::fromLatin1(status2[y - 1]));
+            w.SetNumber(r, 18, cpi[y - 1]);
+            w.SetNumber(r, 19, awote[y - 1]);
+            for (int c = 20; c <= 94; ++c)
+                w.SetNumber(r, c, std::find(std::begin(read), std::end(read), c) == std::end(read) ? 9e9 : amount(y, c));
+        }
+    });
+    wb->SelectSheet(audit::BalanceSheet);
+    if (basis.isEmpty())
+        wb->ClearValue(2, 9);
+    else
+        wb->SetText(2, 9, basis);
+    SaveWorkbookFile(*wb, path);
+
+    const TRecalc v{RecalculatedSheets(path)};
+    QCOMPARE(v(0, "B45"), QStringLiteral("0")); // Results!B2 is still empty
+    QCOMPARE(v.number(2, "L7"), 1.0);
+    for (int y = 1; y <= 4; ++y) {
+        const int r = 6 + y;
+        const double d = y == 1 ? 1 : deflators[y - 2];
+        auto at = [&](int col) { return v.number(2, CellRef(r, col)); };
+        QVERIFY2(qFuzzyCompare(at(12), d), qPrintable(CellRef(r, 12)));
+        const double parts[] = {amount(y, 27) - amount(y, 28), amount(y, 34) - amount(y, 35),
+                                amount(y, 42) - amount(y, 43), amount(y, 50) - amount(y, 51),
+                                amount(y, 57), amount(y, 69), amount(y, 76)};
+        double sum = 0;
+        for (int k = 0; k < 7; ++k) {
+            QVERIFY2(qFuzzyCompare(at(14 + k), parts[k] / d), qPrintable(CellRef(r, 14 + k)));
+            sum += parts[k] / d;
+        }
+        QVERIFY2(qFuzzyCompare(at(21), sum), qPrintable(CellRef(r, 21)));
+        QCOMPARE(v.number(2, CellRef(r, 6)), double(y));
+        QCOMPARE(v(2, CellRef(r, 9)), QString::fromLatin1(status1[y - 1]));
+        QCOMPARE(v.number(2, CellRef(r, 3)), y == 2 ? 1.0 : 0.0); // client retires
+        QCOMPARE(v.number(2, CellRef(r, 4)), y == 1 ? 1.0 : 0.0); // partner retires
+    }
+    // The age as a whole number, rounded as TEXT(.., "0") rounds.
+    QCOMPARE(v(2, "B7"), QStringLiteral("client age 67"));
+    QCOMPARE(v(2, "B8"), QStringLiteral("client age 67"));
+    QCOMPARE(v(2, "B10"), QStringLiteral("client age 69"));
+    QCOMPARE(v.number(2, "F106"), 100.0);
+}
+
+void TestWorkbook::layoutCells_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("ref");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("format");
+    const QString cd = audit::ClientData, rs = audit::Results, bs = audit::BalanceSheet, fs = audit::ForecastSettings;
+    const QString a0 = audit::A0, a2 = audit::A2;
+    const QString mid = QStringLiteral("theme:0:-0.249977"), light = QStringLiteral("theme:0:-0.149998");
+    auto row = [](const QString &s, const char *ref, const QString &value, const QString &format) {
+        QTest::newRow(qPrintable(s + QLatin1Char('!') + QLatin1String(ref))) << s << QString::fromLatin1(ref) << value << format;
+    };
+    row(cd, "B4", "Demographic data", "Arial bold " + mid + " LTB General center Normal");
+    row(cd, "G5", "50", "Arial " + a2 + " right Comma");
+    row(cd, "C8", "=NOW()-C5*365.25", "Arial " + audit::RegionalShortDateFormat() + " right Normal");
+    row(cd, "C10", "TRUE", "Arial General right Normal");
+    row(cd, "F22", "=SUM(F14:F21)", "Arial bold t " + a0 + " Normal");
+    row(cd, "C24", "=C22-F22", "Arial bold " + light + " rtb " + a0 + " Normal");
+    row(cd, "G37", "Industry/Corporate", "Arial bold " + light + " rtb General right Normal");
+    row(cd, "C51", "% of time worked", "Arial " + light + " ltb General center shrink Normal");
+    row(cd, "B53", "=+B52+1", "Arial " + light + " lr General center Normal");
+    row(cd, "D56", "0.105", "Arial l 0.0% center Percent");
+    row(cd, "G56", "0.105", "Arial lr 0.0% center Normal");
+    row(cd, "E49", "0", "Arial bold " + light + " rtb " + a0 + " Comma");
+    row(cd, "B110", "Years from when the client/partner retired", "Arial " + light + " lt General center v:center wrap Normal");
+    row(cd, "B115", "5 years from retirement", "Arial " + light + " l General center Normal");
+    row(cd, "G130", "0", "Arial lrb " + a0 + " Comma");
+    row(cd, "B131", " * We assume a 30% Reversionary reduction on 1st Death", "Arial italic t General right shrink Normal");
+    row(rs, "B2", "", "Courier New " + mid + " lt General left Normal");
+    row(rs, "L5", "", "Courier New " + mid + " r General left Normal"); // row 5 is not merged
+    row(rs, "B8", "", "Courier New " + mid + " lb General left Normal");
+    row(rs, "B7", "", "Courier New " + mid + " l General Normal");
+    row(rs, "B13", "1", "Arial " + mid + " LR General center Normal");
+    row(rs, "B112", "100", "Arial " + mid + " LR General center Normal");
+    row(rs, "E13", "N.A.", "Arial L General center Normal");
+    row(rs, "R13", "", "Arial Lr " + a2 + " Comma");
+    row(rs, "BV12", "Return  (net of investmend fees & tax)", "Arial " + mid + " lrtb " + a0 + " center v:center wrap Comma");
+    row(rs, "V12", "Client's Income ", "Arial " + mid + " LrTB General center v:center wrap Normal");
+    row(rs, "CE10", "Age Pension Receipt", "Arial bold " + mid + " LRT " + a0 + " center v:center wrap Comma");
+    row(rs, "CP112", "0", "Arial lR #,##0 center Comma");
+    row(rs, "CP113", "", "Arial lRB #,##0 center Comma");
+    row(rs, "CQ12", "", "Arial General wrap Normal");
+    row(bs, "I2", "Real Dollars (CPI)", "Arial " + mid + " LTB General center Normal");
+    row(bs, "N2", "=\"Balance Sheet over time for: \"&Results!B2", "Arial bold General Normal");
+    row(bs, "B7", "=\"client age \"&TEXT(G7,\"0\")", "Arial LR General center Normal");
+    row(bs, "L7", "1", "Arial " + mid + " LR " + a2 + " Comma");
+    row(bs, "L8", "=IF(BalanceSheetDeflator=\"Nominal Dollars\",1,IF(BalanceSheetDeflator=\"Real Dollars (CPI)\","
+                  "IF(Results!R13<=0,1,Results!R13),IF(Results!S13<=0,1,Results!S13)))",
+        "Arial " + mid + " LR " + a2 + " Comma");
+    row(bs, "N8", "=(Results!AA14-Results!AB14)/L8", "Arial Lr #,##0 Comma");
+    row(bs, "U106", "=SUM(N106:T106)", "Arial lR #,##0 Comma");
+    row(bs, "M107", "", "Arial " + a2 + " Comma");
+    row(fs, "B2", "Settings specific to this single forecast", "Arial bold " + mid + " ltb General center Normal");
+    row(fs, "C11", "5", "Arial r General center Normal");
+    row(fs, "C18", "", "Arial rb General Normal");
+}
+
+void TestWorkbook::layoutCells()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, ref);
+    QFETCH(QString, value);
+    QFETCH(QString, format);
+    static const QJsonObject d = [] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("layout.xlsx"));
+        SaveWorkbookFile(*laidOut(), path);
+        return OpenpyxlDump(path);
+    }();
+    QVERIFY2(!d.contains(QStringLiteral("error")), qPrintable(d[QStringLiteral("error")].toString()));
+    const QJsonValue v = cellOf(d, sheet, ref)[QStringLiteral("value")];
+    const QString shown = v.isBool() ? (v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                          : v.isDouble() ? QString::number(v.toDouble())
+                                         : v.toString();
+    QCOMPARE(shown, value);
+    QCOMPARE(signature(formatOf(d, sheet, ref)), format);
+}
+
+void TestWorkbook::sheetStructure()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("structure.xlsx"));
+    SaveWorkbookFile(*laidOut(), path);
+    const QJsonObject d = OpenpyxlDump(path, false);
+    QVERIFY2(!d.contains(QStringLiteral("error")), qPrintable(d[QStringLiteral("error")].toString()));
+    const QJsonObject cd = sheetOf(d, audit::ClientData), rs = sheetOf(d, audit::Results),
+                      bs = sheetOf(d, audit::BalanceSheet), fs = sheetOf(d, audit::ForecastSettings);
+
+    const QStringList cdMerges = strings(cd[QStringLiteral("merges")]);
+    QCOMPARE(cdMerges.size(), 89);
+    for (const char *m : {"C28:F28", "F39:G39", "D51:E51", "D52:E52", "D102:E102", "B110:D110", "B130:D130", "B131:G131"})
+        QVERIFY2(cdMerges.contains(QLatin1String(m)), m);
+    const QStringList rsMerges = strings(rs[QStringLiteral("merges")]);
+    QCOMPARE(rsMerges.size(), 29);
+    for (const char *m : {"B8:L8", "BG10:BP11", "CE10:CE12", "BX11:CD11"})
+        QVERIFY2(rsMerges.contains(QLatin1String(m)), m);
+    QVERIFY(!rsMerges.contains(QStringLiteral("B5:L5")));
+    QCOMPARE(strings(bs[QStringLiteral("merges")]).size(), 7);
+    QCOMPARE(strings(fs[QStringLiteral("merges")]), QStringList{QStringLiteral("B2:C2")});
+
+    auto width = [](const QJsonObject &s, const char *col) { return s[QStringLiteral("widths")].toObject()[QLatin1String(col)].toDouble() * 256; };
+    auto height = [](const QJsonObject &s, int row) { return s[QStringLiteral("heights")].toObject()[QString::number(row)].toDouble() * 20; };
+    QCOMPARE(qRound(width(cd, "B")), 5091);
+    QCOMPARE(qRound(width(cd, "H")), 682);
+    QCOMPARE(qRound(width(rs, "AA")), 3347);
+    QCOMPARE(qRound(width(rs, "BJ")), 3091); // BJ:BP
+    QCOMPARE(qRound(width(rs, "CO")), 2934); // CO:CP
+    QCOMPARE(width(rs, "CG"), 0.0); // keeps the default
+    QCOMPARE(qRound(width(bs, "W")), 3413);
+    QCOMPARE(qRound(width(fs, "B")), 7509);
+    QCOMPARE(qRound(height(cd, 4)), 276);
+    QCOMPARE(qRound(height(cd, 110)), 792);
+    QCOMPARE(height(cd, 5), 0.0);
+    QCOMPARE(qRound(height(rs, 12)), 1117);
+    QCOMPARE(qRound(height(rs, 14)), 258);
+    QCOMPARE(height(rs, 13), 0.0);
+    QCOMPARE(qRound(height(bs, 6)), 804);
+
+    // Row formats: the rest of the row shows as its layout cells do.
+    const QJsonObject r110 = cd[QStringLiteral("rowFormats")].toObject()[QStringLiteral("110")].toObject();
+    QCOMPARE(r110[QStringLiteral("h")].toString(), QStringLiteral("center"));
+    QCOMPARE(r110[QStringLiteral("v")].toString(), QStringLiteral("center"));
+    QVERIFY(r110[QStringLiteral("wrap")].toBool());
+    QVERIFY(r110[QStringLiteral("fill")].isNull());
+    QVERIFY(rs[QStringLiteral("rowFormats")].toObject()[QStringLiteral("12")].toObject()[QStringLiteral("wrap")].toBool());
+
+    // Conditional formats: ranges, operators, priorities and the status colours.
+    auto rules = [](const QJsonObject &s) {
+        QStringList out;
+        for (const QJsonValue &c : s[QStringLiteral("cf")].toArray()) {
+            const QJsonObject o = c.toObject(), x = o[QStringLiteral("dxf")].toObject();
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(o[QStringLiteral("priority")].toInt())
+                       .arg(o[QStringLiteral("sqref")].toString(), o[QStringLiteral("op")].toString(),
+                            strings(o[QStringLiteral("formula")]).join(QLatin1Char(',')), x[QStringLiteral("font")].toString(),
+                            x[QStringLiteral("fill")].toString(), o[QStringLiteral("stop")].toBool() ? QStringLiteral("stop") : QString());
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList status = {"equal \"Dead\" theme:0:-0.499985 theme:0:-0.349986 stop", "equal \"Retired\" rgb:9C0006 rgb:FFC7CE stop",
+                                "equal \"Retires\" rgb:9C5700 rgb:FFEB9C stop", "equal \"Active\" rgb:006100 rgb:C6EFCE stop"};
+    const QStringList zero = {"equal 0 theme:0:-0.349986  stop", "lessThan 0 rgb:FF0000  stop"};
+    auto expect = [](QList<std::pair<int, QString>> lines) {
+        QStringList out;
+        for (const auto &[p, l] : lines)
+            out << QString::number(p) + QLatin1Char(' ') + l;
+        out.sort();
+        return out;
+    };
+    QCOMPARE(rules(rs), expect({{1, "T13:CP114 " + zero[0]}, {2, "T13:CP114 " + zero[1]}, {3, "E13:F114 " + status[0]},
+                                {4, "E13:F114 " + status[1]}, {5, "E13:F114 " + status[2]}, {6, "E13:F114 " + status[3]}}));
+    QCOMPARE(rules(bs), expect({{1, "N107:U107 " + zero[0]}, {2, "N107:U107 " + zero[1]}, {3, "N7:U106 " + zero[0]},
+                                {4, "N7:U106 " + zero[1]}, {5, "I7:J107 B7:B107 " + status[0]}, {6, "I7:J107 B7:B107 " + status[1]},
+                                {7, "I7:J107 B7:B107 " + status[2]}, {8, "I7:J107 B7:B107 " + status[3]}}));
+    QVERIFY(cd[QStringLiteral("cf")].toArray().isEmpty());
+
+    // The amount basis: a list with its drop-down shown (the file's attribute hides it when set).
+    const QJsonArray dv = bs[QStringLiteral("validations")].toArray();
+    QCOMPARE(dv.size(), 1);
+    QCOMPARE(dv[0][QStringLiteral("sqref")].toString(), QStringLiteral("I2:J2"));
+    QCOMPARE(dv[0][QStringLiteral("type")].toString(), QStringLiteral("list"));
+    QCOMPARE(dv[0][QStringLiteral("formula1")].toString(), QStringLiteral("\"Nominal Dollars,Real Dollars (CPI),Real Dollars (AWOTE)\""));
+    QVERIFY(dv[0][QStringLiteral("allowBlank")].toBool());
+    QVERIFY(!dv[0][QStringLiteral("hideDropDown")].toBool());
+    bool deflator = false;
+    for (const QJsonValue &n : d[QStringLiteral("names")].toArray())
+        if (n[QStringLiteral("name")].toString() == QLatin1String("BalanceSheetDeflator")) {
+            QCOMPARE(n[QStringLiteral("value")].toString(), QStringLiteral("'Balance Sheet'!$I$2"));
+            QVERIFY(n[QStringLiteral("local")].isNull());
+            deflator = true;
+        }
+    QVERIFY(deflator);
+}
+
+void TestWorkbook::rebuildKeepsUserFormatsAddsNothing()
+{
+    QTemporaryDir dir;
+    const QString once = dir.filePath(QStringLiteral("once.xlsx")), twice = dir.filePath(QStringLiteral("twice.xlsx"));
+    SaveWorkbookFile(*laidOut(), once);
+    auto wb = OpenWorkbookFile(once);
+    const int formats = wb->FormatCount();
+    for (auto build : {audit::CreateClientDataSheet, audit::CreateResultsSheet, audit::CreateBalanceSheetSheet,
+                       audit::CreateForecastSettingsSheet})
+        build(*wb);
+    QCOMPARE(wb->FormatCount(), formats);
+    SaveWorkbookFile(*wb, twice);
+    const QJsonObject d1 = OpenpyxlDump(once), d2 = OpenpyxlDump(twice);
+    QCOMPARE(d2[QStringLiteral("sheet")], d1[QStringLiteral("sheet")]);
+    QCOMPARE(d2[QStringLiteral("names")], d1[QStringLiteral("names")]);
+
+    // A user's yellow on three layout cells: kept where the entry sets no fill and
+    // derives from Normal (F3), lost where it derives from Comma (F4) or sets a fill (F2).
+    wb->SelectSheet(audit::ClientData);
+    for (const auto &[row, col] : {std::pair{5, 2}, std::pair{5, 3}, std::pair{4, 2}}) {
+        TXFormat f = wb->CellFormat(row, col);
+        f.SetFillSolid(TXColor::FromRgb(255, 255, 0));
+        wb->SetCellFormat(row, col, wb->AddFormat(f));
+    }
+    audit::CreateClientDataSheet(*wb);
+    SaveWorkbookFile(*wb, twice);
+    const QJsonObject d3 = OpenpyxlDump(twice);
+    QCOMPARE(formatOf(d3, audit::ClientData, QStringLiteral("B5"))[QStringLiteral("fill")].toString(), QStringLiteral("rgb:FFFF00"));
+    QVERIFY(formatOf(d3, audit::ClientData, QStringLiteral("C5"))[QStringLiteral("fill")].isNull());
+    QCOMPARE(formatOf(d3, audit::ClientData, QStringLiteral("B4"))[QStringLiteral("fill")].toString(), QStringLiteral("theme:0:-0.249977"));
+}
+
+void TestWorkbook::xlsKeepsTheLayouts()
+{
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("layout.xls")), back = dir.filePath(QStringLiteral("back.xlsx"));
+    SaveWorkbookFile(*laidOut(), xls);
+    QVERIFY(Ssconvert(xls, back));
+    const QJsonObject d = OpenpyxlDump(back);
+    QVERIFY2(!d.contains(QStringLiteral("error")), qPrintable(d[QStringLiteral("error")].toString()));
+    const QJsonObject cd = sheetOf(d, audit::ClientData), rs = sheetOf(d, audit::Results), bs = sheetOf(d, audit::BalanceSheet);
+    auto width = [](const QJsonObject &s, const char *col) { return s[QStringLiteral("widths")].toObject()[QLatin1String(col)].toDouble() * 256; };
+    for (const auto &[s, col, w] : {std::tuple{cd, "B", 5091}, std::tuple{rs, "AA", 3347}, std::tuple{rs, "BJ", 3091},
+                                    std::tuple{bs, "W", 3413}, std::tuple{bs, "E", 312}})
+        QVERIFY2(qAbs(width(s, col) - w) < 0.6 * 256, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(col)).arg(width(s, col))));
+    QCOMPARE(strings(cd[QStringLiteral("merges")]).size(), 89);
+    QCOMPARE(strings(rs[QStringLiteral("merges")]).size(), 29);
+    QCOMPARE(rs[QStringLiteral("freeze")].toString(), QStringLiteral("G13"));
+    QCOMPARE(bs[QStringLiteral("validations")].toArray().size(), 1);
+    // Gnumeric regroups the rules' ranges and resolves the theme tints to colours:
+    // "Dead" in grey (tint -0.5) on darker grey (tint -0.35), zeros in that darker grey.
+    QStringList rules;
+    for (const QJsonValue &c : bs[QStringLiteral("cf")].toArray()) {
+        const QJsonObject o = c.toObject(), x = o[QStringLiteral("dxf")].toObject();
+        rules << QStringLiteral("%1 %2 %3 %4 %5").arg(o[QStringLiteral("sqref")].toString(), o[QStringLiteral("op")].toString(),
+                                                   strings(o[QStringLiteral("formula")]).join(QLatin1Char(',')),
+                                                   x[QStringLiteral("font")].toString(), x[QStringLiteral("fill")].toString());
+    }
+    for (const char *r : {"B7:B107 equal \"Dead\" rgb:7F7F7F rgb:A5A5A5", "I7:J107 equal \"Dead\" rgb:7F7F7F rgb:A5A5A5",
+                          "I7:J107 equal \"Retires\" rgb:9C5700 rgb:FFEB9C", "B7:B107 equal \"Active\" rgb:006100 rgb:C6EFCE",
+                          "N7:U107 equal 0 rgb:A5A5A5 ", "N7:U107 lessThan 0 rgb:FF0000 "})
+        QVERIFY2(rules.contains(QLatin1String(r)), qPrintable(rules.join(QLatin1Char('\n'))));
+    // The two grey fills as colours: mid grey #BFBFBF, light grey about #D9D9D9.
+    QCOMPARE(formatOf(d, audit::BalanceSheet, QStringLiteral("G2"))[QStringLiteral("fill")].toString(), QStringLiteral("rgb:BFBFBF"));
+    QCOMPARE(formatOf(d, audit::ClientData, QStringLiteral("B53"))[QStringLiteral("fill")].toString(), QStringLiteral("rgb:D8D8D8"));
+    QCOMPARE(cellOf(d, audit::BalanceSheet, QStringLiteral("L8"))[QStringLiteral("value")].toString().left(28),
+             QStringLiteral("=IF(BalanceSheetDeflator=\"No"));
+    // The page breaks stay row breaks: the .xls's record of horizontal breaks, before rows 45 and 104.
+    QFile f(xls);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains(QByteArray("\x1b\x00\x0e\x00\x02\x00\x2c\x00", 8)));
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)

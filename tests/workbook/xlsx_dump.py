@@ -40,6 +40,34 @@ def cell_format(cell):
     }
 
 
+def raw_borders(path):
+    """Each cell's borders as the file's own XML gives them, by sheet title and
+    reference: openpyxl spreads a merged range's borders over its cells."""
+    rels_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    out = {}
+    with zipfile.ZipFile(path) as z:
+        styles = ElementTree.fromstring(z.read("xl/styles.xml"))
+        borders = []
+        for b in styles.find("{%s}borders" % MAIN):
+            sides = []
+            for name in ("left", "right", "top", "bottom"):
+                e = b.find("{%s}%s" % (MAIN, name))
+                sides.append(e.get("style", "") if e is not None else "")
+            borders.append(sides)
+        xfs = [int(x.get("borderId", 0)) for x in styles.find("{%s}cellXfs" % MAIN)]
+        book = ElementTree.fromstring(z.read("xl/workbook.xml"))
+        rels = ElementTree.fromstring(z.read("xl/_rels/workbook.xml.rels"))
+        targets = {r.get("Id"): r.get("Target") for r in rels}
+        for sh in book.iter("{%s}sheet" % MAIN):
+            target = targets[sh.get("{%s}id" % rels_ns)].lstrip("/")
+            part = target if target.startswith("xl/") else "xl/" + target
+            cells = {}
+            for c in ElementTree.fromstring(z.read(part)).iter("{%s}c" % MAIN):
+                cells[c.get("r")] = borders[xfs[int(c.get("s", 0))]]
+            out[sh.get("name")] = cells
+    return out
+
+
 def dxf(d):
     if d is None:
         return None
@@ -63,6 +91,7 @@ def main():
     for d in book.iter("{%s}definedName" % MAIN):
         local = d.get("localSheetId")
         out["names"].append({"name": d.get("name"), "value": d.text, "local": int(local) if local else None})
+    borders = raw_borders(path) if not values_only else {}
     for i, ws in enumerate(wb.worksheets):
         cells = {}
         for row in ws.iter_rows():
@@ -75,6 +104,9 @@ def main():
                 cells[c.coordinate] = {"type": c.data_type, "value": v}
                 if not values_only:
                     cells[c.coordinate]["format"] = cell_format(c)
+                    raw = borders.get(ws.title, {}).get(c.coordinate)
+                    if raw is not None:
+                        cells[c.coordinate]["format"]["borders"] = raw
         cfs = []
         for rng, rules in ws.conditional_formatting._cf_rules.items():
             for r in rules:
@@ -93,6 +125,10 @@ def main():
             "cf": cfs,
             "hidden": sorted(r for r, d in ws.row_dimensions.items() if d.hidden),
             "heights": {str(r): d.height for r, d in ws.row_dimensions.items() if d.height},
+            "rowFormats": {str(r): {"h": d.alignment.horizontal, "v": d.alignment.vertical,
+                                    "wrap": bool(d.alignment.wrap_text),
+                                    "fill": colour(d.fill.fgColor) if d.fill.fill_type == "solid" else None}
+                           for r, d in ws.row_dimensions.items() if d.customFormat},
             "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
             "defaultColWidth": ws.sheet_format.defaultColWidth,
             "defaultRowHeight": ws.sheet_format.defaultRowHeight,
