@@ -1,0 +1,206 @@
+// The report editors' spell checker: British English words, marks as the
+// adviser types (not before the dictionaries have loaded in the background),
+// suggestions and the user dictionary in the context menu, auto-correction.
+#include "SpellChecker.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+
+namespace {
+
+// The texts of `edit` that carry the spelling mark.
+QStringList marked(QTextEdit *edit)
+{
+    QStringList out;
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+        for (const QTextLayout::FormatRange &r : b.layout()->formats())
+            if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+                out << b.text().mid(r.start, r.length);
+    return out;
+}
+
+// The viewport point in the middle of the first occurrence of `word`.
+QPoint pointOf(QTextEdit *edit, const QString &word)
+{
+    QTextCursor c = edit->document()->find(word);
+    c.setPosition(c.selectionStart() + 1);
+    return edit->cursorRect(c).center();
+}
+
+QAction *action(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+class TestSpellCheck : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TSpellChecker> checker;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QFile::remove(TSpellChecker::UserDictionaryPath());
+        checker = std::make_unique<TSpellChecker>();
+    }
+    void cleanupTestCase()
+    {
+        checker.reset();
+        QFile::remove(TSpellChecker::UserDictionaryPath());
+    }
+
+    // First, while the dictionaries are still loading.
+    void marksAppearOnceLoadedInTheBackground()
+    {
+        QTextEdit edit;
+        edit.setPlainText(QStringLiteral("Your clinet's <<Surnme>> has 3abc savings."));
+        edit.show();
+        QSignalSpy ready(checker.get(), &TSpellChecker::Ready);
+        checker->Attach(&edit);
+        checker->Load();
+        QVERIFY(!checker->IsReady()); // the loader thread hands over through the event loop
+        QVERIFY(marked(&edit).isEmpty());
+        QVERIFY(ready.wait(10000));
+        QVERIFY(checker->LoadError().isEmpty());
+        // Placeholders and tokens with digits are no words.
+        QCOMPARE(marked(&edit), QStringList{QStringLiteral("clinet's")});
+    }
+
+    void words_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("correct");
+        QTest::newRow("British spelling") << "organise" << true;
+        QTest::newRow("colour") << "colour" << true;
+        QTest::newRow("superannuation") << "superannuation" << true;
+        QTest::newRow("curly apostrophe") << QStringLiteral("client\u2019s") << true;
+        QTest::newRow("capitalised") << "Retirement" << true;
+        QTest::newRow("slip") << "recieve" << false;
+        QTest::newRow("no word") << "qzxvbn" << false;
+    }
+    void words()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, correct);
+        checker->WaitUntilLoaded();
+        QCOMPARE(checker->IsCorrect(word), correct);
+    }
+
+    void typingMarksTheNewWord()
+    {
+        checker->WaitUntilLoaded();
+        QTextEdit edit;
+        edit.show();
+        checker->Attach(&edit);
+        QTest::keyClicks(&edit, QStringLiteral("Plans for retirment"));
+        QCOMPARE(marked(&edit), QStringList{QStringLiteral("retirment")});
+        // A new document given to the editor is checked when handed over again.
+        edit.setDocument(new QTextDocument(QStringLiteral("A new documnt"), &edit));
+        checker->Attach(&edit);
+        QCOMPARE(marked(&edit), QStringList{QStringLiteral("documnt")});
+    }
+
+    void suggestionReplacesTheWord()
+    {
+        checker->WaitUntilLoaded();
+        QTextEdit edit;
+        edit.setPlainText(QStringLiteral("We have recieved your form."));
+        edit.resize(400, 200);
+        edit.show();
+        checker->Attach(&edit);
+        std::unique_ptr<QMenu> menu(checker->CreateContextMenu(&edit, pointOf(&edit, QStringLiteral("recieved"))));
+        QAction *fix = action(menu.get(), QStringLiteral("received"));
+        QVERIFY(fix);
+        // The suggestions lead the menu, then the dictionary's items, then the editor's own.
+        const QStringList suggested = checker->Suggestions(QStringLiteral("recieved"));
+        QVERIFY(suggested.contains(menu->actions().first()->text()));
+        QVERIFY(menu->actions().indexOf(fix) < menu->actions().indexOf(action(menu.get(), QStringLiteral("Add to Dictionary"))));
+        QVERIFY(menu->actions().indexOf(action(menu.get(), QStringLiteral("Add to Dictionary")))
+                < menu->actions().indexOf(menu->findChild<QAction *>(QStringLiteral("edit-copy"))));
+        fix->trigger();
+        QCOMPARE(edit.toPlainText(), QStringLiteral("We have received your form."));
+        QVERIFY(marked(&edit).isEmpty());
+        // A correct word gets only the editor's own menu.
+        std::unique_ptr<QMenu> plain(checker->CreateContextMenu(&edit, pointOf(&edit, QStringLiteral("form"))));
+        QVERIFY(!action(plain.get(), QStringLiteral("Add to Dictionary")));
+    }
+
+    void userDictionaryIsKeptForTheNextSession()
+    {
+        checker->WaitUntilLoaded();
+        QTextEdit edit;
+        edit.setPlainText(QStringLiteral("Prepared with Tallyra and Qwertyx."));
+        edit.resize(400, 200);
+        edit.show();
+        checker->Attach(&edit);
+        QCOMPARE(marked(&edit), (QStringList{QStringLiteral("Tallyra"), QStringLiteral("Qwertyx")}));
+        std::unique_ptr<QMenu> menu(checker->CreateContextMenu(&edit, pointOf(&edit, QStringLiteral("Tallyra"))));
+        action(menu.get(), QStringLiteral("Add to Dictionary"))->trigger();
+        std::unique_ptr<QMenu> menu2(checker->CreateContextMenu(&edit, pointOf(&edit, QStringLiteral("Qwertyx"))));
+        action(menu2.get(), QStringLiteral("Ignore All"))->trigger();
+        QVERIFY(marked(&edit).isEmpty());
+
+        // Another session reads the added word, not the ignored one.
+        TSpellChecker next;
+        next.Load();
+        next.WaitUntilLoaded();
+        QVERIFY(next.IsCorrect(QStringLiteral("Tallyra")));
+        QVERIFY(!next.IsCorrect(QStringLiteral("Qwertyx")));
+    }
+
+    void missingDictionaryMarksNothing()
+    {
+        TSpellChecker none(nullptr, QStringLiteral("/nonexistent"));
+        none.Load();
+        none.WaitUntilLoaded();
+        QVERIFY(!none.IsReady());
+        QVERIFY(none.LoadError().contains(QStringLiteral("dictionary")));
+        QVERIFY(none.IsCorrect(QStringLiteral("qzxvbn")));
+    }
+
+    void autoCorrection_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("fixed");
+        QTest::newRow("slip") << "teh" << "the";
+        QTest::newRow("slip, capitalised") << "Recieve" << "Receive";
+        QTest::newRow("slip in capitals is left") << "TEH" << "";
+        QTest::newRow("two initial capitals") << "SUperannuation" << "Superannuation";
+        QTest::newRow("abbreviation plural") << "IDs" << "";
+        QTest::newRow("all capitals") << "SMSF" << "";
+        QTest::newRow("correct word") << "the" << "";
+    }
+    void autoCorrection()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, fixed);
+        QCOMPARE(TSpellChecker::AutoCorrection(word), fixed);
+    }
+
+    void autoCorrectionAsTheAdviserTypes()
+    {
+        QTextEdit edit;
+        edit.show();
+        checker->Attach(&edit);
+        QTest::keyClicks(&edit, QStringLiteral("teh THis plan. Adn IDs acheive"));
+        QCOMPARE(edit.toPlainText(), QStringLiteral("the This plan. And IDs acheive")); // the last word is not finished
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QCOMPARE(edit.toPlainText(), QStringLiteral("the This plan. And IDs achieve\n"));
+    }
+};
+
+QTEST_MAIN(TestSpellCheck)
+#include "test_spellcheck.moc"
