@@ -273,6 +273,7 @@ bool SheetExists(TXlsxWorkbook &wb, const QString &name)
 void CreateClientDataSheet(TXlsxWorkbook &wb)
 {
     selectAndName(wb, ClientData);
+    wb.SetAutoCompressPictures(false);
     wb.SetGridlines(false);
     RewriteNamedStyle(wb, 0);
     RewriteNamedStyle(wb, 3);
@@ -297,6 +298,7 @@ void CreateClientDataSheet(TXlsxWorkbook &wb)
 void CreateResultsSheet(TXlsxWorkbook &wb)
 {
     selectAndName(wb, Results);
+    wb.SetCheckCompatibility(false);
     wb.SetViewFlags(kViewFlags180);
     wb.SetGridlines(false);
     RewriteNamedStyle(wb, 0);
@@ -324,6 +326,7 @@ void CreateResultsSheet(TXlsxWorkbook &wb)
 void CreateBalanceSheetSheet(TXlsxWorkbook &wb)
 {
     selectAndName(wb, BalanceSheet);
+    wb.SetCheckCompatibility(false);
     wb.SetViewFlags(kViewFlags180);
     wb.SetGridlines(false);
     for (int id : {0, 3, 6, 4, 7, 9, 8, 10, 5})

@@ -1651,6 +1651,16 @@ void TXlsxWorkbook::ensureCoreProps()
     addOverride(QStringLiteral("docProps/core.xml"), QString::fromUtf8(kCoreType));
 }
 
+void TXlsxWorkbook::SetCheckCompatibility(bool on)
+{
+    setAttr(ensureChild(xml(m_workbookPart).document_element(), "workbookPr"), "checkCompatibility", on ? "1" : "0");
+}
+
+void TXlsxWorkbook::SetAutoCompressPictures(bool on)
+{
+    setAttr(ensureChild(xml(m_workbookPart).document_element(), "workbookPr"), "autoCompressPictures", on ? "1" : "0");
+}
+
 void TXlsxWorkbook::SetAuthor(const QString &author)
 {
     ensureCoreProps();

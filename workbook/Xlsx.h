@@ -243,6 +243,11 @@ public:
                          bool differentFirst, bool differentOddEven);
     void SetRowBreaks(const QList<int> &afterRows);
 
+    // Workbook properties: the check for features older versions lack, made on
+    // saving, and the compression of pictures.
+    void SetCheckCompatibility(bool on);
+    void SetAutoCompressPictures(bool on);
+
     void SetAuthor(const QString &author);
     QString Author() const;
 

@@ -2,6 +2,8 @@
 // reply, the real/nominal switch, a view that draws from its own run whatever
 // becomes current later, charts handed in, and an empty forecast.
 #include "AppFixture.h"
+#include "AuditExport.h"
+#include "AuditWorkbook.h"
 #include "CalcServer.h"
 #include "ClientRecords.h"
 #include "CoreSession.h"
@@ -10,6 +12,8 @@
 #include "FormMain.h"
 #include "FormSingleForecast.h"
 #include "UiWidgets.h"
+#include "WorkbookFile.h"
+#include "WorkbookReaders.h"
 
 #include <QBarLegendMarker>
 #include <QBarSet>
@@ -17,6 +21,7 @@
 #include <QChart>
 #include <QLineSeries>
 #include <QStackedBarSeries>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -244,6 +249,66 @@ private Q_SLOTS:
     }
 
     // A chart handed in gets the values its series can take.
+    // The stand-in's audit table through the Results filler into the Balance
+    // Sheet's formulas, recalculated by ssconvert: each year's wealth by asset
+    // class is the table's start-of-year balances, found by their names in its
+    // heading line, over the price index at the end of the year before.
+    void theAuditWorkbookRecomputesTheForecastsBalanceSheet()
+    {
+        runFor(couple);
+        const TSingleForecastRun &run = *f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("chain.xlsx"));
+        auto wb = TXlsxWorkbook::New(4);
+        BuildAuditWorkbook(*wb, false, run, run.ClientDetails.split(QStringLiteral("\r\n")));
+        wb->SelectSheet(audit::BalanceSheet);
+        wb->SetText(1, 1, QStringLiteral("#")); // keeps ssconvert's CSV starting at A1
+        SaveWorkbookFile(*wb, path);
+        const auto sheets = RecalculatedSheets(path);
+        QVERIFY(sheets.count(2));
+        const QList<QStringList> &bs = sheets.at(2);
+
+        QStringList lines = run.Audit.split(QLatin1Char('\n'));
+        for (QString &l : lines)
+            l = l.trimmed();
+        const QStringList head = lines.value(0).split(QLatin1Char(','));
+        QCOMPARE(head.size(), 93);
+        auto field = [&](int year, const char *name) {
+            const int i = int(head.indexOf(QLatin1String(name)));
+            return i < 0 ? qQNaN() : lines.value(year).split(QLatin1Char(',')).value(i).toDouble();
+        };
+        auto text = [&](int year, const char *name) {
+            return lines.value(year).split(QLatin1Char(',')).value(head.indexOf(QLatin1String(name)));
+        };
+        const int years = int(lines.size()) - 1;
+        QVERIFY(years >= 20);
+        for (int y = 1; y <= years; ++y) {
+            const QStringList row = bs.value(5 + y); // sheet row y + 6
+            const double before = y == 1 ? 1 : field(y - 1, "PriceIndex");
+            const double d = before <= 0 ? 1 : before;
+            const double expected[] = {
+                field(y, "HomeStart") - field(y, "MortgageStart"),   field(y, "InvPropStart") - field(y, "InvPropDebtStart"),
+                field(y, "SharesStart") - field(y, "MarginStart"),   field(y, "CashStart") - field(y, "CardStart"),
+                field(y, "PersonalAssetsStart"), field(y, "SuperStart1"), field(y, "SuperStart2")};
+            double sum = 0;
+            for (int k = 0; k < 7; ++k) {
+                const double want = expected[k] / d, got = row.value(13 + k).toDouble();
+                QVERIFY2(qAbs(got - want) <= 0.01 + 1e-6 * qAbs(want),
+                         qPrintable(QStringLiteral("year %1 column %2: %3, not %4").arg(y).arg(QChar('N' + k)).arg(got).arg(want)));
+                sum += want;
+            }
+            QVERIFY2(qAbs(row.value(20).toDouble() - sum) <= 0.1 + 1e-6 * qAbs(sum), qPrintable(QString::number(y)));
+            QCOMPARE(row.value(5).toDouble(), double(y));
+            QCOMPARE(row.value(6).toDouble(), field(y, "Age1"));
+            QCOMPARE(row.value(8), text(y, "Status1"));
+            QCOMPARE(row.value(9), text(y, "Status2"));
+            QVERIFY2(QStringList({"Active", "Retires", "Retired", "Dead"}).contains(row.value(8)), qPrintable(row.value(8)));
+            QCOMPARE(row.value(1), QStringLiteral("client age %1").arg(qRound(field(y, "Age1"))));
+            QCOMPARE(row.value(2).toInt(), row.value(8) == QLatin1String("Retires") ? 1 : 0);
+            QCOMPARE(row.value(3).toInt(), row.value(9) == QLatin1String("Retires") ? 1 : 0);
+        }
+    }
+
     void chartsHandedIn_data()
     {
         QTest::addColumn<int>("sets");

@@ -920,6 +920,10 @@ void TestWorkbook::sheetStructure()
             deflator = true;
         }
     QVERIFY(deflator);
+    const QString book = QString::fromUtf8(QByteArray::fromHex(zipEntry(path, QStringLiteral("xl/workbook.xml"))));
+    QVERIFY2(book.contains(QLatin1String("checkCompatibility=\"0\"")) && book.contains(QLatin1String("autoCompressPictures=\"0\"")),
+             qPrintable(book.left(600)));
+    QVERIFY2(orderProblems(path).isEmpty(), qPrintable(orderProblems(path).join(QLatin1Char('\n'))));
 }
 
 void TestWorkbook::rebuildKeepsUserFormatsAddsNothing()
