@@ -12,11 +12,22 @@
 
 TfrmAdmin *frmAdmin = nullptr;
 
-TfrmAdmin::TfrmAdmin(QWidget *parent) : QWidget(parent)
+TfrmAdmin::TfrmAdmin(QWidget *parent) : QWidget(parent), Ui::TfrmAdmin()
+{
+    setObjectName(QStringLiteral("TfrmAdmin"));
+}
+
+void TfrmAdmin::BuildContent()
 {
     setupUi(this);
     OnSignal(btnNewUser, &QPushButton::clicked, this, &TfrmAdmin::btnNewUserClick);
     FormCreate();
+}
+
+void TfrmAdmin::showEvent(QShowEvent *e)
+{
+    EnsureContentOnShow(this);
+    QWidget::showEvent(e);
 }
 
 void TfrmAdmin::FormCreate()
@@ -28,6 +39,7 @@ void TfrmAdmin::FormCreate()
 
 void TfrmAdmin::btnNewUserClick()
 {
+    EnsureContent();
     // Each failing check overwrites the status, so the last failure is shown.
     lblStatus->setText(QStringLiteral("status"));
     bool valid = true;

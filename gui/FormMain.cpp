@@ -58,24 +58,6 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
         link->setForegroundRole(QPalette::Link);
     }
 
-    const QStringList captions = {QStringLiteral("User"), QString(), QStringLiteral("Role"), QString(),
-                                  QStringLiteral("Company"), QString(), QStringLiteral("Client"), QString()};
-    for (int i = 0; i < captions.size(); ++i) {
-        auto *panel = new QLabel(captions[i], stat1);
-        panel->setTextFormat(Qt::PlainText); // names, roles and companies come from the server
-        panel->setObjectName(QStringLiteral("stat1Panel%1").arg(i));
-        panel->setFrameShape(i % 2 ? QFrame::Panel : QFrame::NoFrame);
-        panel->setFrameShadow(QFrame::Sunken);
-        panel->setMinimumWidth(i % 2 ? 160 : 0);
-        if (i % 2 == 0) {
-            QFont f = panel->font();
-            f.setBold(true);
-            panel->setFont(f);
-        }
-        stat1->addWidget(panel);
-        m_panels << panel;
-    }
-
     splash1 = new TSplash;
     splash1->show();
     skin1 = new TSkinController(QStringLiteral("Office2007Silver"));
@@ -109,7 +91,35 @@ TfrmMain::~TfrmMain()
     delete skin1;
 }
 
-QLabel *TfrmMain::Panel(int index) const { return m_panels.value(index); }
+QLabel *TfrmMain::Panel(int index) const
+{
+    const_cast<TfrmMain *>(this)->ensurePanels();
+    return m_panels.value(index);
+}
+
+// The status bar shows only after a log-in: its panels are made when first needed.
+void TfrmMain::ensurePanels()
+{
+    if (!m_panels.isEmpty())
+        return;
+    const QStringList captions = {QStringLiteral("User"), QString(), QStringLiteral("Role"), QString(),
+                                  QStringLiteral("Company"), QString(), QStringLiteral("Client"), QString()};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *panel = new QLabel(captions[i], stat1);
+        panel->setTextFormat(Qt::PlainText); // names, roles and companies come from the server
+        panel->setObjectName(QStringLiteral("stat1Panel%1").arg(i));
+        panel->setFrameShape(i % 2 ? QFrame::Panel : QFrame::NoFrame);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(i % 2 ? 160 : 0);
+        if (i % 2 == 0) {
+            QFont f = panel->font();
+            f.setBold(true);
+            panel->setFont(f);
+        }
+        stat1->addWidget(panel);
+        m_panels << panel;
+    }
+}
 
 void TfrmMain::showEvent(QShowEvent *e)
 {

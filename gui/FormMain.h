@@ -74,6 +74,7 @@ private:
 
     QString m_shownClientID;
     QStackedLayout *m_dock = nullptr;
+    void ensurePanels();
     QList<QLabel *> m_panels;
     bool m_shown = false;
 };

@@ -15,7 +15,12 @@ namespace {
 const QString kSecretMask = QStringLiteral("********");
 } // namespace
 
-TfrmProfile::TfrmProfile(QWidget *parent) : QWidget(parent)
+TfrmProfile::TfrmProfile(QWidget *parent) : QWidget(parent), Ui::TfrmProfile()
+{
+    setObjectName(QStringLiteral("TfrmProfile"));
+}
+
+void TfrmProfile::BuildContent()
 {
     setupUi(this);
     OnSignal(txtNewPassword, &QLineEdit::textChanged, this, &TfrmProfile::txtNewPasswordChange);
@@ -25,6 +30,7 @@ TfrmProfile::TfrmProfile(QWidget *parent) : QWidget(parent)
 
 void TfrmProfile::showEvent(QShowEvent *e)
 {
+    EnsureContentOnShow(this);
     QWidget::showEvent(e);
     if (!e->spontaneous())
         Guarded([this] { FormShow(); });
@@ -32,6 +38,7 @@ void TfrmProfile::showEvent(QShowEvent *e)
 
 void TfrmProfile::FormShow()
 {
+    EnsureContent();
     txtName->setText(UserProfile.firstname);
     txtSurname->setText(UserProfile.surname);
     txtEMail->setText(UserProfile.email);
@@ -42,6 +49,7 @@ void TfrmProfile::FormShow()
 
 void TfrmProfile::txtNewPasswordChange()
 {
+    EnsureContent();
     // Enabled only while the two boxes agree on a password of more than 3 characters.
     const QString p = txtNewPassword->text();
     btnChangePassword->setEnabled(p.size() > 3 && p == txtRepeatPassword->text());
@@ -49,6 +57,7 @@ void TfrmProfile::txtNewPasswordChange()
 
 void TfrmProfile::btnChangePasswordClick()
 {
+    EnsureContent();
     if (AppUi().MessageDlg(QStringLiteral("If you proceed, your password will be updated.\nDo you wish to proceed?"),
                            TMsgDlgType::mtWarning, mbYes | mbNo)
         != mbYes)

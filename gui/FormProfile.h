@@ -1,10 +1,11 @@
 #pragma once
 // The profile page: the signed-in user's details and the password change.
+#include "UiLazy.h"
 #include "ui_FormProfile.h"
 
 #include <QWidget>
 
-class TfrmProfile : public QWidget, public Ui::TfrmProfile {
+class TfrmProfile : public QWidget, public Ui::TfrmProfile, public TLazyContent {
     Q_OBJECT
 public:
     explicit TfrmProfile(QWidget *parent = nullptr);
@@ -15,6 +16,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void BuildContent() override;
 };
 
 extern TfrmProfile *frmProfile;

@@ -215,6 +215,7 @@ void TfrmWelcome::CompleteLogIn(bool anotherUser)
     }
     frmMain->pnlSimpleNav->show();
     frmMain->btnHome->click();
+    frmMain->Panel(0); // the panels, before the bar first shows
     frmMain->stat1->show();
     lblLogin->setText(QStringLiteral("Welcome ") + UserProfile.firstname);
 

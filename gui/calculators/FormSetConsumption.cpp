@@ -10,7 +10,19 @@
 
 TfrmSetConsumption *frmSetConsumption = nullptr;
 
-TfrmSetConsumption::TfrmSetConsumption(QWidget *parent) : QDialog(parent)
+TfrmSetConsumption::TfrmSetConsumption(QWidget *parent) : QDialog(parent), Ui::TfrmSetConsumption()
+{
+    setObjectName(QStringLiteral("TfrmSetConsumption"));
+}
+
+void TfrmSetConsumption::setVisible(bool visible)
+{
+    if (visible)
+        EnsureContent();
+    QDialog::setVisible(visible);
+}
+
+void TfrmSetConsumption::BuildContent()
 {
     setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -31,16 +43,18 @@ float TfrmSetConsumption::ASFAAmount(int index)
     return index >= 0 && index < 4 ? amounts[index] : 0;
 }
 
-int TfrmSetConsumption::SpendingIndex() const { return m_spending->checkedId(); }
+int TfrmSetConsumption::SpendingIndex() const { return m_spending ? m_spending->checkedId() : -1; }
 
 void TfrmSetConsumption::SetSpendingIndex(int index)
 {
+    EnsureContent();
     if (QAbstractButton *b = m_spending->button(index))
         b->setChecked(true);
 }
 
 void TfrmSetConsumption::Prefill(float consumptionPA)
 {
+    EnsureContent();
     txtConsumption->setValue(consumptionPA);
     SetSpendingIndex(0);
     // The amount is yearly: a frequency left from before would multiply it.
@@ -68,7 +82,11 @@ void TfrmSetConsumption::showEvent(QShowEvent *e)
         Guarded([this] { FormShow(); });
 }
 
-void TfrmSetConsumption::FormShow() { btnSave->setEnabled(dmAPI && dmAPI->ClientIndx >= 0); }
+void TfrmSetConsumption::FormShow()
+{
+    EnsureContent();
+    btnSave->setEnabled(dmAPI && dmAPI->ClientIndx >= 0);
+}
 
 void TfrmSetConsumption::btnUpdateSpendingClick()
 {

@@ -1,13 +1,14 @@
 #pragma once
 // The consumption dialog: the client's yearly consumption goal in retirement,
 // typed per year, month, fortnight or week, or taken from the ASFA standard.
+#include "UiLazy.h"
 #include "ui_FormSetConsumption.h"
 
 #include <QDialog>
 
 class QButtonGroup;
 
-class TfrmSetConsumption : public QDialog, public Ui::TfrmSetConsumption {
+class TfrmSetConsumption : public QDialog, public Ui::TfrmSetConsumption, public TLazyContent {
     Q_OBJECT
 public:
     explicit TfrmSetConsumption(QWidget *parent = nullptr);
@@ -24,9 +25,11 @@ public:
     void btnUpdateSpendingClick();
     void btnReturnClick();
     void btnSaveClick();
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void BuildContent() override;
 
 private:
     int FrequencyMultiplier() const;

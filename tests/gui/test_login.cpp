@@ -11,6 +11,7 @@
 #include "FormProfile.h"
 #include "FormShutDown.h"
 #include "FormWelcome.h"
+#include "UiLazy.h"
 #include "IniFile.h"
 #include "PasswordVault.h"
 #include "UiApp.h"
@@ -87,6 +88,9 @@ private Q_SLOTS:
     {
         fx = std::make_unique<TAppFixture>();
         QVERIFY(fx->StartStandin());
+        // These pages are driven here without being shown: build their widgets.
+        WithContent(frmProfile);
+        WithContent(frmAdmin);
         // Also tells that the keyring of this session answers.
         forgetStandinUsers();
     }

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "Errors.h"
+#include "FormAdmin.h"
 #include "FormAudit.h"
 #include "FormCalcLifeExp.h"
 #include "FormClientDetails.h"
@@ -13,6 +14,7 @@
 #include "FormModal.h"
 #include "FormProfile.h"
 #include "FormReport.h"
+#include "FormSetConsumption.h"
 #include "FormSettings.h"
 #include "FormSingleForecast.h"
 #include "FormSusConsumption.h"
@@ -104,7 +106,8 @@ private Q_SLOTS:
     void windowsBuildTheirWidgetsWhenFirstShown()
     {
         // Start-up makes every window but leaves the heavy ones empty until they are first shown.
-        for (QWidget *w : QList<QWidget *>{frmClients, frmSingleForecast, frmEfficacy, frmSusCons, frmWizard})
+        for (QWidget *w : QList<QWidget *>{frmClients, frmSingleForecast, frmEfficacy, frmSusCons, frmWizard, frmProfile,
+                                           frmAdmin, frmSetConsumption})
             QVERIFY2(!HasContent(w), qPrintable(w->objectName()));
         frmMain->DockPage(frmEfficacy);
         QVERIFY(HasContent(frmEfficacy));
