@@ -25,6 +25,7 @@
 #include "FormWizard.h"
 #include "FormWzdWhatIf.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QStackedLayout>
@@ -72,6 +73,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     OnSignal(btnBestEstimate, &QPushButton::clicked, this, &TfrmMain::btnBestEstimateClick);
     OnSignal(btnEfficacy, &QPushButton::clicked, this, &TfrmMain::btnEfficacyClick);
     OnSignal(btnSusCons, &QPushButton::clicked, this, &TfrmMain::btnSusConsClick);
+    OnSignal(btnWhatIf, &QPushButton::clicked, this, &TfrmMain::btnWhatIfClick);
+    OnSignal(navitmAdmin, &QToolButton::clicked, this, &TfrmMain::navitmAdminClick);
     OnSignal(navitmNavSingleForecast, &QToolButton::clicked, this, &TfrmMain::navitmNavSingleForecastClick);
     OnSignal(navitmNavEfficacy, &QToolButton::clicked, this, &TfrmMain::navitmNavEfficacyClick);
     OnSignal(navitmNavSusCons, &QToolButton::clicked, this, &TfrmMain::navitmNavSusConsClick);
@@ -308,6 +311,47 @@ void TfrmMain::btnSusConsClick()
     hideAdvanced(frmSusCons);
     // The run draws the view it docks; a failed run leaves nothing to draw.
     frmWizard->RunWizardSusCons(PP);
+}
+
+void TfrmMain::btnWhatIfClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    btnReport->setEnabled(false);
+    btnReport->repaint();
+    // Whatever happens, the cursor comes back and the report can be asked for.
+    struct TRestore {
+        QPushButton *report;
+        ~TRestore()
+        {
+            QApplication::restoreOverrideCursor();
+            report->setEnabled(true);
+        }
+    } restore{btnReport};
+    if (!dmAPI || dmAPI->CurrentClientID().isEmpty())
+        return;
+    TfrmWzdWhatIf *w = frmWzdWhatIf;
+    w->ClearResults();
+    w->LoadSavedClientValues(true);
+    w->ResetAllControls();
+    w->LoadUpdatedParametersFromSCUP(true);
+    w->UpdateTiles();
+    HideAllForms();
+    w->SetTileVisibility(false);
+    w->wiz1->SetPageVisible(w->pgClient, false);
+    w->wiz1->SetActivePage(w->pgActions);
+    w->EnableWizardButtons(true);
+    DockPage(w);
+}
+
+void TfrmMain::navitmAdminClick()
+{
+    HideAllForms();
+    TfrmWzdWhatIf *w = frmWzdWhatIf;
+    w->SetTileVisibility(true);
+    w->wiz1->SetPageVisible(w->pgClient, true);
+    w->wiz1->SetActivePage(w->pgClient);
+    w->EnableWizardButtons(false);
+    DockPage(w);
 }
 
 void TfrmMain::navitmNavSingleForecastClick()

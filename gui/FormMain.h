@@ -55,6 +55,8 @@ public:
     void btnBestEstimateClick();
     void btnEfficacyClick();
     void btnSusConsClick();
+    void btnWhatIfClick();
+    void navitmAdminClick();
     void navitmNavSingleForecastClick();
     void navitmNavEfficacyClick();
     void navitmNavSusConsClick();

@@ -1,0 +1,249 @@
+#include "WhatIfCharts.h"
+
+#include "UiResultWidgets.h"
+#include "UiWidgets.h"
+
+#include <QPaintEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A round upper end for an axis that must show `v`.
+double niceMax(double v)
+{
+    if (v <= 0)
+        return 1000;
+    const double step = std::pow(10.0, std::floor(std::log10(v)));
+    for (double m : {1.0, 1.5, 2.0, 2.5, 5.0, 7.5, 10.0})
+        if (m * step >= v)
+            return m * step;
+    return 10 * step;
+}
+
+QString thousands(double v) { return CurrencyText(v, 0); }
+
+void drawTitle(QPainter &p, const QRect &r, const QString &title)
+{
+    QFont f = p.font();
+    f.setBold(true);
+    p.save();
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(r.left(), r.top() + 4, r.width(), 20), Qt::AlignHCenter | Qt::AlignTop, title);
+    p.restore();
+}
+
+} // namespace
+
+void DrawInvertedArrow(QPainter &p, const QPointF &tip, double width, double height, const QColor &colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour.darker(130), 1));
+    p.setBrush(colour);
+    const double shaft = width / 3;
+    QPolygonF arrow;
+    arrow << QPointF(tip.x() - shaft / 2, tip.y() - height) << QPointF(tip.x() + shaft / 2, tip.y() - height)
+          << QPointF(tip.x() + shaft / 2, tip.y() - height / 2) << QPointF(tip.x() + width / 2, tip.y() - height / 2)
+          << tip << QPointF(tip.x() - width / 2, tip.y() - height / 2)
+          << QPointF(tip.x() - shaft / 2, tip.y() - height / 2);
+    p.drawPolygon(arrow);
+    p.restore();
+}
+
+TWhatIfProgressChart::TWhatIfProgressChart(QWidget *parent) : QWidget(parent)
+{
+    setMinimumHeight(180);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void TWhatIfProgressChart::ClearSeries()
+{
+    m_markers.clear();
+    m_bars.clear();
+    update();
+}
+
+void TWhatIfProgressChart::AddMarker(const QString &name, double x, const QColor &colour)
+{
+    m_markers << TMarker{name, x, 1, colour};
+    update();
+}
+
+void TWhatIfProgressChart::AddBar(int position, double length, const QString &label)
+{
+    m_bars << TBar{length, position, label};
+    update();
+}
+
+void TWhatIfProgressChart::setTitle(const QString &t)
+{
+    m_title = t;
+    update();
+}
+
+void TWhatIfProgressChart::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    drawTitle(p, rect(), m_title);
+    const QFontMetrics fm(font());
+    const int labelWidth = 160;
+    const QRect plot(labelWidth, 44, std::max(50, width() - labelWidth - 30), std::max(40, height() - 44 - 48));
+    double top = 0;
+    for (const TBar &b : m_bars)
+        top = std::max(top, b.length);
+    for (const TMarker &m : m_markers)
+        top = std::max(top, m.x);
+    top = niceMax(top * 1.05);
+    auto xAt = [&](double v) { return plot.left() + v / top * plot.width(); };
+
+    p.setPen(QColor(0xc0, 0xc0, 0xc0));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.setPen(Qt::black);
+    for (int i = 0; i <= 4; ++i) {
+        const double v = top * i / 4;
+        const int x = int(xAt(v));
+        p.drawLine(x, plot.bottom(), x, plot.bottom() + 3);
+        p.drawText(QRect(x - 50, plot.bottom() + 4, 100, fm.height()), Qt::AlignHCenter, thousands(v));
+    }
+    // Ten rows, step 0 at the top.
+    const double rowH = plot.height() / 10.0;
+    for (const TBar &b : m_bars) {
+        const QRectF bar(plot.left(), plot.top() + b.position * rowH + rowH * 0.15, xAt(b.length) - plot.left(),
+                         rowH * 0.7);
+        QLinearGradient g(bar.topLeft(), bar.bottomLeft());
+        g.setColorAt(0, QColor(0x90, 0xee, 0x90, 172));
+        g.setColorAt(1, QColor(0x00, 0x80, 0x00, 172));
+        p.fillRect(bar, g);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(0, bar.top() - 2, labelWidth - 6, rowH), Qt::AlignRight | Qt::AlignVCenter, b.label);
+    }
+    // The standards: arrows above the plot, a faint line down to the axis.
+    for (const TMarker &m : m_markers) {
+        const double x = xAt(m.x);
+        p.setPen(QPen(m.colour, 1, Qt::DashLine));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        DrawInvertedArrow(p, QPointF(x, plot.top()), 14, 16, m.colour);
+    }
+    // Legend at the bottom.
+    int lx = plot.left();
+    const int ly = height() - fm.height() - 4;
+    auto legend = [&](const QColor &c, const QString &name) {
+        p.fillRect(QRect(lx, ly + 3, 10, 10), c);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(lx + 14, ly + fm.ascent()), name);
+        lx += 24 + fm.horizontalAdvance(name);
+    };
+    for (const TMarker &m : m_markers)
+        legend(m.colour, m.name);
+    legend(QColor(0x00, 0x80, 0x00), QStringLiteral("Sustainable Consumption"));
+}
+
+TWaterfallChart::TWaterfallChart(QWidget *parent) : QWidget(parent)
+{
+    setMinimumHeight(220);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void TWaterfallChart::ClearSeries()
+{
+    m_w = TWaterfall();
+    m_has = false;
+    update();
+}
+
+void TWaterfallChart::SetWaterfall(const TWaterfall &w)
+{
+    m_w = w;
+    m_has = true;
+    update();
+}
+
+void TWaterfallChart::setTitle(const QString &t)
+{
+    m_title = t;
+    update();
+}
+
+void TWaterfallChart::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    drawTitle(p, rect(), m_title);
+    const QFontMetrics fm(font());
+    const int labelLines = 3;
+    const QRect plot(70, 44, std::max(60, width() - 90), std::max(60, height() - 44 - labelLines * fm.height() - 14));
+    double top = 0;
+    if (m_has)
+        for (float v : m_w.r)
+            top = std::max(top, double(v));
+    top = niceMax(top * 1.1);
+    auto yAt = [&](double v) { return plot.bottom() - v / top * plot.height(); };
+    const double slot = plot.width() / 11.0;
+    auto xAt = [&](double x) { return plot.left() + (x - 0.5) * slot; };
+
+    p.setPen(Qt::black);
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    for (int i = 0; i <= 4; ++i) {
+        const double v = top * i / 4;
+        const int y = int(yAt(v));
+        p.drawLine(plot.left() - 3, y, plot.left(), y);
+        p.drawText(QRect(0, y - fm.height() / 2, plot.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   thousands(v));
+    }
+    if (!m_has)
+        return;
+
+    p.setRenderHint(QPainter::Antialiasing);
+    const double depth = std::min(8.0, slot * 0.12);
+    auto bar = [&](const TWaterfallBar &b) {
+        const double lo = std::min(b.from, b.to), hi = std::max(b.from, b.to);
+        const QRectF front(xAt(b.x) - slot * 0.35, yAt(hi), slot * 0.7, std::max(1.0, yAt(lo) - yAt(hi)));
+        const QColor c = ToQColor(b.colour);
+        // A little depth: the top and the side in darker shades.
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.darker(115));
+        p.drawPolygon(QPolygonF({front.topLeft(), front.topLeft() + QPointF(depth, -depth),
+                                 front.topRight() + QPointF(depth, -depth), front.topRight()}));
+        p.setBrush(c.darker(140));
+        p.drawPolygon(QPolygonF({front.topRight(), front.topRight() + QPointF(depth, -depth),
+                                 front.bottomRight() + QPointF(depth, -depth), front.bottomRight()}));
+        p.setBrush(c);
+        p.setPen(QPen(c.darker(160), 0.8));
+        p.drawRect(front);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(front.left() - slot * 0.2, front.top() - depth - fm.height() - 2, slot * 1.1, fm.height()),
+                   Qt::AlignHCenter, thousands(b.to));
+    };
+    for (const TWaterfallBar &b : m_w.bars)
+        bar(b);
+    bar(m_w.final);
+    // Stairs: along the level of one bar, then up or down to the next.
+    p.setPen(QPen(Qt::black, 1.2));
+    for (int i = 0; i + 1 < m_w.stairs.size(); ++i) {
+        const auto &a = m_w.stairs[i];
+        const auto &b = m_w.stairs[i + 1];
+        if (a.null || b.null || b.x <= a.x)
+            continue;
+        const QPointF pa(xAt(a.x) + slot * 0.35, yAt(a.y)), corner(xAt(b.x) - slot * 0.35, yAt(a.y));
+        p.drawLine(pa, corner);
+        p.drawLine(corner, QPointF(corner.x(), yAt(b.y)));
+    }
+    // The bars' multi-line labels under the axis.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    auto label = [&](int x, const QString &text) {
+        QString t = text;
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        p.drawText(QRectF(xAt(x) - slot / 2, plot.bottom() + 4, slot, labelLines * fm.height() + 4),
+                   Qt::AlignHCenter | Qt::AlignTop, t);
+    };
+    for (const TWaterfallBar &b : m_w.bars)
+        label(b.x, b.label);
+    label(11, m_w.final.label);
+}

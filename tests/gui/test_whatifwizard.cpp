@@ -1,0 +1,448 @@
+// The what-if wizard driven as an adviser drives it, against the stand-in: the
+// two ways in, the tiles and their panels, a run through "Run Analysis", the
+// attribution page, saving and Finish.
+#include "AppFixture.h"
+#include "CalcServer.h"
+#include "ClientRecords.h"
+#include "FormMain.h"
+#include "FormSusConsumption.h"
+#include "FormWzdWhatIf.h"
+#include "SusConsLookup.h"
+#include "UiClientGrids.h"
+#include "UiResultWidgets.h"
+#include "WhatIfCharts.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+// Saves a picture of `w` when TALLYRA_SHOTS names a folder (for looking at the wizard).
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TALLYRA_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(100);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void typeInto(QSpinBox *s, const QString &text)
+{
+    s->setFocus();
+    s->selectAll();
+    QTest::keyClicks(s, text);
+}
+
+bool containsStartingWith(const QStringList &list, const QString &start)
+{
+    for (const QString &s : list)
+        if (s.startsWith(start))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestWhatIfWizard : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TAppFixture> app;
+    QString single, couple;
+    TfrmWzdWhatIf *w = nullptr;
+
+    int requests(const char *resource) { return int(app->Standin().requests(QLatin1String(resource)).size()); }
+
+    // The home menu's what-if start for `id`.
+    void start(const QString &id)
+    {
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        frmMain->btnHome->click();
+        QVERIFY(frmMain->btnWhatIf->isEnabled());
+        frmMain->btnWhatIf->click();
+        QCOMPARE(w->wiz1->ActivePage(), w->pgActions);
+        app->TakeMessages();
+    }
+    void openPanel(TfrmTile *tile)
+    {
+        tile->btnUpdate->click();
+        QVERIFY(w->OpenPanel());
+        QVERIFY(!w->pnlScroll->isVisible());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartAndSignIn());
+        QVERIFY(LoadClientList());
+        for (const TClientSummary &e : std::as_const(arClientSummaries)) {
+            if (e.Surname == QLatin1String("Smith"))
+                single = e.ID;
+            if (e.Surname == QLatin1String("Patel"))
+                couple = e.ID;
+        }
+        QVERIFY(!single.isEmpty() && !couple.isEmpty());
+        frmMain->resize(1280, 900);
+        frmMain->show();
+        frmMain->btnHome->click();
+        w = frmWzdWhatIf;
+    }
+    void cleanupTestCase() { app.reset(); }
+
+    void theNavigationItemWithoutAClientOpensTheClientPageAndComputesNoTile()
+    {
+        dmAPI->ClearCurrentClient();
+        frmMain->navitmAdmin->click();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->wiz1->ActivePage(), w->pgClient);
+        QVERIFY(!w->wiz1->Button(TWizardButton::Next)->isEnabled());
+        QVERIFY(w->frmTileNRA->lblClientValue->text().isEmpty());
+        shot(w, QStringLiteral("whatif-client-page"));
+
+        // Picking a row loads that client (by its ID) and moves on to the actions.
+        int row = -1;
+        for (int r = 1; r <= w->strgrdClients->rowCount(); ++r)
+            if (RowClientID(w->strgrdClients, r) == couple)
+                row = r;
+        QVERIFY(row > 0);
+        w->strgrdClientsClickCell(row);
+        QCOMPARE(dmAPI->CurrentClientID(), couple);
+        QCOMPARE(w->wiz1->ActivePage(), w->pgActions);
+        QVERIFY(w->frmTileAgePension->isVisibleTo(w)); // the advanced way shows it
+        QCOMPARE(w->frmTileNRA->lblClientValue->text(), QStringLiteral("Retire at age 65"));
+        QCOMPARE(w->frmTileNRA->lblPartnerValue->text(), QStringLiteral("Retire at age 67"));
+    }
+
+    void theHomeMenuStartLeavesTheReportButtonOnUntilHome()
+    {
+        QVERIFY(dmAPI->LoadClientInfo(single));
+        frmMain->ConsumptionPA = 0;
+        frmMain->btnHome->click();
+        QVERIFY(!frmMain->btnReport->isEnabled());
+        frmMain->btnWhatIf->click();
+        QVERIFY(frmMain->btnReport->isEnabled());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->wiz1->ActivePage(), w->pgActions);
+        QVERIFY(!w->wiz1->PageVisible(w->pgClient));
+        QVERIFY(!w->frmTileAgePension->isVisibleTo(w));
+        QVERIFY(w->frmTileHome->isVisibleTo(w) && w->frmTileBequest->isVisibleTo(w) && w->frmTileDisc->isVisibleTo(w));
+        // A single client: no partner line on any tile.
+        for (TfrmTile *t : w->Tiles())
+            QVERIFY(t->lblPartnerValue->text().isEmpty());
+        shot(w, QStringLiteral("whatif-actions"));
+        frmMain->btnHome->click();
+        QVERIFY(!frmMain->btnReport->isEnabled());
+    }
+
+    void pairedControlsFollowEachOther()
+    {
+        start(single);
+        openPanel(w->frmTileNRA);
+        QVERIFY(!w->pnlNRA_Partner->isVisible()); // a single client has no partner panel
+        typeInto(w->txtNRA1, QStringLiteral("72"));
+        QCOMPARE(w->trkNRA1->value(), 72);
+        w->trkNRA1->setValue(55);
+        QCOMPARE(w->txtNRA1->value(), 55);
+        w->btnCancelRetirementAge->click();
+
+        openPanel(w->frmTileSave);
+        typeInto(w->txtSavings1, QStringLiteral("3000"));
+        QCOMPARE(w->trkSavings1->value(), 2000);
+        QCOMPARE(w->txtSavings1->value(), 2000);
+        w->btnUpdateSavings->click();
+        QCOMPARE(w->nSavings1, 2000.0f);
+        QCOMPARE(w->frmTileSave->btnUpdate->text(), QStringLiteral("Updated"));
+
+        openPanel(w->frmTileInvestStrategy);
+        shot(w, QStringLiteral("whatif-panel-growth"));
+        w->btnCancelGrowth->click();
+
+        openPanel(w->frmTileHome);
+        w->trkHome->setValue(20);
+        QCOMPARE(w->txtHome->value(), 20);
+        QCOMPARE(w->lblHome->text(), QStringLiteral("20% is released when downsizing"));
+        w->btnUpdateHome->click();
+        QCOMPARE(w->frmTileHome->lblNewClientValue->text(), QStringLiteral("20% is released when downsizing"));
+        w->ResetAllControls();
+        QCOMPARE(w->nSavings1, 0.0f);
+        QCOMPARE(w->nHomeEqRelease, 0);
+    }
+
+    void aCouplesPartnerChangeAloneMarksTheTile()
+    {
+        start(couple);
+        openPanel(w->frmTileNRA);
+        QVERIFY(w->pnlNRA_Partner->isVisible());
+        w->trkNRA2->setValue(64);
+        w->btnUpdateNRA->click();
+        const TfrmTile *t = w->frmTileNRA;
+        QVERIFY(t->pnlUpdatedValues->isVisibleTo(w));
+        QCOMPARE(t->btnUpdate->text(), QStringLiteral("Updated"));
+        QCOMPARE(t->ButtonImage(), 0);
+        QCOMPARE(t->lblNewClientValue->text(), QStringLiteral("Unchanged"));
+        QCOMPARE(t->lblNewPartnerValue->text(), QStringLiteral("Retire at age 64"));
+        // A single-entry tile never has a partner line, even for a couple.
+        QVERIFY(w->frmTileBequest->lblPartner->text().isEmpty());
+        QVERIFY(w->frmTileBequest->lblNewPartnerValue->text().isEmpty());
+        QCOMPARE(w->frmTileBequest->btnUpdate->text(), QStringLiteral("Update"));
+        QVERIFY(!w->frmTileBequest->pnlUpdatedValues->isVisibleTo(w));
+    }
+
+    // Cancel puts back what the panel opened with, the spending the chart set included.
+    void cancelRestoresThePanelAsItOpened()
+    {
+        start(single);
+        openPanel(w->frmTileBequest);
+        w->trkBequest->setValue(30);
+        w->btnUpdateBequest->click();
+        openPanel(w->frmTileBequest);
+        w->trkBequest->setValue(50);
+        w->btnCancelBequest->click();
+        QVERIFY(w->pnlScroll->isVisible());
+        QCOMPARE(w->trkBequest->value(), 30);
+        QCOMPARE(w->txtBequest->value(), 30);
+        w->GetUpdatedClientValues();
+        QCOMPARE(w->nBequestPerc, 30);
+
+        openPanel(w->frmTileDisc);
+        w->trkDiscSpend->setValue(-40);
+        QCOMPARE(w->nDiscSpendPerc, -40); // the chart takes it at once
+        shot(w, QStringLiteral("whatif-panel-spending"));
+        QCOMPARE(w->chtDiscSpend->Points(1).first().y(), 0.6 * w->chtDiscSpend->Points(0).first().y());
+        w->btnCancelDiscSpend->click();
+        QCOMPARE(w->nDiscSpendPerc, 0);
+        QCOMPARE(w->trkDiscSpend->value(), 0);
+
+        // Reset after an update: the tile is unchanged again.
+        openPanel(w->frmTileBequest);
+        w->btnResetBequest->click();
+        QCOMPARE(w->nBequestPerc, 0);
+        QCOMPARE(w->frmTileBequest->btnUpdate->text(), QStringLiteral("Update"));
+        QVERIFY(!w->frmTileBequest->pnlUpdatedValues->isVisibleTo(w));
+    }
+
+    // A saved value its control cannot hold is no action until the control moves.
+    void aSavedValueTheControlCannotHoldIsNoAction_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("step");
+        QTest::newRow("retirement age 45") << "nra" << 1;
+        QTest::newRow("twelve work years") << "years" << 4;
+        QTest::newRow("growth 62.5") << "growth" << 5;
+        QTest::newRow("fund code 'i'") << "fund" << 6;
+    }
+    void aSavedValueTheControlCannotHoldIsNoAction()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, step);
+        QVERIFY(dmAPI->LoadClientInfo(single));
+        TClient &record = arClientSummaries[dmAPI->ClientIndx].Details;
+        const TClient kept = record;
+        if (what == QLatin1String("nra"))
+            record.NRA = 45;
+        else if (what == QLatin1String("years"))
+            record.PostRxWorkYrs1 = 12;
+        else if (what == QLatin1String("growth"))
+            record.SuperGrowthNow = 62.5f;
+        else
+            record.ClientSuperFund = QStringLiteral("i");
+        frmMain->btnHome->click();
+        frmMain->btnWhatIf->click();
+        w->GetUpdatedClientValues();
+        QVERIFY(!w->StepChanged(step, false));
+        // Moving the control makes it a choice.
+        if (what == QLatin1String("nra"))
+            w->trkNRA1->setValue(60);
+        else if (what == QLatin1String("years"))
+            w->trkEarningsYrs1->setValue(3);
+        else if (what == QLatin1String("growth"))
+            w->trkGrowthNow->setValue(40);
+        else
+            SetRadioGroupIndex(w->rdgpSuper1, 1);
+        w->GetUpdatedClientValues();
+        QVERIFY(w->StepChanged(step, false));
+        record = kept;
+    }
+
+    void aRunThroughTheButton()
+    {
+        start(single);
+        frmMain->ConsumptionPA = 0;
+        dmAPI->SCUP.DesiredConsumption = 0;
+        w->LoadUpdatedParametersFromSCUP(true);
+        openPanel(w->frmTileBequest);
+        w->trkBequest->setValue(-50);
+        w->btnUpdateBequest->click();
+        openPanel(w->frmTileNRA);
+        w->trkNRA1->setValue(69);
+        w->btnUpdateNRA->click();
+        app->Standin().clearLog();
+        w->btnCalculate->click();
+
+        QCOMPARE(requests("projection/suscon"), 3);
+        QCOMPARE(requests("projection/updatesusconsparams"), 1);
+        const QStringList msgs = app->TakeMessages();
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY(msgs[0].startsWith(QStringLiteral("The analysis has been completed.")));
+        QCOMPARE(w->wiz1->ActivePage(), w->pgAttributions);
+        QCOMPARE(w->progProgress->value(), 0);
+        QCOMPARE(w->chtVsASFA->Bars().size(), 10);
+        QCOMPARE(w->chtVsASFA->Markers().size(), 2);
+        QCOMPARE(w->chtVsASFA->Markers()[1].x, 43200.0); // a single client's ASFA Comfortable
+        QCOMPARE(w->chtVsASFA->Bars()[9].label, QStringLiteral("Bequest Objective"));
+
+        const TWaterfall &wf = w->chtWhatIf->Waterfall();
+        QVERIFY(w->chtWhatIf->HasData());
+        QCOMPARE(wf.bars.size(), 10);
+        QCOMPARE(wf.r[0], WholeHundreds(w->SavedSusCons));
+        QCOMPARE(wf.r[9], WholeHundreds(w->SavedSusConsBequest));
+        QVERIFY(wf.r[1] != wf.r[0]);            // the retirement age moved it
+        QVERIFY(wf.r[9] > wf.r[8]);             // a smaller bequest leaves more to spend
+        QCOMPARE(wf.r[2], wf.r[1]);             // unchanged steps copy the one before
+        QCOMPARE(w->strgrdSummary->item(1, 2)->text(), CurrencyText(wf.r[0], 0));
+        QCOMPARE(w->strgrdSummary->item(2, 1)->text(), CurrencyText(wf.r[1] - wf.r[0], 0));
+        QVERIFY(w->strgrdSummary->item(1, 1)->text().isEmpty());
+        QCOMPARE(w->strgrdSummary->item(11, 2)->text(), w->strgrdSummary->item(10, 2)->text());
+        // A goal of 0 became the last result in whole hundreds, and the gauge reads it.
+        QCOMPARE(float(w->txtConsumption->Value()), wf.r[9]);
+        QVERIFY(w->gaugeSuccess->Position() > 0 && w->gaugeSuccess->Position() < 100);
+        // What was saved is the chosen actions and the goal.
+        const TLoggedRequest saved = app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).last();
+        QCOMPARE(saved.value(QStringLiteral("sNRA1")), QStringLiteral("69"));
+        QCOMPARE(saved.value(QStringLiteral("sBequestPerc")), QStringLiteral("-50"));
+        shot(w, QStringLiteral("whatif-attribution"));
+        w->pgcResults->setCurrentIndex(1);
+        shot(w, QStringLiteral("whatif-summary"));
+        w->pgcResults->setCurrentIndex(0);
+
+        // The confidence redraws from the same arrays; the gauge stays.
+        const float gauge = w->gaugeSuccess->Position();
+        const float before = w->SavedSusCons;
+        app->Standin().clearLog();
+        w->trkConfidence->setValue(80);
+        QCOMPARE(w->spnConfidence->value(), 80);
+        QCOMPARE(requests("projection/suscon"), 0);
+        QCOMPARE(w->SavedSusCons, GetSusCons(20, frmSusCons->arSusCons));
+        QVERIFY(w->SavedSusCons > before);
+        QCOMPARE(w->gaugeSuccess->Position(), gauge);
+        w->spnConfidence->setValue(90);
+        QCOMPARE(w->trkConfidence->value(), 90);
+
+        // The goal and its gauge.
+        w->txtConsumption->setValue(4999);
+        QCOMPARE(w->gaugeSuccess->Position(), 100.0f);
+        w->txtConsumption->setValue(5000);
+        QCOMPARE(w->gaugeSuccess->Position(), float(WhatIfSuccess(5000, frmSusCons->arSusConsBequest)));
+        SetRadioGroupIndex(w->rdgpSpending, 1);
+        w->btnUpdateSpending->click();
+        QCOMPARE(w->txtConsumption->Value(), 43200.0);
+        SetRadioGroupIndex(w->rdgpSpending, 2);
+        w->btnUpdateSpending->click();
+        QCOMPARE(float(w->txtConsumption->Value()), w->SavedSusConsBequest);
+    }
+
+    void aRunForTheReportTouchesNoWidget()
+    {
+        start(couple);
+        w->btnCalculate->click();
+        app->TakeMessages();
+        w->wiz1->SetActivePage(w->pgActions);
+        shot(w, QStringLiteral("whatif-progress"));
+        const int bars = int(w->chtVsASFA->Bars().size());
+        const QString label = w->lblCalcDetail->text();
+        w->nBequestPerc = 40; // the caller sets the chosen values
+        app->Standin().clearLog();
+        QVERIFY(w->RunWhatIfAnalysis(10, false));
+        QCOMPARE(requests("projection/suscon"), 2);
+        QCOMPARE(requests("projection/updatesusconsparams"), 0);
+        QCOMPARE(int(w->chtVsASFA->Bars().size()), bars);
+        QCOMPARE(w->lblCalcDetail->text(), label);
+        QCOMPARE(w->SavedSusCons, GetSusCons(10, frmSusCons->arSusCons));
+        QVERIFY(app->TakeMessages().isEmpty());
+
+        // Its waterfall on another chart draws only the steps that moved the result.
+        TWaterfallChart other;
+        w->CreateWaterfallChart(&other, 10);
+        QCOMPARE(other.Waterfall().bars.size(), 2);
+        QCOMPARE(other.Waterfall().bars[1].x, 10);
+    }
+
+    void aFailedRunSaysSoOnceAndSavesNothing()
+    {
+        start(single);
+        w->btnCalculate->click();
+        app->TakeMessages();
+        frmMain->btnWhatIf->click(); // back to the actions
+        app->Standin().clearLog();
+        app->Standin().setFailure(QStringLiteral("projection/suscon"), QStringLiteral("500"));
+        w->btnCalculate->click();
+        app->Standin().setFailure(QStringLiteral("projection/suscon"), QString());
+        const QStringList msgs = app->TakeMessages();
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY(!containsStartingWith(msgs, QStringLiteral("The analysis has been completed")));
+        QCOMPARE(requests("projection/updatesusconsparams"), 0);
+        QCOMPARE(w->wiz1->ActivePage(), w->pgActions);
+        QVERIFY(!w->HasRunForCurrentClient());
+        QCOMPARE(w->SavedSusCons, 0.0f);
+    }
+
+    void anotherClientClearsEveryResult()
+    {
+        start(single);
+        w->btnCalculate->click();
+        app->TakeMessages();
+        QVERIFY(w->chtWhatIf->HasData());
+        QVERIFY(!w->strgrdSummary->item(1, 2)->text().isEmpty());
+        QVERIFY(dmAPI->LoadClientInfo(couple));
+        QVERIFY(!w->chtWhatIf->HasData());
+        QVERIFY(w->chtVsASFA->Bars().isEmpty());
+        QVERIFY(w->strgrdSummary->item(1, 2)->text().isEmpty());
+        QCOMPARE(w->gaugeSuccess->Position(), 0.0f);
+        // The new client's goal does not read the previous client's run.
+        dmAPI->SCUP.DesiredConsumption = 52000;
+        w->LoadUpdatedParametersFromSCUP(true);
+        QCOMPARE(w->gaugeSuccess->Position(), 0.0f);
+        w->trkConfidence->setValue(70);
+        QVERIFY(!w->chtWhatIf->HasData());
+        w->trkConfidence->setValue(90);
+    }
+
+    void finishSavesThenSaysTheReportIsNotThereYet()
+    {
+        start(couple);
+        w->btnCalculate->click();
+        app->TakeMessages();
+        SetRadioGroupIndex(w->rdgpSpending, 1);
+        w->btnUpdateSpending->click();
+        QCOMPARE(w->txtConsumption->Value(), 60843.0); // a couple's ASFA Comfortable
+        app->Standin().clearLog();
+        w->wiz1->Button(TWizardButton::Finish)->click();
+        QCOMPARE(requests("projection/updatesusconsparams"), 1);
+        QCOMPARE(app->Standin().requests(QStringLiteral("projection/updatesusconsparams"))
+                     .last()
+                     .value(QStringLiteral("DesiredConsumption")),
+                 QStringLiteral("60843"));
+        QStringList msgs = app->TakeMessages();
+        QCOMPARE(msgs.size(), 2); // the server's reply, then the report
+        QVERIFY(msgs[1].contains(QStringLiteral("not available")));
+
+        // A save that fails stops Finish before the report.
+        app->Standin().setFailure(QStringLiteral("projection/updatesusconsparams"), QStringLiteral("500"));
+        w->wiz1->Button(TWizardButton::Finish)->click();
+        app->Standin().setFailure(QStringLiteral("projection/updatesusconsparams"), QString());
+        msgs = app->TakeMessages();
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY(!msgs[0].contains(QStringLiteral("not available")));
+    }
+};
+
+QTEST_MAIN(TestWhatIfWizard)
+#include "test_whatifwizard.moc"
