@@ -21,6 +21,16 @@ int columnOf(QStringView letters)
     return col;
 }
 
+// The sample share of salary saved in Client Data's yearly row.
+double sampleSavingRate(int row)
+{
+    if (row <= 54)
+        return 0.095;
+    if (row <= 58)
+        return 0.1 + (row - 55) * 0.005;
+    return 0.12;
+}
+
 // {r}, {r+N}, {r-N} and {rate} replaced for `row`.
 QString expand(const QString &text, int row)
 {
@@ -41,7 +51,7 @@ QString expand(const QString &text, int row)
         out += QStringView(text).mid(i, open - i);
         const QStringView key = QStringView(text).mid(open + 1, close - open - 1);
         if (key == QLatin1String("rate")) {
-            out += QString::number(SampleSavingRate(row));
+            out += QString::number(sampleSavingRate(row));
         } else if (key.startsWith(QLatin1Char('r'))) {
             bool ok = true;
             const int offset = key.size() == 1 ? 0 : key.mid(1).toInt(&ok);
@@ -100,15 +110,6 @@ void writeRows(TXlsxWorkbook &wb, TAuditFormats &fm, const TRowCells *rows, int 
 }
 
 } // namespace
-
-double SampleSavingRate(int row)
-{
-    if (row <= 54)
-        return 0.095;
-    if (row <= 58)
-        return 0.1 + (row - 55) * 0.005;
-    return 0.12;
-}
 
 void WriteCell(TXlsxWorkbook &wb, TAuditFormats &formats, int row, int col, const QString &cell)
 {
@@ -191,7 +192,7 @@ void Write(TXlsxWorkbook &wb, TAuditFormats &fm, const TLayout &l)
     }
     writeRows(wb, fm, l.rows, l.rowCount);
     if (const TColTable *t = l.table) {
-        // Row by row, each row's columns in order; a line's cell is parsed once per slot.
+        // Row by row, each row's columns in the order of the lines.
         for (int slot = 0; slot < t->slotCount; ++slot) {
             QList<std::pair<int, QString>> cells;
             for (int k = 0; k < t->count; ++k)

@@ -82,7 +82,5 @@ void Write(TXlsxWorkbook &wb, TAuditFormats &formats, const TLayout &l);
 // One cell from its text; {r} stands for `row`.
 void WriteCell(TXlsxWorkbook &wb, TAuditFormats &formats, int row, int col, const QString &cell);
 
-// The sample saving rate of Client Data's yearly row.
-double SampleSavingRate(int row);
 } // namespace layout
 } // namespace audit
