@@ -1,0 +1,81 @@
+#pragma once
+// A word-processing document: the body as a QTextDocument, and beside it what
+// QTextDocument cannot hold: the named paragraph styles, the first section's
+// page header and the document protection.
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextDocument>
+
+#include <memory>
+
+// Block and character properties that carry what Qt has no field for.
+namespace RichProperty {
+inline constexpr int StyleId = QTextFormat::UserProperty + 1;   // block: the paragraph style's id
+// block: the paragraph sets its own alignment / spacing (a style change leaves it)
+inline constexpr int DirectAlignment = QTextFormat::UserProperty + 2;
+inline constexpr int DirectSpacing = QTextFormat::UserProperty + 3;
+// block: a line of a table of contents (an update replaces them)
+inline constexpr int TocEntry = QTextFormat::UserProperty + 4;
+}
+
+struct TParagraphStyle {
+    QString Id;          // "Heading1"
+    QString Name;        // "heading 1"
+    QString BasedOn;
+    int HeadingLevel = 0; // 1..9 for headings; the table of contents lists them
+    QTextBlockFormat Block;
+    QTextCharFormat Char;
+};
+
+class TRichDocument;
+// A piece of a document passed between editors (what other programs pass as RTF text).
+using TRichFragment = std::shared_ptr<TRichDocument>;
+
+class TRichDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit TRichDocument(QObject *parent = nullptr);
+
+    QTextDocument *Body() const { return body_; }
+    // The first section's primary page header; created empty when asked for.
+    QTextDocument *Header();
+    bool HasHeader() const { return header_ != nullptr && !header_->isEmpty(); }
+
+    // Named paragraph styles, in file order.
+    QList<TParagraphStyle> Styles;
+    TParagraphStyle *FindStyle(const QString &id);
+    const TParagraphStyle *FindStyle(const QString &id) const;
+    // The style a paragraph with no style takes ("Normal").
+    QString DefaultStyleId = QStringLiteral("Normal");
+
+    // Gives the block the style's paragraph properties and heading level.
+    void ApplyStyle(QTextCursor &cursor, const QString &styleId) const;
+
+    // Document protection as the file had it (attributes of its element); empty when none.
+    QMap<QString, QString> Protection;
+    bool IsProtected() const { return !Protection.isEmpty(); }
+    void RemoveProtection() { Protection.clear(); }
+
+    // Page size and margins in points.
+    double PageWidth = 595.3, PageHeight = 841.9;
+    double MarginLeft = 72, MarginRight = 72, MarginTop = 72, MarginBottom = 72, HeaderDistance = 36;
+
+    // The styles a new document has: Normal, Title, Subtitle, Heading1-3, TOC1-3.
+    void SetStandardStyles();
+
+    // Empties the document: no text, no header, no protection; styles are kept.
+    void Clear();
+    // Copies everything from another document (body, header, styles, pictures).
+    void Assign(const TRichDocument &other);
+
+    // Adds a picture as a resource under a name not used yet; returns that name.
+    QString AddImage(const QImage &image, const QString &hint = QString());
+
+private:
+    QTextDocument *body_;
+    QTextDocument *header_ = nullptr;
+};

@@ -1,0 +1,280 @@
+#include "RichTextOps.h"
+
+#include "RichDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextOption>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QUrl>
+
+#include <memory>
+
+namespace RichText {
+
+QList<TDocRange> FindAll(const QTextDocument *doc, const QString &text)
+{
+    QList<TDocRange> hits;
+    if (text.isEmpty())
+        return hits;
+    QTextCursor c = doc->find(text, 0);
+    while (!c.isNull()) {
+        hits.append({c.selectionStart(), c.selectionEnd()});
+        c = doc->find(text, c.selectionEnd());
+    }
+    return hits;
+}
+
+TDocRange Replace(QTextDocument *doc, const TDocRange &range, const QString &text)
+{
+    QTextCursor first(doc);
+    first.setPosition(range.Start + 1);
+    const QTextCharFormat format = first.charFormat(); // the hit's first character
+    QTextCursor c(doc);
+    c.setPosition(range.Start);
+    c.setPosition(range.End, QTextCursor::KeepAnchor);
+    if (text.isEmpty())
+        c.removeSelectedText();
+    else
+        c.insertText(text, format);
+    return {range.Start, range.Start + int(text.size())};
+}
+
+int ReplaceAll(QTextDocument *doc, const QString &find, const QString &replacement)
+{
+    const QList<TDocRange> hits = FindAll(doc, find);
+    if (hits.isEmpty())
+        return 0;
+    QTextCursor edit(doc);
+    edit.beginEditBlock(); // one undo step for the whole replacement
+    for (qsizetype i = hits.size() - 1; i >= 0; --i)
+        Replace(doc, hits[i], replacement);
+    edit.endEditBlock();
+    return int(hits.size());
+}
+
+TDocRange ReplaceFirst(QTextDocument *doc, const QString &find, const QString &replacement)
+{
+    if (find.isEmpty())
+        return {};
+    const QTextCursor c = doc->find(find, 0);
+    if (c.isNull())
+        return {};
+    return Replace(doc, {c.selectionStart(), c.selectionEnd()}, replacement);
+}
+
+namespace {
+
+struct FragmentEdit {
+    int start, length;
+    QTextCharFormat format;
+};
+
+bool IsNamedStyle(const TRichDocument &doc, const QTextBlockFormat &f)
+{
+    const QString id = f.property(RichProperty::StyleId).toString();
+    return !id.isEmpty() && id != doc.DefaultStyleId;
+}
+
+} // namespace
+
+TDocRange InsertPiece(TRichDocument &dest, int position, const TRichDocument &piece, bool matchDestination)
+{
+    QTextDocument *target = dest.Body();
+    QTextCursor at(target);
+    at.setPosition(std::clamp(position, 0, target->characterCount() - 1));
+    const QTextCharFormat destFormat = at.charFormat();
+
+    // Work on a copy so the piece stays as it is.
+    std::unique_ptr<QTextDocument> copy(piece.Body()->clone());
+    std::vector<FragmentEdit> edits;
+    for (QTextBlock b = copy->begin(); b.isValid(); b = b.next()) {
+        const bool named = IsNamedStyle(piece, b.blockFormat());
+        const TParagraphStyle *style = piece.FindStyle(b.blockFormat().property(RichProperty::StyleId).toString());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QTextCharFormat f = frag.charFormat();
+            if (f.isImageFormat()) {
+                // A name of its own, so it cannot collide with a picture already there.
+                QTextImageFormat img = f.toImageFormat();
+                const QVariant data = piece.Body()->resource(QTextDocument::ImageResource, QUrl(img.name()));
+                if (data.isValid()) {
+                    const QString name = dest.AddImage(data.value<QImage>(), QStringLiteral("piece"));
+                    img.setName(name);
+                }
+                edits.push_back({frag.position(), frag.length(), img});
+            } else if (matchDestination) {
+                QTextCharFormat m = destFormat;
+                if (named && style)
+                    m.merge(style->Char);
+                edits.push_back({frag.position(), frag.length(), m});
+            }
+        }
+    }
+    for (const FragmentEdit &e : edits) {
+        QTextCursor c(copy.get());
+        c.setPosition(e.start);
+        c.setPosition(e.start + e.length, QTextCursor::KeepAnchor);
+        c.setCharFormat(e.format);
+    }
+    for (const TParagraphStyle &s : piece.Styles)
+        if (!dest.FindStyle(s.Id))
+            dest.Styles.append(s);
+
+    const QTextBlockFormat firstBlock = copy->begin().blockFormat();
+    const bool startsNamed = IsNamedStyle(piece, firstBlock);
+    const int before = target->characterCount();
+    const int start = at.position();
+    at.beginEditBlock();
+    at.insertFragment(QTextDocumentFragment(copy.get()));
+    if (startsNamed) {
+        // The fragment's first paragraph merges into the one it lands in: keep its style.
+        QTextCursor head(target);
+        head.setPosition(start);
+        head.setBlockFormat(firstBlock);
+    }
+    at.endEditBlock();
+    return {start, start + (target->characterCount() - before)};
+}
+
+void InsertImage(TRichDocument &dest, int position, const QImage &image, const QSizeF &size)
+{
+    QTextCursor c(dest.Body());
+    c.setPosition(std::clamp(position, 0, dest.Body()->characterCount() - 1));
+    QTextImageFormat f;
+    f.setName(dest.AddImage(image));
+    const QSizeF s = size.isEmpty() ? QSizeF(image.width() * 0.75, image.height() * 0.75) : size;
+    f.setWidth(s.width());
+    f.setHeight(s.height());
+    c.insertImage(f);
+}
+
+QList<int> BlockPages(const TRichDocument &doc)
+{
+    std::unique_ptr<QTextDocument> copy(doc.Body()->clone());
+    const double width = doc.PageWidth - doc.MarginLeft - doc.MarginRight;
+    const double height = doc.PageHeight - doc.MarginTop - doc.MarginBottom;
+    copy->setDocumentMargin(0);
+    copy->setPageSize(QSizeF(width, height));
+    QList<int> pages;
+    QAbstractTextDocumentLayout *layout = copy->documentLayout();
+    for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
+        pages.append(int(layout->blockBoundingRect(b).top() / height) + 1);
+    return pages;
+}
+
+namespace {
+
+struct TocLine {
+    QString text;
+    int level;
+    int blockNumber;
+};
+
+QList<TocLine> Headings(const QTextDocument *body)
+{
+    QList<TocLine> lines;
+    for (QTextBlock b = body->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        const int level = f.headingLevel();
+        if (level >= 1 && level <= 3 && !f.property(RichProperty::TocEntry).toBool() && !b.text().trimmed().isEmpty())
+            lines.append({b.text().trimmed(), level, b.blockNumber()});
+    }
+    return lines;
+}
+
+// Removes the entries of an existing table; returns where it stood, or -1.
+int RemoveToc(QTextDocument *body)
+{
+    int at = -1;
+    for (QTextBlock b = body->lastBlock(); b.isValid();) {
+        QTextBlock prev = b.previous();
+        if (b.blockFormat().property(RichProperty::TocEntry).toBool()) {
+            QTextCursor c(b);
+            at = b.position();
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            if (b.next().isValid())
+                c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            else if (prev.isValid()) {
+                c.setPosition(prev.position() + prev.length() - 1);
+                c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+                at = prev.position() + prev.length();
+            }
+            c.removeSelectedText();
+        }
+        b = prev;
+    }
+    return at;
+}
+
+int WriteToc(TRichDocument &doc, int position)
+{
+    QTextDocument *body = doc.Body();
+    const double width = doc.PageWidth - doc.MarginLeft - doc.MarginRight;
+    QTextCursor c(body);
+    c.setPosition(std::clamp(position, 0, body->characterCount() - 1));
+    c.beginEditBlock();
+    QList<TocLine> lines = Headings(body);
+    if (lines.isEmpty()) {
+        c.endEditBlock();
+        return 0;
+    }
+    // Two passes: the table itself moves the headings after it.
+    std::vector<int> entryBlocks;
+    const QTextBlockFormat original = c.blockFormat();
+    const bool atBlockStart = c.atBlockStart();
+    if (!atBlockStart)
+        c.insertBlock();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TocLine &l = lines[i];
+        const QString styleId = QStringLiteral("TOC%1").arg(l.level);
+        QTextBlockFormat bf;
+        QTextCharFormat cf;
+        if (const TParagraphStyle *s = doc.FindStyle(styleId)) {
+            bf = s->Block;
+            cf = s->Char;
+        }
+        bf.setProperty(RichProperty::StyleId, styleId);
+        bf.setProperty(RichProperty::TocEntry, true);
+        bf.setTabPositions({QTextOption::Tab(width - 4, QTextOption::RightTab)});
+        if (i > 0)
+            c.insertBlock(bf, cf);
+        else {
+            c.setBlockFormat(bf);
+            c.setBlockCharFormat(cf);
+        }
+        c.insertText(l.text + QStringLiteral("\t0"), cf);
+        entryBlocks.push_back(c.blockNumber());
+    }
+    if (c.positionInBlock() < c.block().length() - 1) {
+        c.insertBlock(); // the text after the table keeps its paragraph
+        c.setBlockFormat(original);
+    }
+
+    const QList<TocLine> moved = Headings(body);
+    const QList<int> pages = BlockPages(doc);
+    for (qsizetype i = 0; i < moved.size() && i < qsizetype(entryBlocks.size()); ++i) {
+        const QTextBlock entry = body->findBlockByNumber(entryBlocks[size_t(i)]);
+        QTextCursor n(entry);
+        n.movePosition(QTextCursor::EndOfBlock);
+        n.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        n.insertText(QString::number(pages.value(moved[i].blockNumber, 1)));
+    }
+    c.endEditBlock();
+    return int(lines.size());
+}
+
+} // namespace
+
+int InsertTableOfContents(TRichDocument &doc, int position) { return WriteToc(doc, position); }
+
+int UpdateTableOfContents(TRichDocument &doc, int position)
+{
+    const int at = RemoveToc(doc.Body());
+    return WriteToc(doc, at >= 0 ? at : position);
+}
+
+} // namespace RichText

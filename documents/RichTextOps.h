@@ -1,0 +1,53 @@
+#pragma once
+// Find, replace and paste on a document, as the editors and the report
+// builders use them. Finding is plain text in the body, letter case ignored,
+// no word boundaries; hits come in document order.
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+class QImage;
+class QTextDocument;
+class TRichDocument;
+
+// A span of the body by character positions; null when there is no hit.
+struct TDocRange {
+    int Start = -1;
+    int End = -1;
+    bool IsNull() const { return Start < 0; }
+};
+
+namespace RichText {
+
+QList<TDocRange> FindAll(const QTextDocument *doc, const QString &text);
+
+// Replaces a span, keeping the character format of its first character.
+// Returns the span of the new text.
+TDocRange Replace(QTextDocument *doc, const TDocRange &range, const QString &text);
+
+// Every hit, from the last to the first; an empty replacement deletes. Returns the count.
+int ReplaceAll(QTextDocument *doc, const QString &find, const QString &replacement);
+
+// The first hit; a null range (and nothing changed) when there is none.
+TDocRange ReplaceFirst(QTextDocument *doc, const QString &find, const QString &replacement);
+
+// Inserts a whole piece at a position. With matchDestination the inserted text
+// takes the character format found at the position, except that paragraphs of a
+// named style (a heading) keep that style. Pictures travel with the piece under
+// names of their own, and the piece's styles join the destination's.
+// Returns the span of the inserted content.
+TDocRange InsertPiece(TRichDocument &dest, int position, const TRichDocument &piece, bool matchDestination);
+
+// A picture at a position, sized in points (an empty size keeps the picture's own).
+void InsertImage(TRichDocument &dest, int position, const QImage &image, const QSizeF &size = {});
+
+// A table of contents of the headings (levels 1 to 3) with their page numbers,
+// at a position. An update rebuilds an existing one where it stands (or inserts
+// one at the position when there is none). Returns the number of entries.
+int InsertTableOfContents(TRichDocument &doc, int position);
+int UpdateTableOfContents(TRichDocument &doc, int position);
+
+// The page (from 1) each block starts on, laid out at the document's page size.
+QList<int> BlockPages(const TRichDocument &doc);
+
+} // namespace RichText

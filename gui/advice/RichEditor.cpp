@@ -1,0 +1,169 @@
+#include "RichEditor.h"
+
+#include "DocumentErrors.h"
+#include "Docx.h"
+#include "OoxmlCrypto.h"
+#include "RichTextOps.h"
+#include "TemplateSet.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+constexpr double kDesk = 24; // grey space around the page
+}
+
+TRichEditor::TRichEditor(QWidget *parent)
+    : QGraphicsView(parent), doc_(new TRichDocument(this)), edit_(new QTextEdit), headerEdit_(new QTextEdit)
+{
+    setScene(new QGraphicsScene(this));
+    setBackgroundBrush(QColor(0xE6, 0xE6, 0xE6));
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    edit_->setDocument(doc_->Body());
+    edit_->setFrameShape(QFrame::NoFrame);
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit_->setObjectName(QStringLiteral("rtfText"));
+    proxy_ = scene()->addWidget(edit_);
+    headerEdit_->setDocument(doc_->Header());
+    headerEdit_->setObjectName(QStringLiteral("rtfHeader"));
+    headerEdit_->setFrameShape(QFrame::Box);
+    headerEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    headerEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    headerEdit_->setPlaceholderText(tr("Header"));
+    headerProxy_ = scene()->addWidget(headerEdit_);
+    headerProxy_->setVisible(false);
+    connect(doc_->Body()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { FitPage(); });
+    FitPage();
+}
+
+QTextCursor TRichEditor::TextCursor() const { return edit_->textCursor(); }
+
+void TRichEditor::SetTextCursor(const QTextCursor &c) { edit_->setTextCursor(c); }
+
+void TRichEditor::FitPage()
+{
+    const double width = doc_->PageWidth - doc_->MarginLeft - doc_->MarginRight + 2 * doc_->Body()->documentMargin();
+    const double minHeight = doc_->PageHeight - doc_->MarginTop - doc_->MarginBottom;
+    doc_->Body()->setTextWidth(width);
+    const double height = std::max(minHeight, doc_->Body()->size().height() + 8);
+    double top = kDesk;
+    if (headerProxy_->isVisible()) {
+        doc_->Header()->setTextWidth(width);
+        const double h = std::max(24.0, doc_->Header()->size().height() + 6);
+        headerEdit_->setFixedSize(int(width), int(h));
+        headerProxy_->setPos(kDesk, kDesk);
+        top += h + 4;
+    }
+    edit_->setFixedSize(int(width), int(height));
+    proxy_->setPos(kDesk, top);
+    scene()->setSceneRect(0, 0, width + 2 * kDesk, top + height + kDesk);
+}
+
+bool TRichEditor::HeaderVisible() const { return headerProxy_->isVisible(); }
+
+void TRichEditor::SetHeaderVisible(bool visible)
+{
+    headerProxy_->setVisible(visible);
+    FitPage();
+}
+
+void TRichEditor::DocumentReplaced()
+{
+    edit_->setReadOnly(doc_->IsProtected());
+    headerEdit_->setReadOnly(doc_->IsProtected());
+    headerProxy_->setVisible(doc_->HasHeader());
+    edit_->moveCursor(QTextCursor::Start);
+    FitPage();
+}
+
+void TRichEditor::NewDocument()
+{
+    doc_->Clear();
+    doc_->SetStandardStyles();
+    DocumentReplaced();
+}
+
+void TRichEditor::LoadDocumentFile(const QString &fileName, const QString &password)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDocumentError(QStringLiteral("The document %1 could not be opened: %2")
+                                 .arg(QFileInfo(fileName).fileName(), f.errorString()));
+    const QByteArray bytes = f.readAll();
+    TRichDocument loaded;
+    Docx::Read(OoxmlCrypto::IsCompoundFile(bytes) ? OoxmlCrypto::Decrypt(bytes, password) : bytes, loaded);
+    SetDocument(loaded);
+}
+
+void TRichEditor::SetDocument(const TRichDocument &from)
+{
+    doc_->Assign(from);
+    DocumentReplaced();
+}
+
+void TRichEditor::SaveDocumentFile(const QString &fileName, const QString &password) const
+{
+    const QByteArray package = Docx::Write(*doc_);
+    const QByteArray bytes = password.isEmpty() ? package : OoxmlCrypto::EncryptAgile(package, password);
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw EDocumentError(QStringLiteral("The document %1 could not be saved: %2")
+                                 .arg(QFileInfo(fileName).fileName(), out.errorString()));
+}
+
+void TRichEditor::SetZoom(double factor)
+{
+    factor = std::clamp(factor, 0.25, 4.0);
+    if (qFuzzyCompare(factor, zoom_))
+        return;
+    zoom_ = factor;
+    setTransform(QTransform::fromScale(zoom_, zoom_));
+    Q_EMIT ZoomChanged(zoom_);
+}
+
+void TRichEditor::resizeEvent(QResizeEvent *e)
+{
+    QGraphicsView::resizeEvent(e);
+}
+
+void TRichEditor::wheelEvent(QWheelEvent *e)
+{
+    if (e->modifiers() & Qt::ControlModifier) {
+        SetZoom(zoom_ * (e->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
+        e->accept();
+        return;
+    }
+    QGraphicsView::wheelEvent(e);
+}
+
+bool TRichEditor::SelectFirst(const QString &text)
+{
+    const QList<TDocRange> hits = RichText::FindAll(Body(), text);
+    if (hits.isEmpty())
+        return false;
+    QTextCursor c(Body());
+    c.setPosition(hits.first().Start);
+    c.setPosition(hits.first().End, QTextCursor::KeepAnchor);
+    SetTextCursor(c);
+    return true;
+}
+
+void TRichEditor::PastePiece(int position, const TRichFragment &piece)
+{
+    if (!piece)
+        return;
+    TRichDocument clean;
+    clean.Assign(*piece);
+    Templates::RemoveVersionMarkers(clean.Body());
+    RichText::InsertPiece(*doc_, position, clean, true);
+}

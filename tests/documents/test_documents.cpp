@@ -1,0 +1,552 @@
+// The document layer: encrypted packages against msoffcrypto-tool and LibreOffice,
+// the .docx reader and writer against python-docx, find / replace / paste, and
+// our shipped templates.
+#include "DocumentErrors.h"
+#include "Docx.h"
+#include "OoxmlCrypto.h"
+#include "RichDocument.h"
+#include "RichTextOps.h"
+#include "TemplateMarkup.h"
+#include "TemplateSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+QString Script(const QString &name) { return QStringLiteral(TALLYRA_SOURCE_DIR "/tests/documents/") + name; }
+
+// Runs a python snippet; returns its standard output, fails the test on an error.
+QString RunPython(const QString &code, const QStringList &args = {}, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(kPython, QStringList{QStringLiteral("-c"), code} + args);
+    if (!p.waitForFinished(timeoutMs))
+        return QStringLiteral("TIMEOUT");
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitCode() != 0)
+        return QStringLiteral("ERROR ") + err;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString Normalised(QString s)
+{
+    s.replace(QChar::LineSeparator, QLatin1Char(' '));
+    s.replace(QChar(0x2029), QLatin1Char(' '));
+    return s.simplified();
+}
+
+std::unique_ptr<TRichDocument> FromMarkup(const QString &markup)
+{
+    auto doc = std::make_unique<TRichDocument>();
+    TemplateMarkup::Build(markup, *doc);
+    return doc;
+}
+
+QTextCharFormat FormatAt(const QTextDocument *doc, int position)
+{
+    QTextCursor c(const_cast<QTextDocument *>(doc));
+    c.setPosition(position + 1);
+    return c.charFormat();
+}
+
+QList<QTextImageFormat> Images(const QTextDocument *doc)
+{
+    QList<QTextImageFormat> out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                out.append(it.fragment().charFormat().toImageFormat());
+    return out;
+}
+
+QImage Solid(const QColor &c, int w = 20, int h = 10)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+} // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir tmp;
+
+private Q_SLOTS:
+    void encryptionReadByPeer_data();
+    void encryptionReadByPeer();
+    void badFiles_data();
+    void badFiles();
+    void docxAgainstPythonDocx();
+    void findReplace_data();
+    void findReplace();
+    void pieceKeepsPicturesAndHeadings();
+    void markersAreCountedAndRemoved();
+    void tableOfContentsListsHeadingsWithPages();
+    void templatesCarryMarkerAndPlaceholders();
+    void officePeer();
+};
+
+// Our agile files decrypt in msoffcrypto-tool with the integrity check, for
+// packages that end inside, at and just past a 4096-byte segment.
+void TestDocuments::encryptionReadByPeer_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("no padding") << 0;
+    QTest::newRow("a segment less one") << 4095;
+    QTest::newRow("one segment") << 4096;
+    QTest::newRow("a segment and one") << 4097;
+    QTest::newRow("three segments and a bit") << 3 * 4096 + 17;
+}
+
+void TestDocuments::encryptionReadByPeer()
+{
+    QFETCH(int, size);
+    // The peer wants a zip inside: a small package padded to the size with a zip comment.
+    auto doc = FromMarkup(QStringLiteral("Padded"));
+    QByteArray package = Docx::Write(*doc);
+    QVERIFY(package.size() <= size - 1 || size < 1000);
+    if (package.size() < size) {
+        const int pad = size - int(package.size());
+        package[package.size() - 2] = char(pad & 0xFF);
+        package[package.size() - 1] = char(pad >> 8);
+        for (int i = 0; i < pad; ++i)
+            package.append(char('a' + i % 26));
+    }
+    const QString password = QStringLiteral("12A34");
+    const QByteArray file = OoxmlCrypto::EncryptAgile(package, password);
+    QCOMPARE(OoxmlCrypto::Decrypt(file, password), package);
+
+    const QString in = tmp.filePath(QStringLiteral("peer-%1.dhs").arg(size));
+    const QString out = tmp.filePath(QStringLiteral("peer-%1.bin").arg(size));
+    QVERIFY(WriteAll(in, file));
+    const QString result = RunPython(QStringLiteral(
+        "import sys, msoffcrypto\n"
+        "f = msoffcrypto.OfficeFile(open(sys.argv[1], 'rb'))\n"
+        "f.load_key(password=sys.argv[3])\n"
+        "f.decrypt(open(sys.argv[2], 'wb'), verify_integrity=True)\n"
+        "print('ok')\n"), {in, out, password});
+    QCOMPARE(result.trimmed(), QStringLiteral("ok"));
+    QCOMPARE(ReadAll(out), package);
+}
+
+// A wrong password, a changed byte anywhere in the encrypted package, a cut or
+// foreign file: the load fails with its message and the document keeps what it had.
+void TestDocuments::badFiles_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("passwordError");
+    QTest::newRow("wrong password") << "password" << true;
+    QTest::newRow("a byte of the package changed") << "flip" << false;
+    QTest::newRow("the package's size field") << "size" << false;
+    QTest::newRow("cut in half") << "cut" << false;
+    QTest::newRow("not a document") << "foreign" << false;
+    QTest::newRow("encrypted, but not a package") << "notzip" << false;
+}
+
+void TestDocuments::badFiles()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, passwordError);
+    auto source = FromMarkup(QStringLiteral("# Scope\nThe scope of this advice is <<Scope>>.\n"));
+    const QByteArray package = Docx::Write(*source);
+    const QString password = QString::fromLatin1(Templates::kDefaultPassword);
+    QByteArray file = OoxmlCrypto::EncryptAgile(damage == u"notzip" ? QByteArray(5000, 'x') : package, password, 1000);
+    if (damage == u"flip" || damage == u"size") {
+        OoxmlCrypto::TContainer c = OoxmlCrypto::ReadContainer(file);
+        const qsizetype at = damage == u"size" ? 2 : c.EncryptedPackage.size() / 2;
+        c.EncryptedPackage[at] = char(c.EncryptedPackage[at] ^ 0x01);
+        file = OoxmlCrypto::WriteContainer(c);
+    } else if (damage == u"cut") {
+        file.truncate(file.size() / 2);
+    } else if (damage == u"foreign") {
+        file = "PK\x03\x04 this is no document at all";
+    }
+    const QString path = tmp.filePath(QStringLiteral("bad-%1.dhs").arg(damage));
+    QVERIFY(WriteAll(path, file));
+
+    auto doc = FromMarkup(QStringLiteral("What was there before.\n"));
+    try {
+        Templates::LoadFile(*doc, path, damage == u"password" ? QStringLiteral("99Z99") : password);
+        QFAIL("the load should have failed");
+    } catch (const EPasswordError &e) {
+        QVERIFY2(passwordError, qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("password")));
+        QVERIFY(e.message().contains(QStringLiteral("bad-password.dhs")));
+    } catch (const EDocumentError &e) {
+        QVERIFY2(!passwordError, qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("bad-%1.dhs").arg(damage)));
+    }
+    QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
+}
+
+// python-docx writes a document with what our templates use; we read it, write it
+// back, and python-docx finds the same content in ours.
+void TestDocuments::docxAgainstPythonDocx()
+{
+    const QString picture = tmp.filePath(QStringLiteral("red.png"));
+    QVERIFY(Solid(Qt::red, 40, 20).save(picture));
+    const QString theirs = tmp.filePath(QStringLiteral("theirs.docx"));
+    const QString made = RunPython(QStringLiteral(
+        "import sys, docx\n"
+        "from docx.shared import Pt, RGBColor, Inches\n"
+        "from docx.enum.text import WD_BREAK, WD_ALIGN_PARAGRAPH, WD_COLOR_INDEX\n"
+        "d = docx.Document()\n"
+        "d.sections[0].header.paragraphs[0].text = 'Prepared by <<AdviserName>>'\n"
+        "d.add_heading('Your retirement', level=1)\n"
+        "p = d.add_paragraph('Plain ')\n"
+        "r = p.add_run('bold'); r.bold = True\n"
+        "r = p.add_run(' italic'); r.italic = True\n"
+        "r = p.add_run(' red'); r.font.color.rgb = RGBColor(0xFF, 0, 0); r.font.size = Pt(14)\n"
+        "r = p.add_run(' marked'); r.font.highlight_color = WD_COLOR_INDEX.YELLOW\n"
+        "r = p.add_run(' under'); r.underline = True\n"
+        "p.alignment = WD_ALIGN_PARAGRAPH.CENTER\n"
+        "p.paragraph_format.space_after = Pt(9)\n"
+        "p = d.add_paragraph('Before the break')\n"
+        "p.add_run().add_break(WD_BREAK.PAGE)\n"
+        "p.add_run('after the break')\n"
+        "d.add_heading('Details', level=2)\n"
+        "t = d.add_table(rows=2, cols=2)\n"
+        "t.cell(0, 0).text = 'Asset'; t.cell(0, 1).text = 'Value'\n"
+        "t.cell(1, 0).text = 'Home'; t.cell(1, 1).text = '<<Home>>'\n"
+        "d.add_paragraph('Chart: ').add_run().add_picture(sys.argv[2], width=Inches(1))\n"
+        "d.add_paragraph('First point', style='List Bullet')\n"
+        "d.save(sys.argv[1])\n"
+        "print('ok')\n"), {theirs, picture});
+    QCOMPARE(made.trimmed(), QStringLiteral("ok"));
+
+    TRichDocument doc;
+    Docx::Read(ReadAll(theirs), doc);
+    QTextDocument *body = doc.Body();
+    QVERIFY(doc.HasHeader());
+    QCOMPARE(doc.Header()->toPlainText(), QStringLiteral("Prepared by <<AdviserName>>"));
+
+    QTextBlock b = body->begin();
+    QCOMPARE(b.text(), QStringLiteral("Your retirement"));
+    QCOMPARE(b.blockFormat().headingLevel(), 1);
+    b = b.next();
+    QCOMPARE(b.text(), QStringLiteral("Plain bold italic red marked under"));
+    QCOMPARE(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(b.blockFormat().bottomMargin(), 9.0);
+    const int p = b.position();
+    QVERIFY(FormatAt(body, p).fontWeight() < QFont::Bold);
+    QCOMPARE(FormatAt(body, p + 6).fontWeight(), int(QFont::Bold));
+    QVERIFY(FormatAt(body, p + 11).fontItalic());
+    QCOMPARE(FormatAt(body, p + 19).foreground().color(), QColor(Qt::red));
+    QCOMPARE(FormatAt(body, p + 19).fontPointSize(), 14.0);
+    QCOMPARE(FormatAt(body, p + 23).background().color(), QColor(255, 255, 0));
+    QVERIFY(FormatAt(body, p + 31).fontUnderline());
+    // The page break splits the paragraph: Qt breaks pages between blocks only.
+    b = b.next();
+    QCOMPARE(b.text(), QStringLiteral("Before the break"));
+    b = b.next();
+    QCOMPARE(b.text(), QStringLiteral("after the break"));
+    QVERIFY(b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    b = b.next();
+    QCOMPARE(b.blockFormat().headingLevel(), 2);
+    QTextTable *table = QTextCursor(b.next()).currentTable();
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 2);
+    QCOMPARE(table->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("<<Home>>"));
+    const QList<QTextImageFormat> images = Images(body);
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(qRound(images[0].width()), 72); // one inch
+    QCOMPARE(body->resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>().pixelColor(5, 5),
+             QColor(Qt::red));
+    QVERIFY(body->lastBlock().textList() || body->lastBlock().previous().textList());
+
+    doc.Protection = {{QStringLiteral("edit"), QStringLiteral("readOnly")}, {QStringLiteral("enforcement"), QStringLiteral("1")}};
+    const QString ours = tmp.filePath(QStringLiteral("ours.docx"));
+    QVERIFY(WriteAll(ours, Docx::Write(doc)));
+    const QString seen = RunPython(QStringLiteral(
+        "import sys, docx\n"
+        "d = docx.Document(sys.argv[1])\n"
+        "for p in d.paragraphs:\n"
+        "    bold = ''.join('B' if r.bold else '-' for r in p.runs)\n"
+        "    print(p.style.name, '|', p.text, '|', bold)\n"
+        "print('table', [[c.text for c in r.cells] for r in d.tables[0].rows])\n"
+        "print('header', d.sections[0].header.paragraphs[0].text)\n"
+        "print('pictures', len(d.inline_shapes))\n"
+        "s = d.settings.element.find('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}documentProtection')\n"
+        "print('protection', s is not None)\n"), {ours});
+    QVERIFY2(seen.contains(QStringLiteral("Heading 1 | Your retirement |")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("| Plain bold italic red marked under | -B----")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("Heading 2 | Details |")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("table [['Asset', 'Value'], ['Home', '<<Home>>']]")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("header Prepared by <<AdviserName>>")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("pictures 1")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("protection True")), qPrintable(seen));
+
+    // And we read back what we wrote.
+    TRichDocument again;
+    Docx::Read(ReadAll(ours), again);
+    QCOMPARE(again.Body()->toPlainText(), body->toPlainText());
+    QVERIFY(again.IsProtected());
+    again.RemoveProtection();
+    TRichDocument unprotected;
+    Docx::Read(Docx::Write(again), unprotected);
+    QVERIFY(!unprotected.IsProtected());
+}
+
+// Placeholders are found as plain text: any letter case, glued to other text,
+// across format changes; All replaces every hit, First only the first.
+void TestDocuments::findReplace_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("hits");
+    QTest::newRow("another letter case") << "Dated <<soadate>>." << "<<SOADate>>" << "1 July 2026" << true
+                                         << "Dated 1 July 2026." << 1;
+    QTest::newRow("glued to text") << "Age:<<age1>>years" << "<<age1>>" << "67" << true << "Age:67years" << 1;
+    QTest::newRow("three hits, all") << "<<Name1>>, <<Name1>> and <<NAME1>>" << "<<Name1>>" << "Jo" << true
+                                     << "Jo, Jo and Jo" << 3;
+    QTest::newRow("three hits, first") << "<<Name1>>, <<Name1>> and <<NAME1>>" << "<<Name1>>" << "Jo" << false
+                                       << "Jo, <<Name1>> and <<NAME1>>" << 3;
+    QTest::newRow("empty replacement deletes") << "Hello <<if_c_and>>world" << "<<if_c_and>>" << "" << true
+                                               << "Hello world" << 1;
+    QTest::newRow("longer replacement, later hits still right") << "<<a>>-<<a>>-<<a>>" << "<<a>>" << "wide text"
+                                                                 << true << "wide text-wide text-wide text" << 3;
+    QTest::newRow("absent") << "Nothing here" << "<<Scope>>" << "x" << false << "Nothing here" << 0;
+    QTest::newRow("across a bold run") << "Dear <<Client**Name>>** today" << "<<ClientName>>" << "Jane" << true
+                                       << "Dear Jane today" << 1;
+}
+
+void TestDocuments::findReplace()
+{
+    QFETCH(QString, markup);
+    QFETCH(QString, find);
+    QFETCH(QString, replacement);
+    QFETCH(bool, all);
+    QFETCH(QString, expected);
+    QFETCH(int, hits);
+    auto doc = FromMarkup(markup);
+    QTextDocument *body = doc->Body();
+    QCOMPARE(RichText::FindAll(body, find).size(), hits);
+    const int start = body->toPlainText().indexOf(find, 0, Qt::CaseInsensitive);
+    if (all) {
+        QCOMPARE(RichText::ReplaceAll(body, find, replacement), hits);
+        QVERIFY(RichText::FindAll(body, find).isEmpty());
+    } else {
+        const TDocRange r = RichText::ReplaceFirst(body, find, replacement);
+        QCOMPARE(r.IsNull(), hits == 0);
+        if (!r.IsNull()) {
+            QCOMPARE(r.Start, start);
+            QCOMPARE(r.End, start + replacement.size());
+        }
+        QCOMPARE(RichText::FindAll(body, find).size(), std::max(0, hits - 1));
+    }
+    QCOMPARE(body->toPlainText(), expected);
+    if (hits && !replacement.isEmpty()) // the new text takes the format of the hit's first character
+        QVERIFY(FormatAt(body, start).fontWeight() < QFont::Bold);
+}
+
+// A pasted piece brings its pictures under names of its own (the destination
+// has one of the same name), takes the destination's character format, and its
+// headings stay headings.
+void TestDocuments::pieceKeepsPicturesAndHeadings()
+{
+    const QString same = QStringLiteral("docx:word/media/image1.png");
+    auto dest = FromMarkup(QStringLiteral("*Before <<Piece>>* after\n"));
+    dest->Body()->addResource(QTextDocument::ImageResource, QUrl(same), Solid(Qt::red));
+    QTextCursor end(dest->Body());
+    end.movePosition(QTextCursor::End);
+    QTextImageFormat red;
+    red.setName(same);
+    end.insertImage(red);
+
+    auto piece = FromMarkup(QStringLiteral("# Saving more\nExtra **savings** help.\n"));
+    piece->Body()->addResource(QTextDocument::ImageResource, QUrl(same), Solid(Qt::blue));
+    QTextCursor pc(piece->Body());
+    pc.movePosition(QTextCursor::End);
+    QTextImageFormat blue;
+    blue.setName(same);
+    blue.setWidth(30);
+    blue.setHeight(15);
+    pc.insertImage(blue);
+
+    const TDocRange hit = RichText::ReplaceFirst(dest->Body(), QStringLiteral("<<Piece>>"), QString());
+    QVERIFY(!hit.IsNull());
+    RichText::InsertPiece(*dest, hit.End, *piece, true);
+    QTextDocument *body = dest->Body();
+    QVERIFY2(body->toPlainText().contains(QStringLiteral("Saving more")), qPrintable(body->toPlainText()));
+
+    const QList<QTextImageFormat> images = Images(body);
+    QCOMPARE(images.size(), 2);
+    QStringList colours;
+    for (const QTextImageFormat &f : images)
+        colours << body->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>().pixelColor(1, 1).name();
+    QVERIFY2(colours.contains(QColor(Qt::red).name()) && colours.contains(QColor(Qt::blue).name()),
+             qPrintable(colours.join(u',')));
+    QVERIFY(images[0].name() != images[1].name());
+
+    bool headingFound = false;
+    for (QTextBlock b = body->begin(); b.isValid(); b = b.next()) {
+        if (b.text().contains(QStringLiteral("Saving more"))) {
+            headingFound = true;
+            QCOMPARE(b.blockFormat().headingLevel(), 1);
+            QCOMPARE(b.blockFormat().property(RichProperty::StyleId).toString(), QStringLiteral("Heading1"));
+        }
+        const int at = b.text().indexOf(QStringLiteral("savings"));
+        if (at >= 0) // destination's format: italic, not the piece's bold
+            QVERIFY(FormatAt(body, b.position() + at).fontItalic());
+    }
+    QVERIFY(headingFound);
+    // The piece itself is untouched.
+    QCOMPARE(Images(piece->Body())[0].name(), same);
+}
+
+void TestDocuments::markersAreCountedAndRemoved()
+{
+    const QString marker = QString::fromLatin1(Templates::kVersionMarker);
+    auto twice = FromMarkup(marker + QStringLiteral("\nText\nversion 0.1 ALPHA\n"));
+    QCOMPARE(Templates::RemoveVersionMarkers(twice->Body()), 2);
+    QVERIFY(RichText::FindAll(twice->Body(), marker).isEmpty());
+    auto none = FromMarkup(QStringLiteral("Text only\n"));
+    QCOMPARE(Templates::RemoveVersionMarkers(none->Body()), 0);
+}
+
+void TestDocuments::tableOfContentsListsHeadingsWithPages()
+{
+    auto doc = FromMarkup(QStringLiteral("<<TOC>>\n# Scope\nText\n@pagebreak\n# Risks\n## Market risk\nText\n"));
+    const TDocRange at = RichText::ReplaceFirst(doc->Body(), QStringLiteral("<<TOC>>"), QString());
+    QCOMPARE(RichText::InsertTableOfContents(*doc, at.Start), 3);
+    QStringList entries;
+    for (QTextBlock b = doc->Body()->begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().property(RichProperty::TocEntry).toBool())
+            entries << b.text();
+    QCOMPARE(entries, (QStringList{QStringLiteral("Scope\t1"), QStringLiteral("Risks\t2"), QStringLiteral("Market risk\t2")}));
+    // An update rebuilds it in place instead of adding a second table.
+    QCOMPARE(RichText::UpdateTableOfContents(*doc, 0), 3);
+    int count = 0;
+    for (QTextBlock b = doc->Body()->begin(); b.isValid(); b = b.next())
+        count += b.blockFormat().property(RichProperty::TocEntry).toBool();
+    QCOMPARE(count, 3);
+    QCOMPARE(doc->Body()->findBlockByNumber(3).text(), QStringLiteral("Scope"));
+}
+
+// Every shipped template decrypts with the default password, carries the
+// version marker once, and the placeholders its section is filled with.
+void TestDocuments::templatesCarryMarkerAndPlaceholders()
+{
+    const QDir dir(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+    const QString marker = QString::fromLatin1(Templates::kVersionMarker);
+    QStringList pieces = Templates::AllFiles();
+    for (TReports kind : {rLifeExp, rSustainableConsumption, rWhatIf})
+        for (bool couple : {false, true}) {
+            const Templates::TPlan plan = Templates::Plan(kind, couple);
+            for (const QString &f : plan.Sections)
+                pieces.removeAll(f);
+            pieces.removeAll(plan.Outline);
+        }
+    QCOMPARE(pieces.size(), 12);
+    for (const QString &name : Templates::AllFiles()) {
+        TRichDocument doc;
+        Templates::LoadFile(doc, dir.filePath(name), QString::fromLatin1(Templates::kDefaultPassword));
+        QVERIFY2(RichText::FindAll(doc.Body(), marker).size() == 1, qPrintable(name));
+        if (!pieces.contains(name)) // a piece may be plain text
+            QVERIFY2(!RichText::FindAll(doc.Body(), QStringLiteral("<<")).isEmpty(), qPrintable(name));
+    }
+}
+
+// LibreOffice opens our encrypted template with the password, and writes a
+// standard-encrypted file that we read; every shipped template, decrypted by
+// msoffcrypto-tool with its integrity checked, converts to a PDF with our text.
+void TestDocuments::officePeer()
+{
+    const QDir dir(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+    const QString password = QString::fromLatin1(Templates::kDefaultPassword);
+    QStringList jobs;
+    const QStringList files = Templates::AllFiles();
+    // msoffcrypto-tool decrypts every template in one run.
+    QStringList decryptArgs;
+    for (const QString &name : files)
+        decryptArgs << dir.filePath(name) << tmp.filePath(name + QStringLiteral(".docx"));
+    const QString decrypted = RunPython(QStringLiteral(
+        "import sys, msoffcrypto\n"
+        "pw, rest = sys.argv[1], sys.argv[2:]\n"
+        "for src, dst in zip(rest[0::2], rest[1::2]):\n"
+        "    f = msoffcrypto.OfficeFile(open(src, 'rb'))\n"
+        "    f.load_key(password=pw)\n"
+        "    f.decrypt(open(dst, 'wb'), verify_integrity=True)\n"
+        "print('ok')\n"), QStringList{password} + decryptArgs, 120000);
+    QCOMPARE(decrypted.trimmed(), QStringLiteral("ok"));
+    for (const QString &name : files)
+        jobs << QStringLiteral("pdf\t%1\t%2\t-").arg(tmp.filePath(name + QStringLiteral(".docx")),
+                                                    tmp.filePath(name + QStringLiteral(".pdf")));
+    // LibreOffice with the password on our own encrypted file.
+    jobs << QStringLiteral("pdf\t%1\t%2\t%3").arg(dir.filePath(QStringLiteral("CoveringPage.dhs")),
+                                              tmp.filePath(QStringLiteral("covering-direct.pdf")), password);
+    auto source = FromMarkup(QStringLiteral("# Written here\nRead back from **LibreOffice** <<SOADate>>.\n"));
+    const QString plain = tmp.filePath(QStringLiteral("plain.docx"));
+    QVERIFY(WriteAll(plain, Docx::Write(*source)));
+    const QString standard = tmp.filePath(QStringLiteral("standard.docx"));
+    jobs << QStringLiteral("encrypt\t%1\t%2\tPw123").arg(plain, standard);
+    const QString jobFile = tmp.filePath(QStringLiteral("jobs.txt"));
+    QVERIFY(WriteAll(jobFile, jobs.join(u'\n').toUtf8()));
+
+    QProcess office;
+    office.start(kPython, {Script(QStringLiteral("office_peer.py")), jobFile});
+    QVERIFY(office.waitForFinished(240000));
+    QVERIFY2(office.exitCode() == 0, office.readAllStandardError().constData());
+
+    // The standard-encrypted file LibreOffice wrote.
+    const QByteArray theirs = ReadAll(standard);
+    QVERIFY(OoxmlCrypto::IsCompoundFile(theirs));
+    QCOMPARE(qFromLittleEndian<quint16>(OoxmlCrypto::ReadContainer(theirs).EncryptionInfo.constData() + 2), quint16(2));
+    TRichDocument back;
+    Docx::Read(OoxmlCrypto::Decrypt(theirs, QStringLiteral("Pw123")), back);
+    QCOMPARE(Normalised(back.Body()->toPlainText()), Normalised(source->Body()->toPlainText()));
+    QVERIFY_THROWS_EXCEPTION(EPasswordError, OoxmlCrypto::Decrypt(theirs, QStringLiteral("Pw124")));
+
+    const auto pdfText = [](const QString &pdf) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return Normalised(QString::fromUtf8(p.readAllStandardOutput()));
+    };
+    for (const QString &name : files) {
+        TRichDocument ours;
+        Templates::LoadFile(ours, dir.filePath(name), password);
+        const QString text = pdfText(tmp.filePath(name + QStringLiteral(".pdf")));
+        for (QTextBlock b = ours.Body()->begin(); b.isValid(); b = b.next()) {
+            const QString line = Normalised(b.text());
+            if (line.isEmpty())
+                continue;
+            // A long line wraps and table cells move about: look for its first words.
+            QVERIFY2(text.contains(line.section(u' ', 0, 2)), qPrintable(name + QStringLiteral(": ") + line));
+        }
+    }
+    QVERIFY(pdfText(tmp.filePath(QStringLiteral("covering-direct.pdf"))).contains(QStringLiteral("<<ReportTitle>>")));
+}
+
+QTEST_MAIN(TestDocuments)
+#include "test_documents.moc"
