@@ -109,42 +109,71 @@ void writeRows(TXlsxWorkbook &wb, TAuditFormats &fm, const TRowCells *rows, int 
     }
 }
 
-} // namespace
 
-void WriteCell(TXlsxWorkbook &wb, TAuditFormats &formats, int row, int col, const QString &cell)
+// A cell's text taken apart.
+struct TParsedCell {
+    int entry = 0;
+    QByteArray borders;
+    enum Kind { None, Text, Formula, Bool, Number } kind = None;
+    QString text;
+    double number = 0;
+};
+
+TParsedCell parse(const QString &s)
 {
-    const QString s = expand(cell, row);
+    TParsedCell c;
     // From the end: border letters (optional), then the catalogue entry, then the value.
     qsizetype end = s.size();
     qsizetype space = s.lastIndexOf(QLatin1Char(' '));
-    QByteArray borders;
     if (isBorders(QStringView(s).mid(space + 1))) {
-        borders = QStringView(s).mid(space + 1).toLatin1();
+        c.borders = QStringView(s).mid(space + 1).toLatin1();
         end = space;
         space = end > 0 ? s.lastIndexOf(QLatin1Char(' '), end - 1) : -1;
     }
     const QStringView entryText = QStringView(s).mid(space + 1, end - space - 1);
     bool ok = entryText.startsWith(QLatin1Char('F'));
-    const int entry = ok ? entryText.mid(1).toInt(&ok) : 0;
-    if (!ok || entry < 1 || entry > 40)
+    c.entry = ok ? entryText.mid(1).toInt(&ok) : 0;
+    if (!ok || c.entry < 1 || c.entry > 40)
         badLayout(QStringLiteral("cell"), s);
-    formats.Apply(row, col, entry, borders.constData());
 
     const QStringView value = space < 0 ? QStringView() : QStringView(s).left(space);
     if (value.isEmpty())
-        return;
+        return c;
     if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) {
-        wb.SetText(row, col, value.mid(1, value.size() - 2).toString());
+        c.kind = TParsedCell::Text;
+        c.text = value.mid(1, value.size() - 2).toString();
     } else if (value.startsWith(QLatin1Char('='))) {
-        wb.SetFormula(row, col, value.toString());
+        c.kind = TParsedCell::Formula;
+        c.text = value.toString();
     } else if (value == QLatin1String("TRUE") || value == QLatin1String("FALSE")) {
-        wb.SetBool(row, col, value == QLatin1String("TRUE"));
+        c.kind = TParsedCell::Bool;
+        c.number = value == QLatin1String("TRUE");
     } else {
-        const double number = value.toDouble(&ok);
+        c.kind = TParsedCell::Number;
+        c.number = value.toDouble(&ok);
         if (!ok)
             badLayout(QStringLiteral("value"), s);
-        wb.SetNumber(row, col, number);
     }
+    return c;
+}
+
+void put(TXlsxWorkbook &wb, TAuditFormats &formats, int row, int col, const TParsedCell &c)
+{
+    formats.Apply(row, col, c.entry, c.borders.constData());
+    switch (c.kind) {
+    case TParsedCell::None: break;
+    case TParsedCell::Text: wb.SetText(row, col, c.text); break;
+    case TParsedCell::Formula: wb.SetFormula(row, col, c.text); break;
+    case TParsedCell::Bool: wb.SetBool(row, col, c.number != 0); break;
+    case TParsedCell::Number: wb.SetNumber(row, col, c.number); break;
+    }
+}
+
+} // namespace
+
+void WriteCell(TXlsxWorkbook &wb, TAuditFormats &formats, int row, int col, const QString &cell)
+{
+    put(wb, formats, row, col, parse(expand(cell, row)));
 }
 
 void Write(TXlsxWorkbook &wb, TAuditFormats &fm, const TLayout &l)
@@ -192,15 +221,26 @@ void Write(TXlsxWorkbook &wb, TAuditFormats &fm, const TLayout &l)
     }
     writeRows(wb, fm, l.rows, l.rowCount);
     if (const TColTable *t = l.table) {
-        // Row by row, each row's columns in the order of the lines.
+        // Row by row, each row's columns in the order of the lines; a cell without
+        // placeholders is taken apart once for all its rows.
         for (int slot = 0; slot < t->slotCount; ++slot) {
-            QList<std::pair<int, QString>> cells;
+            struct TLineCell {
+                int col;
+                QString text;
+                bool perRow;
+                TParsedCell parsed;
+            };
+            QList<TLineCell> cells;
             for (int k = 0; k < t->count; ++k)
-                if (t->lines[k].cells[slot])
-                    cells.append({columnOf(QString::fromLatin1(t->lines[k].col)), QString::fromUtf8(t->lines[k].cells[slot])});
+                if (const char *c = t->lines[k].cells[slot]) {
+                    const QString text = QString::fromUtf8(c);
+                    const bool perRow = text.contains(QLatin1Char('{'));
+                    cells.append({columnOf(QString::fromLatin1(t->lines[k].col)), text, perRow,
+                                  perRow ? TParsedCell() : parse(text)});
+                }
             for (int row = t->row1[slot]; row <= t->row2[slot]; ++row)
-                for (const auto &[col, cell] : cells)
-                    WriteCell(wb, fm, row, col, cell);
+                for (const TLineCell &c : cells)
+                    put(wb, fm, row, c.col, c.perRow ? parse(expand(c.text, row)) : c.parsed);
         }
     }
     writeRows(wb, fm, l.after, l.afterCount);
