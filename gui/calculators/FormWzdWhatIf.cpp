@@ -59,6 +59,8 @@ TfrmWzdWhatIf::TfrmWzdWhatIf(QWidget *parent) : QWidget(parent)
     if (frmMain)
         connect(frmMain, &TfrmMain::ClientSwitched, this, [this] {
             Guarded([this] {
+                // The arrays are shared with other runs: a run is read back only for its own client.
+                m_runClientID.clear();
                 if (ContentBuilt())
                     ClearResults();
             });

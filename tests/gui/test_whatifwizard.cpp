@@ -412,7 +412,11 @@ private Q_SLOTS:
         QCOMPARE(w->gaugeSuccess->Position(), 0.0f);
         w->trkConfidence->setValue(70);
         QVERIFY(!w->chtWhatIf->HasData());
+        // Nor does coming back to the first client bring its run back: the arrays may hold another's since.
+        QVERIFY(dmAPI->LoadClientInfo(single));
+        QVERIFY(!w->HasRunForCurrentClient());
         w->trkConfidence->setValue(90);
+        QVERIFY(!w->chtWhatIf->HasData());
     }
 
     void finishSavesThenSaysTheReportIsNotThereYet()
