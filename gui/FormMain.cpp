@@ -78,6 +78,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     OnSignal(navitmNavSingleForecast, &QToolButton::clicked, this, &TfrmMain::navitmNavSingleForecastClick);
     OnSignal(navitmNavEfficacy, &QToolButton::clicked, this, &TfrmMain::navitmNavEfficacyClick);
     OnSignal(navitmNavSusCons, &QToolButton::clicked, this, &TfrmMain::navitmNavSusConsClick);
+    OnSignal(navitmSoA, &QToolButton::clicked, this, &TfrmMain::navitmSoAClick);
     OnSignal(navitmNavLogIn, &QToolButton::clicked, this, &TfrmMain::navitmNavLogInClick);
     OnSignal(navitmNavHelp, &QToolButton::clicked, this, &TfrmMain::navitmNavHelpClick);
     OnSignal(navitmNavBarProfile, &QToolButton::clicked, this, &TfrmMain::navitmNavBarProfileClick);
@@ -371,3 +372,5 @@ void TfrmMain::navitmNavSusConsClick()
     frmWizard->CalcType = ctSusCons;
     frmWizard->exec();
 }
+
+void TfrmMain::navitmSoAClick() { frmWizardSoA->exec(); }

@@ -60,6 +60,7 @@ public:
     void navitmNavSingleForecastClick();
     void navitmNavEfficacyClick();
     void navitmNavSusConsClick();
+    void navitmSoAClick();
     void img1DblClick();
 
 Q_SIGNALS:
