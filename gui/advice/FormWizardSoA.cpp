@@ -4,7 +4,11 @@
 #include "ClientRecords.h"
 #include "Errors.h"
 #include "FormMain.h"
+#include "FormModal.h"
+#include "FormRTF.h"
+#include "FormRTFOutput.h"
 #include "FormSettings.h"
+#include "RichDocument.h"
 #include "SpellChecker.h"
 #include "UiApp.h"
 #include "UiClientGrids.h"
@@ -16,6 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <type_traits>
 
 TfrmWizardSoA *frmWizardSoA = nullptr;
@@ -42,9 +47,12 @@ void ensureBuilt(T *w)
 TfrmWizardSoA::TfrmWizardSoA(QWidget *parent) : TWizardDialog(parent), Ui::TfrmWizardSoA()
 {
     setObjectName(QStringLiteral("TfrmWizardSoA"));
-    // The main window hides and docks the final editor before the wizard is first opened.
-    frmRTF_Final = new QWidget;
+    // The main window hides and docks the final editor before the wizard is first
+    // opened; the editor builds its own widgets when first shown.
+    frmRTF_Final = new TfrmRTFOutput;
     frmRTF_Final->setObjectName(QStringLiteral("frmRTF_Final"));
+    // Docked in the main window, it may go with that window.
+    connect(frmRTF_Final, &QObject::destroyed, this, [this] { frmRTF_Final = nullptr; });
 }
 
 TfrmWizardSoA::~TfrmWizardSoA()
@@ -52,7 +60,10 @@ TfrmWizardSoA::~TfrmWizardSoA()
     if (ContentBuilt())
         UnregisterClientGrid(strgrdClients);
     // Wherever it is docked, the final editor is the wizard's.
-    delete frmRTF_Final;
+    if (frmRTF_Final) {
+        disconnect(frmRTF_Final, nullptr, this, nullptr);
+        delete frmRTF_Final;
+    }
 }
 
 void TfrmWizardSoA::setVisible(bool visible)
@@ -97,6 +108,14 @@ void TfrmWizardSoA::BuildContent()
 
     dxSpellChecker1 = new TSpellChecker(this);
     dxSpellChecker1->Load();
+
+    for (QWidget *panel : {pnlTitle, pnlScope, pnlDetails, pnlLifeExpectancy, pnlSusCons, pnlWhatIf, pnlRisks}) {
+        auto *section = new TfrmRTF(panel);
+        section->setObjectName(QStringLiteral("frmRTF%1").arg(arFrmRTF.size()));
+        fillPanel(panel, section);
+        section->Editor()->SetZoom(0.75);
+        arFrmRTF << section;
+    }
 
     fillPanel(pnlFinalSoA, frmRTF_Final);
     wzdSoA->SetActivePage(pgClient);
@@ -147,7 +166,13 @@ void TfrmWizardSoA::EnableWizardButtons(bool bolEnabled)
         wzdSoA->SetButtonEnabled(b, bolEnabled);
 }
 
-int TfrmWizardSoA::reportKind() const { return RadioGroupIndex(rdgrpReportType); }
+TReports TfrmWizardSoA::reportKind() const { return TReports(std::max(0, RadioGroupIndex(rdgrpReportType))); }
+
+void TfrmWizardSoA::closeWizard()
+{
+    m_closed = true;
+    reject();
+}
 
 void TfrmWizardSoA::txtSearchChange()
 {
@@ -220,13 +245,152 @@ bool TfrmWizardSoA::wzdSoAButtonClick(TWizardButton AKind)
 {
     EnsureContent();
     bolUpdateRTFControl = AKind == TWizardButton::Next;
-    return true;
+    if (AKind == TWizardButton::Finish) {
+        CreatePDF();
+        return true;
+    }
+    if (AKind != TWizardButton::Next || wzdSoA->ActivePage() != pgReportType)
+        return true;
+
+    // Up to three tries; a failed preparation keeps the wizard on this page.
+    static const char *const kRetry[] = {"Error building report, re-attempting....", "Error building report, attemp #2....",
+                                         "We're sorry - we were unable to proceed. Please log in again, and try again"};
+    if (frmModal)
+        frmModal->ShowNotice();
+    bool prepared = false;
+    for (const char *retry : kRetry) {
+        prepared = PrepareTemplates(reportKind());
+        if (prepared || m_closed)
+            break;
+        AppUi().ShowMessage(QString::fromLatin1(retry));
+    }
+    if (frmModal)
+        frmModal->hide();
+    return prepared;
 }
 
 void TfrmWizardSoA::wzdSoAPageChanged(QWidget *page)
 {
     EnsureContent();
-    (void)page;
+    if (!bolUpdateRTFControl)
+        return;
+    // A section entered again starts from its prepared copy, so its placeholders are there to fill.
+    if (page == pgLifeExpectancy) {
+        restoreSection(3, m_prepared[3]);
+        CalcAndChartLifeExpectancy();
+        UpdateLifeExpectancyInReport();
+    } else if (page == pgSusCons) {
+        restoreSection(4, m_prepared[4]);
+        restoreSection(5, m_prepared[5]);
+        CalcAndChartSusCons();
+        UpdateSusConsInReport();
+        keepSection(5, m_whatIfAfterSusCons);
+    } else if (page == pgWhatIf) {
+        restoreSection(5, m_whatIfAfterSusCons);
+        RunWhatIfAnalysis();
+    } else if (page == pgFinalSoA) {
+        BuildSoA(reportKind());
+    }
+}
+
+void TfrmWizardSoA::keepSection(int section, std::unique_ptr<TRichDocument> &copy)
+{
+    copy = std::make_unique<TRichDocument>();
+    copy->Assign(*arFrmRTF.at(section)->Editor()->Document());
+}
+
+void TfrmWizardSoA::restoreSection(int section, const std::unique_ptr<TRichDocument> &copy)
+{
+    if (!copy)
+        return;
+    TfrmRTF *editor = arFrmRTF.at(section);
+    editor->Editor()->SetDocument(*copy);
+    dxSpellChecker1->Attach(editor->Editor()->TextEdit());
+}
+
+bool TfrmWizardSoA::PrepareTemplates(TReports kind)
+{
+    EnsureContent();
+    m_closed = false;
+    for (auto &copy : m_prepared)
+        copy.reset();
+    m_whatIfAfterSusCons.reset();
+
+    bool emptied = true;
+    for (TfrmRTF *section : arFrmRTF) {
+        try {
+            section->Editor()->NewDocument();
+            Templates::JustifyStyles(*section->Editor()->Document());
+        } catch (const std::exception &e) {
+            AppUi().ShowMessage(QStringLiteral("Error building template ") + ErrorText(e));
+            emptied = false;
+        }
+    }
+    if (!emptied)
+        return false;
+
+    TTemplateHooks hooks;
+    hooks.CloseWizard = [this] { closeWizard(); };
+    const Templates::TPlan plan = Templates::Plan(kind, dmAPI->bolCouple);
+    try {
+        for (int i : {0, 3, 1, 2, 4, 5, 6})
+            if (!plan.Sections[size_t(i)].isEmpty())
+                LoadEncryptedDocument(arFrmRTF.at(i)->Editor(), plan.Sections[size_t(i)], hooks);
+    } catch (const std::exception &e) {
+        if (!m_closed)
+            AppUi().ShowMessage(QStringLiteral("Error loading encrypted templates ") + ErrorText(e));
+        return false;
+    }
+    wzdSoA->SetPageVisible(pgWhatIf, kind == rWhatIf);
+    wzdSoA->SetPageVisible(pgSusCons, kind != rLifeExp);
+    if (kind == rWhatIf && dmAPI->SCUP.DesiredConsumption == 0) {
+        AppUi().ShowMessage(QStringLiteral("In order to generate this report we need to know how much your client wishes "
+                                           "to spend each year.\nPlease specify this amount before running this wizard."));
+        closeWizard();
+        return false;
+    }
+
+    try {
+        arFrmRTF.at(0)->FindAndReplaceAll(QStringLiteral("<<ReportTitle>>"), Templates::ReportTitle(kind));
+        arFrmRTF.at(0)->FindAndReplaceAll(QStringLiteral("<<ReportTitle2>>"), Templates::ReportTitle2(kind));
+    } catch (const std::exception &e) {
+        AppUi().ShowMessage(QStringLiteral("Error building template ") + ErrorText(e));
+        return false;
+    }
+    try {
+        for (TfrmRTF *section : arFrmRTF)
+            FillClientDetailsFields(section);
+    } catch (const std::exception &e) {
+        AppUi().ShowMessage(QStringLiteral("Error updating fields ") + ErrorText(e));
+        return false;
+    }
+    for (int i : {3, 4, 5})
+        keepSection(i, m_prepared[size_t(i)]);
+    return true;
+}
+
+void TfrmWizardSoA::FillClientDetailsFields(TfrmRTF *section)
+{
+    EnsureContent();
+    const TClientFieldSource source = ClientFieldSource();
+    for (const auto &[placeholder, text] : ClientDetailsFields(source, DisplayLocale()))
+        section->FindAndReplaceAll(placeholder, text);
+    // The filled section is checked as the adviser reviews it.
+    dxSpellChecker1->Attach(section->Editor()->TextEdit());
+}
+
+bool TfrmWizardSoA::BuildWhatIfReport()
+{
+    EnsureContent();
+    if (!PrepareTemplates(rWhatIf))
+        return false;
+    CalcAndChartLifeExpectancy();
+    UpdateLifeExpectancyInReport();
+    CalcAndChartSusCons();
+    UpdateSusConsInReport();
+    RunWhatIfAnalysis();
+    BuildSoA(rWhatIf);
+    return true;
 }
 
 void TfrmWizardSoA::RunBestEstimateForecast(float Consumption)
@@ -236,3 +400,34 @@ void TfrmWizardSoA::RunBestEstimateForecast(float Consumption)
     PP.AnnualConsumption = Consumption;
     dmAPI->RunSingleForecast(PP, BestEstimate);
 }
+
+// ---- not in this version yet ----------------------------------------------------
+// The computed sections, the assembly and the PDF come with the report builders;
+// until then the adviser is told, and the sections keep their computed placeholders.
+
+namespace {
+
+void notYet(const QString &what)
+{
+    AppUi().ShowMessage(what + QStringLiteral(" is not available in this version of the program yet."));
+}
+
+} // namespace
+
+void TfrmWizardSoA::CalcAndChartLifeExpectancy() {}
+
+void TfrmWizardSoA::UpdateLifeExpectancyInReport() { notYet(QStringLiteral("The life-expectancy section's calculation")); }
+
+void TfrmWizardSoA::CalcAndChartSusCons() {}
+
+void TfrmWizardSoA::UpdateSusConsInReport() { notYet(QStringLiteral("The sustainable-consumption section's calculation")); }
+
+void TfrmWizardSoA::RunWhatIfAnalysis() { notYet(QStringLiteral("The what-if section's calculation")); }
+
+void TfrmWizardSoA::BuildSoA(TReports ReportType)
+{
+    (void)ReportType;
+    notYet(QStringLiteral("Assembling the final report"));
+}
+
+void TfrmWizardSoA::CreatePDF() { notYet(QStringLiteral("Creating the PDF")); }

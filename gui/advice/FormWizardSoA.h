@@ -5,13 +5,20 @@
 #include "CalcRecords.h"
 #include "ClientFields.h"
 #include "ForecastRun.h"
+#include "FormRTFOutput.h"
+#include "TemplateSet.h"
 #include "UiLazy.h"
 #include "UiWizard.h"
 #include "ui_FormWizardSoA.h"
 
 #include <QList>
 
+#include <array>
+#include <memory>
+
+class TRichDocument;
 class TSpellChecker;
+class TfrmRTF;
 
 class TfrmWizardSoA : public TWizardDialog, public Ui::TfrmWizardSoA, public TLazyContent {
     Q_OBJECT
@@ -27,8 +34,11 @@ public:
     // The report's best-estimate forecast; never the single-forecast window's.
     TSingleForecastRun BestEstimate;
 
-    // The final-report editor, docked into the main window.
-    QWidget *frmRTF_Final = nullptr;
+    // The seven section editors, by section: title page, scope, details, life
+    // expectancy, sustainable consumption, what-if actions, risks.
+    QList<TfrmRTF *> arFrmRTF;
+    // The final-report editor; the main window docks it to show a report.
+    TfrmRTFOutput *frmRTF_Final = nullptr;
     // The spell checker of the section editors (its dictionaries load when the wizard is first built).
     TSpellChecker *dxSpellChecker1 = nullptr;
 
@@ -41,6 +51,22 @@ public:
     // What the client fields are filled from; raises when no client is current.
     static TClientFieldSource ClientFieldSource();
     void RunBestEstimateForecast(float Consumption);
+
+    // Loads and fills the sections of a report kind; false (the reason shown)
+    // when a template or a field failed, or the wizard was closed.
+    bool PrepareTemplates(TReports kind);
+    void FillClientDetailsFields(TfrmRTF *section);
+    // The what-if report without the pages; false when it was not built.
+    bool BuildWhatIfReport();
+
+    // The computed sections and the assembly.
+    void CalcAndChartLifeExpectancy();
+    void UpdateLifeExpectancyInReport();
+    void CalcAndChartSusCons();
+    void UpdateSusConsInReport();
+    void RunWhatIfAnalysis();
+    void BuildSoA(TReports ReportType);
+    void CreatePDF();
 
     // Handlers.
     void FormShow();
@@ -57,8 +83,16 @@ protected:
 
 private:
     void dockFinalEditor();
-    // The item of the report-type group, 0..2.
-    int reportKind() const;
+    TReports reportKind() const;
+    // Closes the wizard for good (a wrong template version, no spending goal).
+    void closeWizard();
+    // Copies of sections as prepared: a section entered again starts from it.
+    void keepSection(int section, std::unique_ptr<TRichDocument> &copy);
+    void restoreSection(int section, const std::unique_ptr<TRichDocument> &copy);
+
+    bool m_closed = false;
+    std::array<std::unique_ptr<TRichDocument>, 7> m_prepared;
+    std::unique_ptr<TRichDocument> m_whatIfAfterSusCons; // section 5 with the consumption figures in
 };
 
 extern TfrmWizardSoA *frmWizardSoA;

@@ -1,15 +1,22 @@
 // The statement-of-advice wizard against the stand-in: opening with no
 // clients, the client page (search, rows, the header row, a failed load), the
-// adviser's details as the settings page stands.
+// adviser's details as the settings page stands; the pages of each report
+// kind with every client field filled, a section entered again, no spending
+// goal by both ways in, and a failed preparation.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "ClientRecords.h"
 #include "FormMain.h"
+#include "FormRTF.h"
+#include "TemplateSet.h"
 #include "FormSettings.h"
 #include "FormWizardSoA.h"
 #include "UiClientGrids.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 
 namespace {
@@ -50,6 +57,7 @@ class TestWizardSoA : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
         app = std::make_unique<TAppFixture>();
         QVERIFY(app->StartStandin());
         app->LogIn();
@@ -164,6 +172,106 @@ private Q_SLOTS:
         const TAdviserDetails a = TfrmWizardSoA::AdviserDetails();
         QCOMPARE(a.Name, QStringLiteral("Unsaved Name"));
         QCOMPARE(a.ContactNumber, QString());
+    }
+    void eachReportKindWalksItsPagesAndFillsEveryField_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QStringList>("pages");
+        const QStringList common = {"pgTitlePage", "pgScope", "pgDetails", "pgLifeExpectancy"};
+        QTest::newRow("life expectancy, single") << int(rLifeExp) << "Mr John Smith"
+                                                 << common + QStringList{"pgRisks", "pgFinalSoA"};
+        QTest::newRow("sustainable consumption, couple")
+            << int(rSustainableConsumption) << "Mrs Priya Patel" << common + QStringList{"pgSusCons", "pgRisks", "pgFinalSoA"};
+        QTest::newRow("what if, couple") << int(rWhatIf) << "Mrs Priya Patel"
+                                         << common + QStringList{"pgSusCons", "pgWhatIf", "pgRisks", "pgFinalSoA"};
+    }
+    void eachReportKindWalksItsPagesAndFillsEveryField()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, client);
+        QFETCH(QStringList, pages);
+        frmSettings->txtAdviserName->setText(QStringLiteral("Alex Adviser"));
+        openOnClientPage();
+        pick(client);
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        SetRadioGroupIndex(W()->rdgrpReportType, kind);
+        QStringList walked;
+        for (int i = 0; i < 12 && W()->wzdSoA->ActivePage() != W()->pgFinalSoA; ++i) {
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+            walked << W()->wzdSoA->ActivePage()->objectName();
+        }
+        QCOMPARE(walked, pages);
+        // Every client and adviser field is filled in every section.
+        const TFieldValues fields = ClientDetailsFields(TfrmWizardSoA::ClientFieldSource(), QLocale());
+        for (TfrmRTF *section : W()->arFrmRTF) {
+            const QString text = section->Editor()->Body()->toPlainText();
+            for (const auto &f : fields)
+                QVERIFY2(!text.contains(f.first, Qt::CaseInsensitive), qPrintable(f.first + " in " + text.left(80)));
+            QVERIFY(!text.contains(QStringLiteral("VERSION 0.1 alpha")));
+        }
+        const QString details = W()->arFrmRTF.at(2)->Editor()->Body()->toPlainText();
+        QVERIFY(details.contains(arClientSummaries.at(dmAPI->ClientIndx).Details.Name));
+        QVERIFY(W()->arFrmRTF.at(0)->Editor()->Body()->toPlainText().contains(Templates::ReportTitle(TReports(kind))));
+        QCOMPARE(W()->arFrmRTF.at(4)->Editor()->Body()->isEmpty(), kind == rLifeExp);
+        QCOMPARE(W()->arFrmRTF.at(5)->Editor()->Body()->isEmpty(), kind != rWhatIf);
+    }
+
+    void backThenNextStartsTheSectionAgain()
+    {
+        openOnClientPage();
+        pick(QStringLiteral("Mrs Priya Patel"));
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        SetRadioGroupIndex(W()->rdgrpReportType, rSustainableConsumption);
+        while (W()->wzdSoA->ActivePage() != W()->pgSusCons)
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QTextDocument *body = W()->arFrmRTF.at(4)->Editor()->Body();
+        const QString first = body->toPlainText();
+        QTextCursor(body).insertText(QStringLiteral("A stray edit "));
+        W()->wzdSoA->Button(TWizardButton::Back)->click();
+        QVERIFY(!W()->bolUpdateRTFControl);
+        W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QCOMPARE(W()->wzdSoA->ActivePage(), W()->pgSusCons);
+        QCOMPARE(W()->arFrmRTF.at(4)->Editor()->Body()->toPlainText(), first);
+    }
+
+    void noSpendingGoalNoWhatIfReport()
+    {
+        openOnClientPage();
+        pick(QStringLiteral("Mrs Priya Patel"));
+        const float goal = dmAPI->SCUP.DesiredConsumption;
+        dmAPI->SCUP.DesiredConsumption = 0;
+        SetRadioGroupIndex(W()->rdgrpReportType, rWhatIf);
+        W()->wzdSoA->Button(TWizardButton::Next)->click();
+        const QString message = QStringLiteral("In order to generate this report we need to know how much your client "
+                                               "wishes to spend each year.\nPlease specify this amount before running this wizard.");
+        QCOMPARE(app->TakeMessages(), QStringList{message});
+        QVERIFY(!W()->isVisible());
+        QCOMPARE(W()->wzdSoA->ActivePage(), W()->pgReportType);
+        // The main window's way in builds nothing either.
+        QVERIFY(!W()->BuildWhatIfReport());
+        QCOMPARE(app->TakeMessages(), QStringList{message});
+        dmAPI->SCUP.DesiredConsumption = goal;
+    }
+
+    void aFailedPreparationIsTriedThriceAndStays()
+    {
+        openOnClientPage();
+        pick(QStringLiteral("Mr John Smith"));
+        SetRadioGroupIndex(W()->rdgrpReportType, rLifeExp);
+        QTemporaryDir empty;
+        Templates::SetFolder(empty.path());
+        W()->wzdSoA->Button(TWizardButton::Next)->click();
+        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+        const QStringList m = app->TakeMessages();
+        QCOMPARE(m.size(), 6);
+        for (int i : {0, 2, 4})
+            QVERIFY2(m.at(i).startsWith(QStringLiteral("Error loading encrypted templates ")), qPrintable(m.at(i)));
+        QCOMPARE(m.at(1), QStringLiteral("Error building report, re-attempting...."));
+        QCOMPARE(m.at(3), QStringLiteral("Error building report, attemp #2...."));
+        QCOMPARE(m.at(5), QStringLiteral("We're sorry - we were unable to proceed. Please log in again, and try again"));
+        QCOMPARE(W()->wzdSoA->ActivePage(), W()->pgReportType);
+        QVERIFY(W()->isVisible());
     }
 };
 
