@@ -573,12 +573,7 @@ struct Reader {
         if (rows.empty() || cols == 0)
             return;
         // Inserted at the end of the paragraph before it: Qt puts the table between blocks.
-        QTextTableFormat tf;
-        tf.setBorder(1);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        tf.setCellPadding(3);
-        tf.setCellSpacing(0);
-        tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        const QTextTableFormat tf = StandardTableFormat();
         QTextTable *table = c.insertTable(int(rows.size()), cols, tf);
         for (int r = 0; r < int(rows.size()); ++r)
             for (int k = 0; k < int(rows[r].size()); ++k) {

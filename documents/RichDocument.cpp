@@ -33,6 +33,17 @@ TParagraphStyle Style(const QString &id, const QString &name, double size, bool 
 
 } // namespace
 
+QTextTableFormat StandardTableFormat()
+{
+    QTextTableFormat tf;
+    tf.setBorder(1);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tf.setCellPadding(3);
+    tf.setCellSpacing(0);
+    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    return tf;
+}
+
 TRichDocument::TRichDocument(QObject *parent) : QObject(parent), body_(new QTextDocument(this))
 {
     SetStandardStyles();

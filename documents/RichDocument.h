@@ -9,6 +9,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextDocument>
+#include <QTextTableFormat>
 
 #include <memory>
 
@@ -21,6 +22,9 @@ inline constexpr int DirectSpacing = QTextFormat::UserProperty + 3;
 // block: a line of a table of contents (an update replaces them)
 inline constexpr int TocEntry = QTextFormat::UserProperty + 4;
 }
+
+// A full-width table with single borders, as our documents draw tables.
+QTextTableFormat StandardTableFormat();
 
 struct TParagraphStyle {
     QString Id;          // "Heading1"

@@ -92,12 +92,7 @@ void Build(const QString &source, TRichDocument &doc)
             cells.append(parts);
             cols = std::max(cols, int(parts.size()));
         }
-        QTextTableFormat tf;
-        tf.setBorder(1);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        tf.setCellPadding(3);
-        tf.setCellSpacing(0);
-        tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        const QTextTableFormat tf = StandardTableFormat();
         QTextTable *t = c.insertTable(int(cells.size()), cols, tf);
         const TParagraphStyle *normal = doc.FindStyle(QStringLiteral("Normal"));
         for (int r = 0; r < cells.size(); ++r)

@@ -100,12 +100,7 @@ void TfrmRTFOutput::BuildContent()
         if (!ok || rc.size() != 2)
             return;
         const int rows = std::clamp(rc[0].trimmed().toInt(), 1, 100), cols = std::clamp(rc[1].trimmed().toInt(), 1, 20);
-        QTextTableFormat tf;
-        tf.setBorder(1);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        tf.setCellSpacing(0);
-        tf.setCellPadding(3);
-        tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        const QTextTableFormat tf = StandardTableFormat();
         ed->TextCursor().insertTable(rows, cols, tf);
     });
 

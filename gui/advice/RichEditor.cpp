@@ -35,7 +35,7 @@ TRichEditor::TRichEditor(QWidget *parent)
     proxy_ = scene()->addWidget(edit_);
     headerEdit_->setDocument(doc_->Header());
     headerEdit_->setObjectName(QStringLiteral("rtfHeader"));
-    headerEdit_->setFrameShape(QFrame::Box);
+    headerEdit_->setFrameShape(QFrame::NoFrame);
     headerEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     headerEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     headerEdit_->setPlaceholderText(tr("Header"));
@@ -43,6 +43,12 @@ TRichEditor::TRichEditor(QWidget *parent)
     headerProxy_->setVisible(false);
     connect(doc_->Body()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { FitPage(); });
+    connect(doc_->Header()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { FitPage(); });
+    // Typing keeps the caret in sight.
+    connect(edit_, &QTextEdit::cursorPositionChanged, this, [this] {
+        ensureVisible(proxy_->mapRectToScene(QRectF(edit_->cursorRect())), 20, 40);
+    });
     FitPage();
 }
 
@@ -54,17 +60,19 @@ void TRichEditor::FitPage()
 {
     const double width = doc_->PageWidth - doc_->MarginLeft - doc_->MarginRight + 2 * doc_->Body()->documentMargin();
     const double minHeight = doc_->PageHeight - doc_->MarginTop - doc_->MarginBottom;
-    doc_->Body()->setTextWidth(width);
+    // The text edit lays the document out at its own width; the page grows with it.
+    edit_->setFixedWidth(int(width));
     const double height = std::max(minHeight, doc_->Body()->size().height() + 8);
     double top = kDesk;
     if (headerProxy_->isVisible()) {
-        doc_->Header()->setTextWidth(width);
-        const double h = std::max(24.0, doc_->Header()->size().height() + 6);
+        headerEdit_->setFixedWidth(int(width));
+        const double h = std::max(24.0, doc_->Header()->size().height() + 4);
         headerEdit_->setFixedSize(int(width), int(h));
         headerProxy_->setPos(kDesk, kDesk);
         top += h + 4;
     }
     edit_->setFixedSize(int(width), int(height));
+    edit_->verticalScrollBar()->setValue(0); // the page shows all of the document: the view scrolls, not the page
     proxy_->setPos(kDesk, top);
     scene()->setSceneRect(0, 0, width + 2 * kDesk, top + height + kDesk);
 }

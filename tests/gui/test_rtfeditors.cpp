@@ -56,6 +56,18 @@ int CountImages(const QTextDocument *doc)
     return n;
 }
 
+// The wizard's seven section editors.
+struct TSections {
+    std::array<TfrmRTF, 7> forms;
+    std::array<TfrmRTF *, 7> Editors()
+    {
+        std::array<TfrmRTF *, 7> out{};
+        for (size_t i = 0; i < 7; ++i)
+            out[i] = &forms[i];
+        return out;
+    }
+};
+
 } // namespace
 
 class TestRtfEditors : public QObject {
@@ -215,13 +227,10 @@ void TestRtfEditors::prepareTemplates()
     QFETCH(QList<int>, empty);
     QFETCH(bool, closes);
     TRecordingUi ui;
-    std::array<std::unique_ptr<TfrmRTF>, 7> owned;
-    std::array<TfrmRTF *, 7> sections{};
-    for (int i = 0; i < 7; ++i) {
-        owned[size_t(i)] = std::make_unique<TfrmRTF>();
-        sections[size_t(i)] = owned[size_t(i)].get();
-        sections[size_t(i)]->Editor()->Body()->setPlainText(QStringLiteral("left from the last report"));
-    }
+    TSections owned;
+    const std::array<TfrmRTF *, 7> sections = owned.Editors();
+    for (TfrmRTF *s : sections)
+        s->Editor()->Body()->setPlainText(QStringLiteral("left from the last report"));
     int closed = 0;
     QStringList pages;
     QList<int> filled;
@@ -268,12 +277,8 @@ void TestRtfEditors::aFailedLoadSkipsTheRest()
         QVERIFY(QFile::copy(kShipped + QLatin1Char('/') + name, dir.filePath(name)));
     Templates::SetFolder(dir.path());
     TRecordingUi ui;
-    std::array<std::unique_ptr<TfrmRTF>, 7> owned;
-    std::array<TfrmRTF *, 7> sections{};
-    for (int i = 0; i < 7; ++i) {
-        owned[size_t(i)] = std::make_unique<TfrmRTF>();
-        sections[size_t(i)] = owned[size_t(i)].get();
-    }
+    TSections owned;
+    const std::array<TfrmRTF *, 7> sections = owned.Editors();
     int filled = 0;
     TTemplateHooks hooks;
     hooks.FillClientDetailsFields = [&](int) { ++filled; };
