@@ -142,6 +142,21 @@ private Q_SLOTS:
         QVERIFY(!frmMain->btnReport->isEnabled());
     }
 
+    void aRetiredClientHasNoRetirementAgeOrSavingsTile()
+    {
+        QString retired;
+        for (const TClientSummary &e : std::as_const(arClientSummaries))
+            if (e.Surname == QLatin1String("O'Brien"))
+                retired = e.ID;
+        QVERIFY(!retired.isEmpty());
+        start(retired);
+        QVERIFY(!w->frmTileNRA->isVisibleTo(w));
+        QVERIFY(!w->frmTileSave->isVisibleTo(w));
+        QVERIFY(w->frmTileWorkAfter->isVisibleTo(w));
+        start(single);
+        QVERIFY(w->frmTileNRA->isVisibleTo(w));
+    }
+
     void pairedControlsFollowEachOther()
     {
         start(single);
