@@ -1,0 +1,278 @@
+// The PDF export read back by poppler's tools: page size and creator, the
+// header on every page, no line on two pages, the body below a tall header,
+// table-of-contents numbers against the headings' pages, lossless pictures,
+// and safe file names.
+#include "PdfExport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTest>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+namespace {
+
+constexpr int TocProperty = QTextFormat::UserProperty + 4;
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning() << program << args << p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct TWord {
+    QString text;
+    double x0, y0, x1, y1; // points from the page's top left
+};
+using TPage = QList<TWord>;
+
+QList<TPage> wordsByPage(const QString &pdf)
+{
+    QList<TPage> pages;
+    QXmlStreamReader xml(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("page"))
+            pages.append(TPage());
+        else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
+            const auto a = xml.attributes();
+            TWord w{QString(), a.value("xMin").toDouble(), a.value("yMin").toDouble(), a.value("xMax").toDouble(),
+                    a.value("yMax").toDouble()};
+            w.text = xml.readElementText();
+            pages.last().append(w);
+        }
+    }
+    return pages;
+}
+
+QStringList texts(const TPage &page)
+{
+    QStringList out;
+    for (const TWord &w : page)
+        out << w.text;
+    return out;
+}
+
+void addHeader(QTextDocument &header, int lines)
+{
+    QTextCursor c(&header);
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            c.insertBlock();
+        c.insertText(i == 0 ? QStringLiteral("Statement of advice for Jane/Doe, 2026 Dec 16")
+                            : QStringLiteral("Headerline%1").arg(i));
+    }
+}
+
+// Numbered lines in mixed sizes, so page ends fall at odd positions.
+void addRows(QTextCursor &c, int from, int count)
+{
+    for (int i = from; i < from + count; ++i) {
+        QTextCharFormat f;
+        f.setFontPointSize(9 + (i * 7) % 9);
+        c.insertBlock();
+        c.insertText(QStringLiteral("Row%1 the quick brown fox").arg(i, 3, 10, QLatin1Char('0')), f);
+    }
+}
+
+QString pdfInfo(const QString &pdf) { return run(QStringLiteral("pdfinfo"), {pdf}); }
+
+} // namespace
+
+class TestPdfExport : public QObject {
+    Q_OBJECT
+private slots:
+    void pagesHeaderAndLines_data();
+    void pagesHeaderAndLines();
+    void tocNumbersMatchHeadingPages();
+    void picturesAreLossless();
+    void proposedFileName_data();
+    void proposedFileName();
+    void failedWriteSaysSo();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestPdfExport::pagesHeaderAndLines_data()
+{
+    QTest::addColumn<int>("headerLines");
+    QTest::newRow("one-line header") << 1;
+    QTest::newRow("header taller than its space") << 6;
+}
+
+// Every row lands on exactly one page, in order, below the header, which is on
+// every page; the pages are A4 and the creator is ours.
+void TestPdfExport::pagesHeaderAndLines()
+{
+    QFETCH(int, headerLines);
+    QTextDocument body, header;
+    addHeader(header, headerLines);
+    QTextCursor c(&body);
+    c.insertText(QStringLiteral("Opening"));
+    addRows(c, 1, 220);
+    const QString pdf = dir_.filePath(QStringLiteral("rows%1.pdf").arg(headerLines));
+    QCOMPARE(ExportPdf(pdf, body, &header), QString());
+
+    const QString info = pdfInfo(pdf);
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+             qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Tallyra\\n"))), qPrintable(info));
+
+    const QList<TPage> pages = wordsByPage(pdf);
+    QVERIFY(pages.size() >= 4);
+    QStringList rows;
+    for (const TPage &page : pages) {
+        QVERIFY(texts(page).contains(QStringLiteral("Jane/Doe,")));
+        double headerBottom = 0, bodyTop = 1e9;
+        for (const TWord &w : page) {
+            if (w.text.startsWith(QLatin1String("Row")) || w.text == QLatin1String("Opening")) {
+                bodyTop = std::min(bodyTop, w.y0);
+                if (w.text != QLatin1String("Opening"))
+                    rows << w.text;
+            } else if (w.text.startsWith(QLatin1String("Headerline")) || w.text == QLatin1String("Jane/Doe,"))
+                headerBottom = std::max(headerBottom, w.y1);
+            // Nothing in the bottom margin (36 pt).
+            QVERIFY2(w.y1 <= 841.89 - 36 + 1, qPrintable(w.text));
+        }
+        QVERIFY2(bodyTop > headerBottom, qPrintable(QStringLiteral("%1 %2").arg(bodyTop).arg(headerBottom)));
+        QVERIFY(bodyTop >= 36 - 1);
+    }
+    QStringList expected;
+    for (int i = 1; i <= 220; ++i)
+        expected << QStringLiteral("Row%1").arg(i, 3, 10, QLatin1Char('0'));
+    QCOMPARE(rows, expected); // a line drawn on two pages would show twice
+}
+
+// The contents' numbers come from our pagination, recomputed at export, and
+// stand right-aligned at the right margin (tab stops in 96-dpi units).
+void TestPdfExport::tocNumbersMatchHeadingPages()
+{
+    QTextDocument body;
+    QTextCursor c(&body);
+    const QStringList headings = {QStringLiteral("Scope"), QStringLiteral("Details"), QStringLiteral("Risks")};
+    const double width = (210 - 2 * 12.7) / 25.4 * 96;
+    for (qsizetype i = 0; i < headings.size(); ++i) {
+        QTextBlockFormat f;
+        f.setProperty(TocProperty, true);
+        f.setTabPositions({QTextOption::Tab(width - 4, QTextOption::RightTab)});
+        if (i > 0)
+            c.insertBlock(f);
+        else
+            c.setBlockFormat(f);
+        c.insertText(headings[i] + QStringLiteral("\t0")); // stale numbers
+    }
+    int row = 1;
+    for (qsizetype i = 0; i < headings.size(); ++i) {
+        addRows(c, row, 70 + 50 * int(i));
+        row += 70 + 50 * int(i);
+        QTextBlockFormat h;
+        h.setHeadingLevel(1);
+        c.insertBlock(h);
+        QTextCharFormat big;
+        big.setFontPointSize(16);
+        c.insertText(headings[i], big);
+    }
+    const QString pdf = dir_.filePath(QStringLiteral("toc.pdf"));
+    TPdfPageSetup setup;
+    setup.TocEntryProperty = TocProperty;
+    QCOMPARE(ExportPdf(pdf, body, nullptr, setup), QString());
+
+    const QList<TPage> pages = wordsByPage(pdf);
+    QVERIFY(pages.size() >= 5);
+    const TPage &first = pages[0];
+    for (const QString &heading : headings) {
+        int onPage = 0;
+        for (qsizetype p = 1; p < pages.size(); ++p)
+            if (texts(pages[p]).contains(heading))
+                onPage = int(p) + 1;
+        QVERIFY(onPage > 1);
+        // The number is the other word on the heading's contents line.
+        const qsizetype at = texts(first).indexOf(heading);
+        QVERIFY(at >= 0);
+        TWord number{};
+        for (const TWord &w : first)
+            if (std::abs(w.y0 - first[at].y0) < 1 && w.x0 > first[at].x1)
+                number = w;
+        QCOMPARE(number.text, QString::number(onPage));
+        QVERIFY2(std::abs(number.x1 - (595 - 36 - 3)) < 3, qPrintable(QString::number(number.x1)));
+    }
+    QVERIFY(std::as_const(body).begin().text().endsWith(QLatin1String("\t0"))); // the source is left alone
+}
+
+void TestPdfExport::picturesAreLossless()
+{
+    QTextDocument body;
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int x = 0; x < 320; x += 2)
+        for (int y = 0; y < 200; ++y)
+            picture.setPixel(x, y, qRgb(x % 256, y, 128));
+    body.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart1")), picture);
+    QTextCursor c(&body);
+    c.insertText(QStringLiteral("Chart below"));
+    c.insertBlock();
+    QTextImageFormat image;
+    image.setName(QStringLiteral("chart1"));
+    image.setWidth(320);
+    image.setHeight(200);
+    c.insertImage(image);
+    const QString pdf = dir_.filePath(QStringLiteral("picture.pdf"));
+    QCOMPARE(ExportPdf(pdf, body, nullptr), QString());
+    const QStringList lines =
+        run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3); // two heading lines and the one picture
+    const QStringList cols = lines[2].simplified().split(QLatin1Char(' '));
+    QCOMPARE(cols.value(3), QStringLiteral("320"));
+    QCOMPARE(cols.value(4), QStringLiteral("200"));
+    QCOMPARE(cols.value(8), QStringLiteral("image")); // not "jpeg"
+}
+
+void TestPdfExport::proposedFileName_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "Jane Citizen" << "Jane Citizen.pdf";
+    QTest::newRow("slash") << "Jane/John Smith" << "Jane-John Smith.pdf";
+    QTest::newRow("climbing out") << "../../etc/passwd" << "-.-etc-passwd.pdf";
+    QTest::newRow("backslash and dots") << "a\\..\\b" << "a-.-b.pdf";
+    QTest::newRow("control character") << QStringLiteral("Ann\nLee") << "AnnLee.pdf";
+    QTest::newRow("nothing left") << "..." << "Report.pdf";
+    QTest::newRow("empty") << "" << "Report.pdf";
+}
+
+void TestPdfExport::proposedFileName()
+{
+    QFETCH(QString, client);
+    QFETCH(QString, expected);
+    const QString name = ProposedPdfFileName(client);
+    QCOMPARE(name, expected);
+    // And it writes a file right in the folder chosen.
+    QTextDocument body(QStringLiteral("Text"));
+    QTemporaryDir folder;
+    QCOMPARE(ExportPdf(folder.filePath(name), body, nullptr), QString());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{name});
+}
+
+void TestPdfExport::failedWriteSaysSo()
+{
+    QTextDocument body(QStringLiteral("Text"));
+    const QString error = ExportPdf(dir_.filePath(QStringLiteral("missing/folder/x.pdf")), body, nullptr);
+    QVERIFY(error.startsWith(QLatin1String("Cannot write x.pdf")));
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("missing"))));
+}
+
+QTEST_MAIN(TestPdfExport)
+#include "test_pdfexport.moc"
