@@ -2,7 +2,15 @@
 
 TfrmHelp *frmHelp = nullptr;
 
-TfrmHelp::TfrmHelp(QWidget *parent) : QWidget(parent)
+TfrmHelp::TfrmHelp(QWidget *parent) : QWidget(parent), Ui::TfrmHelp()
 {
-    setupUi(this);
+    setWindowFlag(Qt::FramelessWindowHint);
+}
+
+void TfrmHelp::BuildContent() { setupUi(this); }
+
+void TfrmHelp::showEvent(QShowEvent *event)
+{
+    EnsureContentOnShow(this);
+    QWidget::showEvent(event);
 }

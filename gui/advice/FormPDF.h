@@ -1,13 +1,58 @@
 #pragma once
 // The PDF viewer of a statement of advice.
+#include "UiLazy.h"
 #include "ui_FormPDF.h"
 
-#include <QWidget>
+#include <QDialog>
 
-class TfrmPDF : public QWidget, public Ui::TfrmPDF {
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QPdfDocument;
+class QPdfView;
+class QToolBar;
+
+class TfrmPDF : public QDialog, public TLazyContent, public Ui::TfrmPDF {
     Q_OBJECT
 public:
     explicit TfrmPDF(QWidget *parent = nullptr);
+
+    // Loads a PDF file; false (and the viewer empty) when it cannot be read.
+    bool LoadFromFile(const QString &fileName);
+    // Empties the viewer.
+    void Clear();
+    // Shows the file modally, or an empty viewer when `fileName` is empty (a
+    // cancelled save): never a file shown earlier, which may be another client's.
+    void ShowFile(const QString &fileName);
+
+    QPdfDocument *Document() const { return document_; }
+    QString FileName() const { return fileName_; }
+    int CurrentPage() const;
+
+    // The viewer control and the tools of the "Home" bar, built when first needed.
+    QPdfView *pdf1 = nullptr;
+    QToolBar *barHome = nullptr;
+    QAction *actOpen = nullptr, *actClose = nullptr, *actPrint = nullptr;
+    QLineEdit *edtFind = nullptr;
+    QAction *actFindNext = nullptr;
+    QAction *actFirstPage = nullptr, *actPreviousPage = nullptr, *actNextPage = nullptr, *actLastPage = nullptr;
+    QAction *actPreviousView = nullptr, *actNextView = nullptr;
+    QAction *actZoomIn = nullptr, *actZoomOut = nullptr;
+    QComboBox *cmbZoom = nullptr;
+
+protected:
+    void BuildContent() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void GoToPage(int page);
+    void SetZoom(double factor);
+    void FindNext();
+    void Print();
+    void UpdateTools();
+
+    QPdfDocument *document_;
+    QString fileName_;
 };
 
 extern TfrmPDF *frmPDF;
