@@ -15,6 +15,7 @@
 #include "UiSplash.h"
 #include "ProtocolText.h"
 
+#include "FormAudit.h"
 #include "FormCalcLifeExp.h"
 #include "FormClientDetails.h"
 #include "FormEfficacy.h"
@@ -85,6 +86,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     OnSignal(navitmSettings, &QToolButton::clicked, this, &TfrmMain::navitmSettingsClick);
     OnSignal(navitmNavClientDetails, &QToolButton::clicked, this, &TfrmMain::navitmNavClientDetailsClick);
     OnSignal(btnClient, &QPushButton::clicked, this, &TfrmMain::navitmNavClientDetailsClick);
+    OnSignal(navitmNavLifeExpectancy, &QToolButton::clicked, this, &TfrmMain::navitmNavLifeExpectancyClick);
+    OnSignal(btn1, &QPushButton::clicked, this, &TfrmMain::btn1Click);
     OnSignal(dxNavnavBasic, &QToolButton::clicked, this, &TfrmMain::dxNavnavBasicClick);
     OnSignal(img1, &TLogo::doubleClicked, this, &TfrmMain::img1DblClick);
 }
@@ -147,7 +150,9 @@ void TfrmMain::HideAllForms()
 {
     const QList<QWidget *> pages = {frmWelcome, frmIO, frmProfile, frmReport, frmCalcLifeExp, frmClients,
                                     frmSingleForecast, frmEfficacy, frmSusCons, frmSettings, frmWzdWhatIf, frmHelp,
-                                    frmWizardSoA ? frmWizardSoA->frmRTF_Final : nullptr};
+                                    frmWizardSoA ? frmWizardSoA->frmRTF_Final : nullptr,
+                                    // not one of the pages, but docked by btn1: it must not stay behind another
+                                    frmAudit};
     for (QWidget *page : pages)
         if (page)
             page->hide();
@@ -243,6 +248,10 @@ void TfrmMain::navitmNavBarProfileClick() { DockPage(frmProfile); }
 void TfrmMain::navitmSettingsClick() { DockPage(frmSettings); }
 
 void TfrmMain::navitmNavClientDetailsClick() { DockPage(frmClients); }
+
+void TfrmMain::navitmNavLifeExpectancyClick() { DockPage(frmCalcLifeExp); }
+
+void TfrmMain::btn1Click() { DockPage(frmAudit); }
 
 void TfrmMain::dxNavnavBasicClick()
 {

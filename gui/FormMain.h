@@ -49,6 +49,8 @@ public:
     void navitmNavBarProfileClick();
     void navitmSettingsClick();
     void navitmNavClientDetailsClick();
+    void navitmNavLifeExpectancyClick();
+    void btn1Click();
     void dxNavnavBasicClick();
     void lblClientNameClick();
     void lblConsumptionClick();

@@ -1,11 +1,14 @@
 #include "FormSelectClient.h"
 
 #include "CalcServer.h"
+#include "FormAudit.h"
+#include "FormCalcLifeExp.h"
 #include "FormMain.h"
 #include "UiApp.h"
 #include "UiClientGrids.h"
 #include "WindowHooks.h"
 
+#include <QScopeGuard>
 #include <QShowEvent>
 
 TfrmSelectClient *frmSelectClient = nullptr;
@@ -65,5 +68,63 @@ void TfrmSelectClient::btnSelectClientClick()
     // A loaded one is current, and the home menu already follows it.
     if (!dmAPI->LoadClientInfo(id))
         return;
+    if (CallingForm == QLatin1String("LifeExp"))
+        HandToLifeExp();
+    else if (CallingForm == QLatin1String("DemogSims"))
+        HandToDemogSims();
     accept();
+}
+
+void TfrmSelectClient::OpenFor(const QString &callingForm)
+{
+    // The grids show the list just read, so a row's name and ID agree with it.
+    if (LoadClientList())
+        RefreshClientGrids();
+    CallingForm = callingForm;
+    exec();
+    if (frmMain)
+        move(frmMain->frameGeometry().topLeft() + QPoint(100, -100));
+}
+
+void TfrmSelectClient::calculateOn(QPushButton *btnCalculate)
+{
+    // The calculator reports its own failures; the picker closes either way.
+    setCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([this] { unsetCursor(); });
+    btnCalculate->click();
+}
+
+void TfrmSelectClient::HandToLifeExp()
+{
+    const TClient &D = arClientSummaries.at(dmAPI->ClientIndx).Details;
+    TfrmCalcLifeExp *f = frmCalcLifeExp;
+    f->EnsureContent();
+    f->spnAge1->setValue(dmAPI->x);
+    f->spnAge2->setValue(dmAPI->y);
+    f->cmbGender1->setCurrentIndex(GenderCode(D.Gender));
+    f->cmbGender2->setCurrentIndex(GenderCode(D.PartnerGender));
+    f->cmbHealth1->setCurrentIndex(HealthCode(D.Health));
+    f->cmbHealth2->setCurrentIndex(HealthCode(D.PartnerHealth));
+    f->chkCouple->setChecked(dmAPI->bolCouple);
+    f->chkCoupleClick();
+    calculateOn(f->btnCalculate);
+}
+
+void TfrmSelectClient::HandToDemogSims()
+{
+    const TClientSummary &E = arClientSummaries.at(dmAPI->ClientIndx);
+    const TClient &D = E.Details;
+    TfrmAudit *f = frmAudit;
+    f->EnsureContent();
+    f->spnAge1->setValue(AgeInYears(D.DOB));
+    f->spnAge2->setValue(AgeInYears(D.PartnerDOB));
+    f->cmbGender1->setCurrentIndex(GenderCode(D.Gender));
+    f->cmbGender2->setCurrentIndex(GenderCode(D.PartnerGender));
+    f->cmbHealth1->setCurrentIndex(HealthCode(D.Health));
+    f->cmbHealth2->setCurrentIndex(HealthCode(D.PartnerHealth));
+    f->chkCouple->setChecked(E.bolCouple);
+    f->chkCoupleClick();
+    f->spnNRA1->setValue(D.NRA);
+    f->spnNRA2->setValue(D.PartnerNRA);
+    calculateOn(f->btnCalculate);
 }

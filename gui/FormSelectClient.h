@@ -14,6 +14,10 @@ public:
     // Who opened the picker: "LifeExp", "DemogSims" or "frmMain".
     QString CallingForm;
 
+    // Reloads the client list, shows it in the grids and opens the picker
+    // modally for `callingForm`; afterwards it opens at the main window's corner.
+    void OpenFor(const QString &callingForm);
+
     void FormShow();
     void btn1Click();
     void btnSelectClientClick();
@@ -22,6 +26,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    // The picked client handed to a calculator, which then calculates under the hourglass.
+    void HandToLifeExp();
+    void HandToDemogSims();
+    void calculateOn(class QPushButton *btnCalculate);
 };
 
 extern TfrmSelectClient *frmSelectClient;

@@ -13,6 +13,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScatterSeries>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -276,7 +277,9 @@ void TResultChart::redraw()
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
-    QList<QAbstractSeries *> lines; // drawn last, over the areas
+    QList<QAbstractSeries *> lines;   // drawn last, over the areas
+    QList<QAbstractSeries *> markers; // on the hidden right axis
+    double markerTop = 0;
     QVector<double> stack;          // the top of the stacked areas so far, by point
     QBarCategoryAxis *categories = nullptr;
     double lo = 0, hi = 0;
@@ -326,6 +329,51 @@ void TResultChart::redraw()
             made = area;
             break;
         }
+        case Columns: {
+            // Each column a rectangle of the area's outline, so bars and lines share one value axis.
+            auto *upper = new QLineSeries;
+            auto *lower = new QLineSeries;
+            for (const QPointF &p : s.points) {
+                upper->append(p.x() - 0.4, 0);
+                upper->append(p.x() - 0.4, p.y());
+                upper->append(p.x() + 0.4, p.y());
+                upper->append(p.x() + 0.4, 0);
+                for (double dx : {-0.4, -0.4, 0.4, 0.4})
+                    lower->append(p.x() + dx, 0);
+                extend(p.y());
+                extend(0);
+                xMin = std::min(xMin, p.x() - 0.5);
+                xMax = std::max(xMax, p.x() + 0.5);
+            }
+            auto *area = new QAreaSeries(upper, lower);
+            area->setBrush(s.colour);
+            area->setPen(QPen(s.colour.darker(130), 1));
+            made = area;
+            break;
+        }
+        case Scatter: {
+            auto *sc = new QScatterSeries;
+            sc->setMarkerSize(6);
+            sc->setColor(s.colour);
+            sc->setBorderColor(s.colour.darker(130));
+            for (const QPointF &p : s.points)
+                sc->append(p), extend(p.y());
+            made = sc;
+            lines << sc;
+            break;
+        }
+        case Marker: {
+            auto *l = new QLineSeries;
+            l->setPen(QPen(s.colour, 3));
+            for (const QPointF &p : s.points) {
+                l->append(p.x(), 0);
+                l->append(p.x(), p.y());
+                markerTop = std::max(markerTop, p.y());
+            }
+            made = l;
+            markers << l;
+            break;
+        }
         case Bars: {
             auto *set = new QBarSet(s.name);
             set->setColor(s.colour);
@@ -353,20 +401,29 @@ void TResultChart::redraw()
         }
         }
         made->setName(s.name);
-        if (s.kind != Line)
+        if (s.kind != Line && s.kind != Scatter && s.kind != Marker)
             chart->addSeries(made);
     }
     for (QAbstractSeries *l : lines)
         chart->addSeries(l);
+    for (QAbstractSeries *m : markers)
+        chart->addSeries(m);
     if (categories) {
         chart->removeAxis(x);
         delete x;
         chart->addAxis(categories, Qt::AlignBottom);
     }
     QAbstractAxis *bottom = chart->axes(Qt::Horizontal).value(0);
+    QValueAxis *right = nullptr;
+    if (!markers.isEmpty()) {
+        right = new QValueAxis;
+        right->setRange(0, markerTop > 0 ? markerTop : 1);
+        right->setVisible(false);
+        chart->addAxis(right, Qt::AlignRight);
+    }
     for (QAbstractSeries *s : chart->series()) {
         s->attachAxis(bottom);
-        s->attachAxis(y);
+        s->attachAxis(markers.contains(s) ? static_cast<QAbstractAxis *>(right) : y);
     }
     if (!categories && anyX)
         x->setRange(xMin, xMax > xMin ? xMax : xMin + 1);

@@ -78,7 +78,10 @@ void SetChartMenuHook(TChartMenuHook hook);
 class TResultChart : public QWidget {
     Q_OBJECT
 public:
-    enum TKind { Line, Area, StackedArea, Bars };
+    // Bars: one bar per point, labelled by its x in thousands. Columns: bars
+    // standing at their x on the value axis. Scatter: markers only. Marker: a
+    // vertical line at x, its height a share of a hidden right axis (1 = the top).
+    enum TKind { Line, Area, StackedArea, Bars, Columns, Scatter, Marker };
     explicit TResultChart(QWidget *parent = nullptr);
 
     int AddSeries(const QString &name, TKind kind, const QColor &colour, bool inLegend = true);

@@ -1,17 +1,309 @@
 #include "FormAudit.h"
 
+#include "CalcServer.h"
+#include "Errors.h"
+#include "FormMain.h"
+#include "FormSelectClient.h"
+#include "LifeExpectancy.h"
+#include "NumberFormat.h"
+#include "ProtocolText.h"
 #include "ReplyLog.h"
+#include "UiApp.h"
+#include "UiChartMenu.h"
+#include "UiWidgets.h"
+#include "WindowHooks.h"
+
+#include <QScopeGuard>
+#include <QShowEvent>
 
 TfrmAudit *frmAudit = nullptr;
 
+namespace {
+
+constexpr int kYears = 100;
+constexpr int kSims = 2000;
+
+QString percentText(float fraction) { return DisplayLocale().toString(100.0 * fraction, 'f', 2) + QStringLiteral("%"); }
+
+void setupGrid(TStringGrid *g, const QStringList &headings, int rows)
+{
+    g->SetColCount(int(headings.size()));
+    g->SetRowCount(rows + 1);
+    g->SetFixed(1, 1);
+    for (int c = 0; c < headings.size(); ++c)
+        g->SetCell(c, 0, headings[c]);
+    for (int r = 1; r <= rows; ++r)
+        g->SetCell(0, r, QString::number(r));
+}
+
+void setupHistogram(TResultChart *c, const QString &who)
+{
+    c->setTitle(QStringLiteral("Histogram of simulated survival") + QStringLiteral("<br>") + who
+                + QStringLiteral(" vs theoretical distribution"));
+    c->AddSeries(QStringLiteral("Simulated Experience"), TResultChart::Columns, QColor(0x42, 0x92, 0xc6));
+    c->AddSeries(QStringLiteral("Theoretical Distribution"), TResultChart::Line, Qt::red);
+    c->SetAxisTitles(QStringLiteral("Years from now"), QStringLiteral("Probability of dying (%)"));
+    c->SetXLabelFormat(QStringLiteral("%d"));
+}
+
+// The six years of one simulated life (or percentile), columns 1 .. 6.
+void setExperienceRow(TStringGrid *g, int row, const TDemogExperience &e)
+{
+    const int v[6] = {e.Yr1Dies, e.Yr1Sick, e.Yr1Frail, e.Yr2Dies, e.Yr2Sick, e.Yr2Frail};
+    for (int c = 0; c < 6; ++c)
+        g->SetCell(c + 1, row, QString::number(v[c]));
+}
+
+void setupPoints(TResultChart *c, const QString &title, const QString &xTitle)
+{
+    c->setTitle(title);
+    c->AddSeries(QStringLiteral("Client"), TResultChart::Scatter, QColor(0x1f, 0x4e, 0x9a));
+    c->AddSeries(QStringLiteral("Partner"), TResultChart::Scatter, QColor(0xe0, 0x30, 0x30));
+    c->SetAxisTitles(xTitle, QStringLiteral("Simulated Survival (years)"));
+    c->SetXLabelFormat(QStringLiteral("%d"));
+}
+
+} // namespace
+
 TfrmAudit::TfrmAudit(QWidget *parent) : QWidget(parent)
 {
-    setupUi(this);
     IO().AuditTarget = this;
+    // Every result window's charts open this window's menu, shown or not.
+    SetChartMenu([this](QWidget *chart, const QPoint &at) { popChartEdit()->Popup(chart, at); });
+    if (frmMain)
+        OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmAudit::ClearResult);
 }
 
 TfrmAudit::~TfrmAudit()
 {
+    SetChartMenu(nullptr);
     if (IO().AuditTarget == this)
         IO().AuditTarget = nullptr;
+}
+
+TChartMenu *TfrmAudit::popChartEdit()
+{
+    if (!m_popChartEdit)
+        m_popChartEdit = new TChartMenu(this);
+    return m_popChartEdit;
+}
+
+void TfrmAudit::AsaEMHfile1Click() { popChartEdit()->AsaEMHfile1Click(); }
+void TfrmAudit::AsaBMPfile1Click() { popChartEdit()->AsaBMPfile1Click(); }
+void TfrmAudit::menEdit1Click() { popChartEdit()->menEdit1Click(); }
+void TfrmAudit::CopyChartAsBitmap(QWidget *chart) { TChartMenu::CopyChartAsBitmap(chart); }
+void TfrmAudit::CopyChartAsMetafile(QWidget *chart) { TChartMenu::CopyChartAsMetafile(chart); }
+
+void TfrmAudit::BuildContent()
+{
+    setupUi(this);
+    setupHistogram(chtDemHis_C, QStringLiteral("Client"));
+    setupHistogram(chtDemHis_P, QStringLiteral("Partner"));
+    setupHistogram(chtDemHis_j, QStringLiteral("Joint Life - Last Survivor"));
+    setupPoints(chtDemPercentiles, QStringLiteral("Simulated survival by percentile"), QStringLiteral("Percentiles"));
+    setupPoints(chtDemSims, QStringLiteral("Simulated survival"),
+                QStringLiteral("Simulation # (between 1 and 2000)"));
+    OnSignal(btnCalculate, &QPushButton::clicked, this, &TfrmAudit::btnCalculateClick);
+    OnSignal(btnSelectClient, &QPushButton::clicked, this, &TfrmAudit::btnSelectClientClick);
+    OnSignal(chkCouple, &QCheckBox::clicked, this, &TfrmAudit::chkCoupleClick);
+    FormCreate();
+    chkCoupleClick();
+}
+
+void TfrmAudit::FormCreate()
+{
+    for (QWidget *p : {pnlHistogram, pnlPercentiles, pnlSimulations})
+        p->hide();
+    const QStringList experience = {QStringLiteral("Yr Client Dies"),  QStringLiteral("Yr Client Sick"),
+                                    QStringLiteral("Yr Client Frail"), QStringLiteral("Yr Partner Dies"),
+                                    QStringLiteral("Yr Partner Sick"), QStringLiteral("Yr Partner Frail")};
+    setupGrid(strgrdCOD_Histogram,
+              {QStringLiteral("Year"), QStringLiteral("tPx"), QStringLiteral("tPy"), QStringLiteral("tPxy"),
+               QStringLiteral("tPx.Qx+t"), QStringLiteral("tPy.Qy+t"), QStringLiteral("tPxy - t-1Pxy")},
+              kYears);
+    setupGrid(strgrdDemSimsHistogram,
+              {QStringLiteral("Year"), QStringLiteral("Propn who die - Client"), QStringLiteral("Propn who die - Partner"),
+               QStringLiteral("Propn who die - Joint Life Last Survivor")},
+              kYears);
+    setupGrid(strgrdDemSimPercentiles, QStringList{QStringLiteral("Percentile")} + experience, kYears);
+    setupGrid(strgrdDemSims, QStringList{QStringLiteral("Percentile")} + experience, kSims);
+}
+
+void TfrmAudit::showEvent(QShowEvent *e)
+{
+    EnsureContent();
+    QWidget::showEvent(e);
+}
+
+void TfrmAudit::chkCoupleClick()
+{
+    EnsureContent();
+    const bool couple = chkCouple->isChecked();
+    pnlPartner->setVisible(couple);
+    cmbHealth2->setVisible(couple);
+    cmbGender2->setVisible(couple);
+}
+
+void TfrmAudit::setInputsEnabled(bool enabled)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{btnCalculate, spnAge1, cmbHealth1, cmbGender1, chkCouple,
+                                                       spnAge2, cmbHealth2, cmbGender2, spnNRA1, spnNRA2})
+        w->setEnabled(enabled);
+}
+
+void TfrmAudit::btnCalculateClick()
+{
+    EnsureContent();
+    setInputsEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { setInputsEnabled(true); });
+
+    const QString cCouple = chkCouple->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const QString noDeath = chkNoDeath->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const QString cGender = GenderCodeOfItem(cmbGender1->currentIndex());
+    const QString pGender = GenderCodeOfItem(cmbGender2->currentIndex());
+    const QString cHealth = HealthCodeOfItem(cmbHealth1->currentIndex());
+    const QString pHealth = HealthCodeOfItem(cmbHealth2->currentIndex());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString cDob = DateToISOText(DateOfBirthForAge(now, spnAge1->value()).date());
+    const QString pDob = DateToISOText(DateOfBirthForAge(now, spnAge2->value()).date());
+    const QString calcType = cmbCalcType->currentText();
+
+    try {
+        TRESTRequest &req = dmAPI->reqDemographicSimulation;
+        req.Resource = QStringLiteral("demography/demographicsims");
+        req.Method = TRESTRequestMethod::rmPOST;
+        req.ClearParams();
+        req.AddParameter(QStringLiteral("c_dob"), cDob);
+        req.AddParameter(QStringLiteral("c_gender"), cGender);
+        req.AddParameter(QStringLiteral("c_health"), cHealth);
+        req.AddParameter(QStringLiteral("c_tot_wealth"), QStringLiteral("0"));
+        req.AddParameter(QStringLiteral("c_couple"), cCouple);
+        req.AddParameter(QStringLiteral("p_dob"), pDob);
+        req.AddParameter(QStringLiteral("p_gender"), pGender);
+        req.AddParameter(QStringLiteral("p_health"), pHealth);
+        req.AddParameter(QStringLiteral("s_calctype"), QStringLiteral("DemographicSimulations"));
+        req.AddParameter(QStringLiteral("NRA1"), FloatToFixed(spnNRA1->value(), 1));
+        req.AddParameter(QStringLiteral("NRA2"), FloatToFixed(spnNRA2->value(), 1));
+        req.AddParameter(QStringLiteral("NoDeathBeforeNRA"), noDeath);
+        req.AddParameter(QStringLiteral("CalcnType"), calcType);
+        req.AddParameter(QStringLiteral("s_output"), QStringLiteral("C"));
+        req.AddParameter(QStringLiteral("s_username"), UserProfile.email);
+        req.AddParameter(QStringLiteral("s_enc_token"),
+                         RequestHash::Demography(UserProfile.email, cDob, cGender, cHealth, UserProfile.secret));
+        req.Execute();
+        IO().memDemogSims.Clear();
+        IO().memDemogSims.SetText(req.Response.Content);
+        RaiseOnRefusal(req.Response);
+
+        const QString part = calcType == QLatin1String("Histogram")     ? QStringLiteral("Histogram")
+                             : calcType == QLatin1String("Percentiles") ? QStringLiteral("Percentiles")
+                                                                        : QStringLiteral("Simulations");
+        // A reply without the figures has been reported by the parser; the panels keep what they showed.
+        if (!IO().ParseDemographicSims(part))
+            return;
+        m_resultCouple = cCouple == QLatin1String("1");
+        if (part == QLatin1String("Histogram"))
+            ShowHistogram();
+        else if (part == QLatin1String("Percentiles"))
+            ShowPercentiles();
+        else
+            ShowSimulations();
+    } catch (const std::exception &e) {
+        AppUi().ShowMessage(QStringLiteral("Error processing request. Error:") + ErrorText(e));
+    }
+}
+
+void TfrmAudit::FindLastSurvivalYears(int &lastC, int &lastP, int &lastJ) const
+{
+    lastC = LastSurvivalYear(LE.ar_tPx);
+    lastP = LastSurvivalYear(LE.ar_tPy);
+    lastJ = LastSurvivalYear(LE.ar_tPxy);
+}
+
+void TfrmAudit::showPanel(QWidget *panel)
+{
+    for (QWidget *p : {pnlHistogram, pnlPercentiles, pnlSimulations})
+        p->setVisible(p == panel);
+}
+
+void TfrmAudit::ShowHistogram()
+{
+    showPanel(pnlHistogram);
+    int lastC = 0, lastP = 0, lastJ = 0;
+    FindLastSurvivalYears(lastC, lastP, lastJ);
+    for (TResultChart *c : {chtDemHis_C, chtDemHis_P, chtDemHis_j})
+        c->ClearSeries();
+    auto draw = [this](TResultChart *c, int share, const TArray1To100OfSingle &theory, int last) {
+        QVector<QPointF> bars, line;
+        for (int t = 1; t <= last; ++t) {
+            bars << QPointF(t, 100.0 * DS.arHistogram[t][share]);
+            line << QPointF(t, 100.0 * theory[t]);
+        }
+        c->SetPoints(0, bars);
+        c->SetPoints(1, line);
+    };
+    draw(chtDemHis_C, 1, LE.ar_tPxQx, lastC);
+    if (m_resultCouple) {
+        draw(chtDemHis_P, 2, LE.ar_tPyQy, lastP);
+        draw(chtDemHis_j, 3, LE.ar_tPxyQxy, lastJ);
+    }
+    for (int t = 1; t <= kYears; ++t) {
+        const float v[6] = {LE.ar_tPx[t], LE.ar_tPy[t], LE.ar_tPxy[t], LE.ar_tPxQx[t], LE.ar_tPyQy[t], LE.ar_tPxyQxy[t]};
+        for (int c = 0; c < 6; ++c)
+            strgrdCOD_Histogram->SetCell(c + 1, t, percentText(v[c]));
+        for (int k = 1; k <= 3; ++k)
+            strgrdDemSimsHistogram->SetCell(k, t, percentText(DS.arHistogram[t][k]));
+    }
+}
+
+void TfrmAudit::ShowPercentiles()
+{
+    showPanel(pnlPercentiles);
+    chtDemPercentiles->ClearSeries();
+    QVector<QPointF> client, partner;
+    for (int p = 1; p <= 100; ++p) {
+        const TDemogExperience &e = DS.arDemogPercentiles[p];
+        client << QPointF(p, e.Yr1Dies);
+        if (m_resultCouple)
+            partner << QPointF(p, e.Yr2Dies);
+        setExperienceRow(strgrdDemSimPercentiles, p, e);
+    }
+    chtDemPercentiles->SetPoints(0, client);
+    chtDemPercentiles->SetPoints(1, partner);
+}
+
+void TfrmAudit::ShowSimulations()
+{
+    showPanel(pnlSimulations);
+    chtDemSims->ClearSeries();
+    QVector<QPointF> client, partner;
+    client.reserve(kSims);
+    // One sweep over the simulations fills both series and the grid.
+    const int n = std::min(kSims, int(DS.arSims.size()));
+    for (int s = 1; s <= n; ++s) {
+        const TDemogExperience &e = DS.arSims.at(s - 1);
+        client << QPointF(s, e.Yr1Dies);
+        if (m_resultCouple)
+            partner << QPointF(s, e.Yr2Dies);
+        setExperienceRow(strgrdDemSims, s, e);
+    }
+    chtDemSims->SetPoints(0, client);
+    chtDemSims->SetPoints(1, partner);
+}
+
+void TfrmAudit::ClearResult()
+{
+    static_cast<TAuditData &>(*this) = TAuditData();
+    if (!ContentBuilt())
+        return;
+    for (QWidget *p : {pnlHistogram, pnlPercentiles, pnlSimulations})
+        p->hide();
+    for (TResultChart *c : {chtDemHis_C, chtDemHis_P, chtDemHis_j, chtDemPercentiles, chtDemSims})
+        c->ClearSeries();
+}
+
+void TfrmAudit::btnSelectClientClick()
+{
+    EnsureContent();
+    frmSelectClient->OpenFor(QStringLiteral("DemogSims"));
 }

@@ -1,15 +1,42 @@
 #pragma once
 // The life-expectancy calculator.
+#include "ClientRecords.h"
 #include "DemographyResults.h"
+#include "UiLazy.h"
 #include "ui_FormCalcLifeExp.h"
 
 #include <QWidget>
 
-class TfrmCalcLifeExp : public QWidget, public Ui::TfrmCalcLifeExp, public TLifeExpResults {
+class TfrmCalcLifeExp : public QWidget, public Ui::TfrmCalcLifeExp, public TLifeExpResults, public TLazyContent {
     Q_OBJECT
 public:
     explicit TfrmCalcLifeExp(QWidget *parent = nullptr);
     ~TfrmCalcLifeExp() override;
+
+    // The figures of a stored client into the result fields, for the statement
+    // of advice: nothing is drawn and no message shown. False when they could
+    // not be had; the fields then hold no earlier client's figures.
+    bool CalcLifeExpectancy(const TClient &C);
+
+    void btnCalculateClick();
+    void btn1Click();
+    void ChartCurveOfDeath();
+    void ChartSurvivalProb();
+    void trkYearsPropertiesChange();
+    void chkCoupleClick();
+    void FormShow();
+    // Empties the figures and charts (a failed request, another client made current).
+    void ClearResult();
+
+protected:
+    void BuildContent() override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void UpdatePartnerVisibility();
+    void setInputsEnabled(bool enabled);
+    // Whether the figures held are a couple's: the slider redraws them long after the run.
+    bool m_resultCouple = false;
 };
 
 extern TfrmCalcLifeExp *frmCalcLifeExp;

@@ -5,6 +5,7 @@
 #include "FormWizard.h"
 #include "ForecastDisplay.h"
 #include "ReplyLog.h"
+#include "UiChartMenu.h"
 #include "UiWidgets.h"
 
 #include <QBarLegendMarker>
@@ -221,6 +222,7 @@ QChartView *dock(QWidget *panel, QChart *chart)
     auto *view = new QChartView(chart, panel);
     view->setObjectName(chart->objectName() + QStringLiteral("View"));
     view->setRenderHint(QPainter::Antialiasing);
+    AttachChartMenu(view);
     panel->layout()->addWidget(view);
     return view;
 }

@@ -1,0 +1,48 @@
+#include "LifeExpectancy.h"
+
+#include <cmath>
+
+QDateTime DateOfBirthForAge(const QDateTime &now, double age)
+{
+    return now.addMSecs(-qint64(std::llround(age * 365.25 * 86400000.0)));
+}
+
+QString GenderCodeOfItem(int item) { return item == 0 ? QStringLiteral("M") : QStringLiteral("F"); }
+
+QString HealthCodeOfItem(int item)
+{
+    switch (item) {
+    case 0:
+        return QStringLiteral("VeryPoor");
+    case 1:
+        return QStringLiteral("Worse");
+    case 2:
+        return QStringLiteral("Average");
+    case 3:
+        return QStringLiteral("Better");
+    case 4:
+        return QStringLiteral("Healthy");
+    default:
+        return QStringLiteral("VeryHealthy");
+    }
+}
+
+// A single client's record has no partner gender: left(1), never the first character of nothing.
+QString GenderInitial(const QString &gender) { return gender.left(1).toUpper(); }
+
+int LastSurvivalYear(const TArray1To100OfSingle &ar)
+{
+    for (int t = 100; t >= 1; --t)
+        if (ar[t] > kSurvivalFloor)
+            return t;
+    return 0;
+}
+
+QVector<QPointF> PercentPoints(const TArray1To100OfSingle &ar, double after)
+{
+    QVector<QPointF> pts;
+    for (int t = 1; t <= 100; ++t)
+        if (t > after && ar[t] > kSurvivalFloor)
+            pts.append(QPointF(t, 100.0 * ar[t]));
+    return pts;
+}

@@ -1,0 +1,559 @@
+// The life-expectancy calculator, the demographic-simulations window, the
+// picker's hand-over to both, and the chart menu, against the stand-in.
+#include "AppFixture.h"
+#include "CalcServer.h"
+#include "ClientRecords.h"
+#include "FormAudit.h"
+#include "FormCalcLifeExp.h"
+#include "FormEfficacy.h"
+#include "FormMain.h"
+#include "FormSelectClient.h"
+#include "LifeExpectancy.h"
+#include "TinyHttpServer.h"
+#include "UiChartMenu.h"
+#include "UiClientGrids.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QValueAxis>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// A life table whose survival (client, partner, last survivor) is above the floor up to the given years.
+QByteArray lifeTable(int yearsX, int yearsY, int yearsXY, const QByteArray &extra = {})
+{
+    QByteArray t = "Life expectancy\r\nEOX,21.50,24.25,27.75\r\nPercentiles,31.40,33.10,35.60\r\n";
+    auto s = [](int t, int last) { return t <= last ? 1.0 - double(t) / (last + 1) : 0.0; };
+    for (int y = 1; y <= 100; ++y) {
+        const double px = s(y, yearsX), py = s(y, yearsY), pxy = s(y, yearsXY);
+        t += "Yr" + QByteArray::number(y);
+        for (double v : {px, py, pxy, s(y - 1, yearsX) - px, s(y - 1, yearsY) - py, s(y - 1, yearsXY) - pxy})
+            t += "," + QByteArray::number(v, 'f', 6);
+        t += "\r\n";
+    }
+    return t + extra;
+}
+
+QList<QPointF> pointsOf(const TResultChart *c, int series) { return c->Points(series); }
+
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TALLYRA_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(200);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+int firstClient(bool couple)
+{
+    for (int i = 0; i < arClientSummaries.size(); ++i)
+        if (arClientSummaries.at(i).bolCouple == couple)
+            return i;
+    return -1;
+}
+
+int rowOf(const QString &id)
+{
+    QTableWidget *g = frmSelectClient->strgrdClients;
+    for (int r = 1; r <= g->rowCount(); ++r)
+        if (RowClientID(g, r) == id)
+            return r;
+    return -1;
+}
+
+// Runs `act` once the picker is up (the opener reloads the list first, its own wait).
+void whenPickerShown(std::function<void()> act)
+{
+    auto *poll = new QTimer(frmSelectClient);
+    QObject::connect(poll, &QTimer::timeout, frmSelectClient, [poll, act] {
+        if (!frmSelectClient->isVisible())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        act();
+    });
+    poll->start(10);
+}
+
+// Picks the client `id` in the picker that opens next.
+void pickNext(const QString &id)
+{
+    whenPickerShown([id] {
+        frmSelectClient->strgrdClients->selectRow(rowOf(id) - 1);
+        frmSelectClient->btnSelectClient->click();
+    });
+}
+
+} // namespace
+
+class TestLifeExp : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TAppFixture> app;
+    TfrmCalcLifeExp *le() { return frmCalcLifeExp; }
+
+    void calculate(bool couple)
+    {
+        le()->chkCouple->setChecked(couple);
+        le()->chkCoupleClick();
+        le()->btnCalculate->click();
+    }
+    void calculateWith(const QByteArray &reply, bool couple)
+    {
+        TTinyServerScope tiny(dmAPI->client1, 200, "text/plain", reply);
+        calculate(couple);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartAndSignIn());
+        QVERIFY(LoadClientList());
+        RefreshClientGrids();
+        frmMain->resize(1400, 900);
+        frmMain->show();
+    }
+    void cleanupTestCase() { app.reset(); }
+
+    void aDateOfBirthIsTheAgeInDaysBeforeNow_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDate>("dob");
+        QTest::newRow("noon") << QDateTime(QDate(2024, 7, 1), QTime(12, 0)) << QDate(1959, 7, 2);
+        QTest::newRow("three in the morning") << QDateTime(QDate(2024, 7, 1), QTime(3, 0)) << QDate(1959, 7, 1);
+    }
+    void aDateOfBirthIsTheAgeInDaysBeforeNow()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDate, dob);
+        const QDateTime at = DateOfBirthForAge(now, 65);
+        QCOMPARE(at.date(), dob);
+        QCOMPARE(now.toMSecsSinceEpoch() - at.toMSecsSinceEpoch(), qint64(23741.25 * 86400000.0));
+    }
+
+    // ------------------------------------------------------------ life expectancy
+
+    void theCalculatorSendsItsInputsAndDrawsTheStandinsTable()
+    {
+        frmMain->navitmNavLifeExpectancy->click();
+        QVERIFY(le()->isVisible());
+        le()->spnAge1->setValue(70);
+        le()->cmbGender1->setCurrentIndex(1);
+        le()->cmbHealth1->setCurrentIndex(0);
+        app->Standin().clearLog();
+        calculate(false);
+        QCOMPARE(app->TakeMessages(), QStringList());
+        const auto sent = app->Standin().requests(QStringLiteral("demography/lifeexpectancy"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].status, 200);
+        QCOMPARE(sent[0].value("c_gender"), QStringLiteral("F"));
+        QCOMPARE(sent[0].value("c_health"), QStringLiteral("VeryPoor"));
+        QCOMPARE(sent[0].value("c_couple"), QStringLiteral("0"));
+        QCOMPARE(sent[0].value("c_dob"), DateToISOText(DateOfBirthForAge(QDateTime::currentDateTime(), 70).date()));
+        QVERIFY(le()->e0x > 5 && le()->e0x < 30);
+        QCOMPARE(le()->lble0xy->text(), QLocale().toString(le()->e0x, 'f', 1) + QStringLiteral(" years"));
+        QCOMPARE(le()->lbl_e0x1_x->text(), QLocale().toString(le()->e0x + 70.0, 'f', 1));
+        // The curve of death, the expectancy marker and the longevity tail.
+        QVERIFY(pointsOf(le()->chtE0X, 0).size() > 20);
+        QCOMPARE(pointsOf(le()->chtE0X, 1), QList<QPointF>({QPointF(le()->e0x, 1)}));
+        QVERIFY(pointsOf(le()->chtE0X, 2).first().x() > le()->Pe0x);
+        QCOMPARE(pointsOf(le()->chtSurvival, 0).first(), QPointF(0, 100));
+        QCOMPARE(le()->trkYears->maximum(), LastSurvivalYear(le()->ar_tPx));
+        shot(frmMain, QStringLiteral("lifeexp-single"));
+    }
+
+    void theSurvivalChartFollowsTheTable_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("couple");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QString>("label");
+        // Survival 1 - t/41 for 40 years: the line runs (0, 100), years 1 .. 40.
+        QTest::newRow("single, 40 years") << lifeTable(40, 0, 40) << false << 20 << 41 << 40 << "51%";
+        QTest::newRow("nobody survives") << lifeTable(0, 0, 0) << false << 20 << 1 << 20 << "0%";
+        // The couple's figure is the last survivor's: 1 - 30/61.
+        QTest::newRow("couple at 30") << lifeTable(40, 50, 60) << true << 30 << 61 << 60 << "51%";
+    }
+    void theSurvivalChartFollowsTheTable()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, couple);
+        QFETCH(int, position);
+        QFETCH(int, points);
+        QFETCH(int, maximum);
+        QFETCH(QString, label);
+        calculateWith(reply, couple);
+        le()->trkYears->setValue(position);
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(pointsOf(le()->chtSurvival, 0).size(), points);
+        QCOMPARE(pointsOf(le()->chtSurvival, 0).first(), QPointF(0, 100));
+        QCOMPARE(pointsOf(le()->chtSurvival, 2).size(), couple ? points : 0);
+        QCOMPARE(pointsOf(le()->chtSurvival, 3), QList<QPointF>({QPointF(position, 1)}));
+        QCOMPARE(le()->trkYears->maximum(), maximum);
+        QCOMPARE(le()->lblSurvival->text(), label);
+        QCOMPARE(le()->lblYears->text(), QStringLiteral("Probability of surviving %1 years").arg(position));
+        // The partner's and couple's curves exist only for a couple.
+        QCOMPARE(pointsOf(le()->chtE0Y, 1).isEmpty(), !couple);
+        QCOMPARE(pointsOf(le()->chtE0XY, 1).isEmpty(), !couple);
+    }
+
+    void movingTheSliderRedrawsTheSurvivalFigure()
+    {
+        calculateWith(lifeTable(40, 0, 40), false);
+        le()->trkYears->setValue(10);
+        QCOMPARE(le()->lblYears->text(), QStringLiteral("Probability of surviving 10 years"));
+        QCOMPARE(le()->lblSurvival->text(), QStringLiteral("76%")); // 1 - 10/41
+        QCOMPARE(pointsOf(le()->chtSurvival, 3), QList<QPointF>({QPointF(10, 1)}));
+    }
+
+    // A couple's curves first, then a single client: ticking "Couple?" shows none of the couple's.
+    void aSingleClientAfterACoupleLeavesNoPartnerCurves()
+    {
+        calculateWith(lifeTable(40, 50, 60), true);
+        QVERIFY(!pointsOf(le()->chtE0Y, 0).isEmpty());
+        calculateWith(lifeTable(40, 0, 40), false);
+        le()->chkCouple->click();
+        QVERIFY(pointsOf(le()->chtE0Y, 0).isEmpty());
+        QVERIFY(pointsOf(le()->chtE0XY, 0).isEmpty());
+        le()->chkCouple->click();
+    }
+
+    void aFailedRequestSaysSoAndShowsNoFigures_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("no life table") << QByteArray("<html>Bad gateway</html>");
+        QTest::newRow("refused") << QByteArray();
+    }
+    void aFailedRequestSaysSoAndShowsNoFigures()
+    {
+        QFETCH(QByteArray, reply);
+        calculateWith(lifeTable(40, 0, 40), false);
+        QVERIFY(!le()->lble0xy->text().isEmpty());
+        if (reply.isEmpty()) {
+            QVERIFY(app->Standin().setFailure(QStringLiteral("demography/lifeexpectancy"), QStringLiteral("500")));
+            calculate(false);
+            QVERIFY(app->Standin().setFailure(QStringLiteral("demography/lifeexpectancy"), QString()));
+        } else {
+            calculateWith(reply, false);
+        }
+        QCOMPARE(app->TakeMessages().size(), 1);
+        QCOMPARE(le()->e0x, 0.0f);
+        QCOMPARE(le()->lble0xy->text(), QString());
+        QCOMPARE(le()->lblSurvival->text(), QString());
+        QVERIFY(pointsOf(le()->chtE0X, 0).isEmpty());
+        QVERIFY(pointsOf(le()->chtSurvival, 0).isEmpty());
+        QVERIFY(le()->btnCalculate->isEnabled());
+        QVERIFY(le()->spnAge1->isEnabled());
+    }
+
+    void theCoupleTickShowsThePartnerInputsAndPages()
+    {
+        le()->chkCouple->setChecked(false);
+        le()->chkCouple->click();
+        QVERIFY(le()->pnlPartner->isVisible());
+        QVERIFY(le()->pnlSummary->isVisible());
+        QVERIFY(le()->pgcLifeExpectancy->isTabVisible(2));
+        le()->pgcLifeExpectancy->setCurrentIndex(2);
+        le()->chkCouple->click();
+        QVERIFY(!le()->pnlPartner->isVisible());
+        QVERIFY(!le()->cmbGender2->isVisible());
+        QVERIFY(!le()->pnlSummary->isVisible());
+        QVERIFY(!le()->pgcLifeExpectancy->isTabVisible(1));
+        QVERIFY(!le()->pgcLifeExpectancy->isTabVisible(2));
+        QVERIFY(!le()->pgcLifeExpectancy->tabBar()->isVisible());
+        QCOMPARE(le()->pgcLifeExpectancy->currentIndex(), 0);
+    }
+
+    // For the statement of advice: a stored client, no message, and success said.
+    void aStoredClientsFiguresComeWithoutAMessage()
+    {
+        TClient C;
+        InitialiseClient(C);
+        C.DOB = QDate::currentDate().addYears(-60);
+        C.Gender = QStringLiteral("male");
+        C.Health = QStringLiteral("Better than Average");
+        C.PartnerGender.clear(); // a single client has none
+        C.Couple = false;
+        app->Standin().clearLog();
+        QVERIFY(le()->CalcLifeExpectancy(C));
+        const auto sent = app->Standin().requests(QStringLiteral("demography/lifeexpectancy"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].value("c_gender"), QStringLiteral("M"));
+        QCOMPARE(sent[0].value("p_gender"), QString());
+        QCOMPARE(sent[0].value("c_health"), QStringLiteral("Better than Average"));
+        QCOMPARE(sent[0].value("c_dob"), DateToISOText(C.DOB));
+        QVERIFY(le()->e0x > 10);
+
+        QVERIFY(app->Standin().setFailure(QStringLiteral("demography/lifeexpectancy"), QStringLiteral("500")));
+        QVERIFY(!le()->CalcLifeExpectancy(C));
+        QVERIFY(app->Standin().setFailure(QStringLiteral("demography/lifeexpectancy"), QString()));
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(le()->e0x, 0.0f);
+        // Messages reach the adviser again afterwards.
+        calculateWith("nothing", false);
+        QCOMPARE(app->TakeMessages().size(), 1);
+    }
+
+    // ------------------------------------------------------------ demographic simulations
+
+    void theSimulationsRequestCarriesTheOutputAsShown_data()
+    {
+        QTest::addColumn<QString>("calcType");
+        QTest::addColumn<bool>("couple");
+        QTest::newRow("all sims, single") << "Show All Sims" << false;
+        QTest::newRow("percentiles, couple") << "Percentiles" << true;
+        QTest::newRow("histogram, couple") << "Histogram" << true;
+    }
+    void theSimulationsRequestCarriesTheOutputAsShown()
+    {
+        QFETCH(QString, calcType);
+        QFETCH(bool, couple);
+        frmMain->btn1->click();
+        QVERIFY(frmAudit->isVisible());
+        frmAudit->cmbCalcType->setCurrentText(calcType);
+        frmAudit->chkCouple->setChecked(couple);
+        frmAudit->chkCoupleClick();
+        frmAudit->spnNRA1->setValue(67);
+        app->Standin().clearLog();
+        frmAudit->btnCalculate->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        const auto sent = app->Standin().requests(QStringLiteral("demography/demographicsims"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].status, 200);
+        QCOMPARE(sent[0].names(),
+                 QStringList({"c_dob", "c_gender", "c_health", "c_tot_wealth", "c_couple", "p_dob", "p_gender",
+                              "p_health", "s_calctype", "NRA1", "NRA2", "NoDeathBeforeNRA", "CalcnType", "s_output",
+                              "s_username", "s_enc_token"}));
+        QCOMPARE(sent[0].value("CalcnType"), calcType);
+        QCOMPARE(sent[0].value("NRA1"), QStringLiteral("67.0"));
+        QCOMPARE(sent[0].value("NoDeathBeforeNRA"), QStringLiteral("1"));
+        QCOMPARE(sent[0].value("s_calctype"), QStringLiteral("DemographicSimulations"));
+        QVERIFY(!sent[0].value("p_dob").isEmpty());
+
+        if (calcType == QLatin1String("Show All Sims")) {
+            QVERIFY(frmAudit->pnlSimulations->isVisible());
+            QVERIFY(!frmAudit->pnlHistogram->isVisible());
+            QCOMPARE(frmAudit->chtDemSims->Points(0).size(), 2000);
+            QVERIFY(frmAudit->chtDemSims->Points(1).isEmpty());
+            QCOMPARE(frmAudit->strgrdDemSims->RowCount(), 2001);
+            QCOMPARE(frmAudit->strgrdDemSims->Cell(0, 2000), QStringLiteral("2000"));
+            QCOMPARE(frmAudit->strgrdDemSims->Cell(1, 2000), QString::number(frmAudit->DS.arSims.at(1999).Yr1Dies));
+        } else if (calcType == QLatin1String("Percentiles")) {
+            QVERIFY(frmAudit->pnlPercentiles->isVisible());
+            QCOMPARE(frmAudit->chtDemPercentiles->Points(1).size(), 100);
+            QCOMPARE(frmAudit->strgrdDemSimPercentiles->Cell(4, 50),
+                     QString::number(frmAudit->DS.arDemogPercentiles[50].Yr2Dies));
+        } else {
+            QVERIFY(frmAudit->pnlHistogram->isVisible());
+            QVERIFY(!frmAudit->chtDemHis_j->Points(0).isEmpty());
+            shot(frmMain, QStringLiteral("audit-histogram"));
+        }
+    }
+
+    void theHistogramStopsWithTheLastSurvivor()
+    {
+        QByteArray histogram;
+        for (int t = 1; t <= 100; ++t)
+            histogram += "HistogramYr_" + QByteArray::number(t) + (t <= 37 ? ",0.020000,0,0.020000\r\n" : ",0,0,0\r\n");
+        frmAudit->cmbCalcType->setCurrentText(QStringLiteral("Histogram"));
+        frmAudit->chkCouple->setChecked(false);
+        // A couple's histogram first: a single client's run must clear the partner's charts.
+        frmAudit->chkCouple->setChecked(true);
+        frmAudit->btnCalculate->click();
+        QVERIFY(!frmAudit->chtDemHis_P->Points(0).isEmpty());
+        frmAudit->chkCouple->setChecked(false);
+        {
+            TTinyServerScope tiny(dmAPI->client1, 200, "text/plain", lifeTable(37, 0, 37, histogram));
+            frmAudit->btnCalculate->click();
+        }
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(frmAudit->chtDemHis_C->Points(0).size(), 37);
+        QCOMPARE(frmAudit->chtDemHis_C->Points(1).size(), 37);
+        QCOMPARE(frmAudit->chtDemHis_C->Points(0).last().x(), 37.0);
+        QCOMPARE(float(frmAudit->chtDemHis_C->Points(0).last().y()), 2.0f);
+        QVERIFY(frmAudit->chtDemHis_P->Points(0).isEmpty());
+        QVERIFY(frmAudit->chtDemHis_j->Points(1).isEmpty());
+        QCOMPARE(frmAudit->strgrdCOD_Histogram->RowCount(), 101);
+        QCOMPARE(frmAudit->strgrdCOD_Histogram->Cell(0, 100), QStringLiteral("100"));
+        QCOMPARE(frmAudit->strgrdCOD_Histogram->Cell(1, 100), QStringLiteral("0.00%"));
+        QCOMPARE(frmAudit->strgrdDemSimsHistogram->Cell(1, 37), QStringLiteral("2.00%"));
+    }
+
+    void aFailedSimulationKeepsWhatWasShown()
+    {
+        frmAudit->cmbCalcType->setCurrentText(QStringLiteral("Percentiles"));
+        frmAudit->btnCalculate->click();
+        QVERIFY(frmAudit->pnlPercentiles->isVisible());
+        QVERIFY(app->Standin().setFailure(QStringLiteral("demography/demographicsims"), QStringLiteral("500")));
+        frmAudit->cmbCalcType->setCurrentText(QStringLiteral("Histogram"));
+        frmAudit->btnCalculate->click();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("demography/demographicsims"), QString()));
+        const QStringList messages = app->TakeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].startsWith(QStringLiteral("Error processing request. Error:")));
+        QVERIFY(frmAudit->pnlPercentiles->isVisible());
+        QVERIFY(frmAudit->btnCalculate->isEnabled());
+        QVERIFY(frmAudit->spnNRA2->isEnabled());
+    }
+
+    // ------------------------------------------------------------ the picker
+
+    void aClientPickedForTheCalculatorsIsCalculated_data()
+    {
+        QTest::addColumn<bool>("audit");
+        QTest::addColumn<bool>("couple");
+        QTest::newRow("life expectancy, couple") << false << true;
+        QTest::newRow("life expectancy, single") << false << false;
+        QTest::newRow("simulations, couple") << true << true;
+    }
+    void aClientPickedForTheCalculatorsIsCalculated()
+    {
+        QFETCH(bool, audit);
+        QFETCH(bool, couple);
+        const int k = firstClient(couple);
+        QVERIFY(k >= 0);
+        const QString id = arClientSummaries.at(k).ID;
+        frmMain->navitmNavLifeExpectancy->click();
+        app->Standin().clearLog();
+        pickNext(id);
+        if (audit)
+            frmAudit->btnSelectClient->click();
+        else
+            le()->btn1->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(!frmSelectClient->isVisible());
+        QCOMPARE(frmSelectClient->CallingForm, audit ? QStringLiteral("DemogSims") : QStringLiteral("LifeExp"));
+        // Made current through the one routine: the home menu follows.
+        QCOMPARE(dmAPI->ClientID, id);
+        QCOMPARE(frmMain->lblClientName->text(), arClientSummaries.at(dmAPI->ClientIndx).DisplayedName);
+        QCOMPARE(app->Standin().requests(QStringLiteral("clients/getclientlist")).size(), 1);
+        const TClient &D = arClientSummaries.at(dmAPI->ClientIndx).Details;
+        if (audit) {
+            QCOMPARE(frmAudit->chkCouple->isChecked(), couple);
+            QCOMPARE(frmAudit->spnNRA1->value(), double(D.NRA));
+            QCOMPARE(frmAudit->cmbHealth1->currentIndex(), HealthCode(D.Health));
+            QCOMPARE(app->Standin().requests(QStringLiteral("demography/demographicsims")).size(), 1);
+        } else {
+            QCOMPARE(le()->chkCouple->isChecked(), couple);
+            QCOMPARE(le()->pnlPartner->isVisible(), couple);
+            QVERIFY(qAbs(le()->spnAge1->value() - dmAPI->x) <= 0.05);
+            QCOMPARE(le()->cmbGender1->currentIndex(), GenderCode(D.Gender));
+            const auto sent = app->Standin().requests(QStringLiteral("demography/lifeexpectancy"));
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent[0].value("c_couple"), couple ? QStringLiteral("1") : QStringLiteral("0"));
+            QVERIFY(!le()->lble0xy->text().isEmpty());
+            if (couple)
+                shot(frmMain, QStringLiteral("lifeexp-couple"));
+        }
+    }
+
+    void aPickThatDoesNotLoadStartsNoCalculation()
+    {
+        QVERIFY(LoadClientList()); // only the current client's record is held now
+        RefreshClientGrids();
+        QString id;
+        for (const TClientSummary &e : arClientSummaries)
+            if (e.ID != dmAPI->CurrentClientID())
+                id = e.ID;
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/read_client"), QStringLiteral("500")));
+        app->Standin().clearLog();
+        // The failed load leaves the picker open: cancel it.
+        whenPickerShown([id] {
+            frmSelectClient->strgrdClients->selectRow(rowOf(id) - 1);
+            frmSelectClient->btnSelectClient->click();
+            frmSelectClient->btn1->click();
+        });
+        le()->btn1->click();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/read_client"), QString()));
+        QCOMPARE(app->TakeMessages().size(), 1);
+        QVERIFY(app->Standin().requests(QStringLiteral("demography/lifeexpectancy")).isEmpty());
+        QVERIFY(dmAPI->ClientID != id);
+    }
+
+    // ------------------------------------------------------------ chart menu
+
+    void theChartMenuCopiesAChartOfAnyWindow_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("survival chart") << "survival";
+        QTest::newRow("efficacy wealth chart") << "efficacy";
+    }
+    void theChartMenuCopiesAChartOfAnyWindow()
+    {
+        QFETCH(QString, which);
+        TResultChart *chart = which == QLatin1String("survival") ? le()->chtSurvival : frmEfficacy->chtWxOverTime;
+        frmMain->DockPage(which == QLatin1String("survival") ? static_cast<QWidget *>(le()) : frmEfficacy);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), chart->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(chart, &e);
+        TChartMenu *menu = frmAudit->popChartEdit();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->Target(), static_cast<QWidget *>(chart));
+        menu->hide();
+
+        QGuiApplication::clipboard()->clear();
+        menu->AsaBMPfile1->trigger();
+        const QImage bitmap = QGuiApplication::clipboard()->image();
+        QVERIFY(!bitmap.isNull());
+        QCOMPARE(bitmap.size(), chart->Chart()->scene()->views().first()->size());
+
+        menu->AsaEMHfile1->trigger();
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasFormat(QStringLiteral("image/svg+xml")));
+        const QByteArray svg = data->data(QStringLiteral("image/svg+xml"));
+        QVERIFY(svg.contains("<svg"));
+        QVERIFY(svg.contains(chart->Title().toUtf8()) || chart->Title().isEmpty());
+    }
+
+    void thePropertiesDialogEditsTheChart()
+    {
+        frmMain->DockPage(le());
+        TResultChart *chart = le()->chtSurvival;
+        calculateWith(lifeTable(40, 50, 60), true);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), chart->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(chart, &e);
+        TChartMenu *menu = frmAudit->popChartEdit();
+        menu->hide();
+        QTimer::singleShot(0, [] {
+            auto *dlg = qobject_cast<TChartEditDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            QCOMPARE(dlg->txtTitle->text(), QStringLiteral("Survival probabilities"));
+            dlg->txtTitle->setText(QStringLiteral("Who is still here"));
+            dlg->txtXTitle->setText(QStringLiteral("Years ahead"));
+            dlg->chkYAuto->setChecked(false);
+            dlg->spnYMin->setValue(20);
+            dlg->spnYMax->setValue(80);
+            dlg->grdSeries->item(1, 0)->setCheckState(Qt::Unchecked);
+            dlg->accept();
+        });
+        menu->menEdit1->trigger();
+        QChart *c = chart->Chart();
+        QCOMPARE(c->title(), QStringLiteral("Who is still here"));
+        QCOMPARE(chart->Title(), QStringLiteral("Who is still here"));
+        QCOMPARE(c->axes(Qt::Horizontal).first()->titleText(), QStringLiteral("Years ahead"));
+        QList<bool> shown;
+        for (QAbstractSeries *s : c->series())
+            shown << s->isVisible();
+        QCOMPARE(shown, QList<bool>({true, false, true, true}));
+        auto *left = qobject_cast<QValueAxis *>(c->axes(Qt::Vertical).first());
+        QVERIFY(left);
+        QCOMPARE(left->min(), 20.0);
+        QCOMPARE(left->max(), 80.0);
+    }
+};
+
+QTEST_MAIN(TestLifeExp)
+#include "test_lifeexp.moc"
