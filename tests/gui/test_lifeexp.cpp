@@ -495,8 +495,8 @@ private Q_SLOTS:
     void theChartMenuCopiesAChartOfAnyWindow()
     {
         QFETCH(QString, which);
-        TResultChart *chart = which == QLatin1String("survival") ? le()->chtSurvival : frmEfficacy->chtWxOverTime;
         frmMain->DockPage(which == QLatin1String("survival") ? static_cast<QWidget *>(le()) : frmEfficacy);
+        TResultChart *chart = which == QLatin1String("survival") ? le()->chtSurvival : frmEfficacy->chtWxOverTime;
         QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), chart->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(chart, &e);
         TChartMenu *menu = frmAudit->popChartEdit();
