@@ -47,15 +47,17 @@ double median(std::vector<double> v)
 }
 
 TBenchRegistrar startup("startup", 10, [](TBenchContext &c) {
-    std::vector<double> app, bare, text;
+    std::vector<double> app, bare, text, linked;
     long rss = 0, bareRss = 0;
     const QString probe = QStringLiteral(TALLYRA_PROBE_PATH), baseline = QStringLiteral(TALLYRA_BARE_PATH);
+    const QString baselineLinked = QStringLiteral(TALLYRA_BARE_LINKED_PATH);
     timeStart(probe); // warm the file cache
     timeStart(baseline);
     for (int i = 0; i < 9; ++i) {
         const TStart a = timeStart(probe);
         const TStart b = timeStart(baseline);
         text.push_back(timeStart(baseline, {QStringLiteral("text")}).seconds);
+        linked.push_back(timeStart(baselineLinked, {QStringLiteral("text")}).seconds);
         app.push_back(a.seconds);
         bare.push_back(b.seconds);
         rss = std::max(rss, a.rssKb);
@@ -67,6 +69,10 @@ TBenchRegistrar startup("startup", 10, [](TBenchContext &c) {
     c.Info(QStringLiteral("startup_ms"), median(app) * 1000, QStringLiteral("ms"));
     c.Info(QStringLiteral("startup_bare_ms"), median(bare) * 1000, QStringLiteral("ms"));
     c.Info(QStringLiteral("startup_text_ms"), median(text) * 1000, QStringLiteral("ms"));
+    // The same window with text, loading every library the program loads: the
+    // share of the start-up that is library loading rather than our windows.
+    c.Info(QStringLiteral("startup_text_with_libraries_ms"), median(linked) * 1000, QStringLiteral("ms"));
+    c.Info(QStringLiteral("startup_vs_text_with_libraries"), median(app) / median(linked), QStringLiteral("ratio"));
     c.Info(QStringLiteral("startup_peak_rss"), rss / 1024.0, QStringLiteral("MB"));
     c.Info(QStringLiteral("startup_bare_peak_rss"), bareRss / 1024.0, QStringLiteral("MB"));
 });

@@ -29,7 +29,7 @@
 
 TfrmRTF *frmRTF = nullptr;
 
-TfrmRTF::TfrmRTF(QWidget *parent) : QWidget(parent)
+TfrmRTF::TfrmRTF(QWidget *parent) : QWidget(parent), Ui::TfrmRTF()
 {
     setWindowFlag(Qt::FramelessWindowHint);
 }

@@ -17,7 +17,7 @@
 
 TfrmRTFOutput *frmRTFOutput = nullptr;
 
-TfrmRTFOutput::TfrmRTFOutput(QWidget *parent) : QWidget(parent)
+TfrmRTFOutput::TfrmRTFOutput(QWidget *parent) : QWidget(parent), Ui::TfrmRTFOutput()
 {
     setWindowFlag(Qt::FramelessWindowHint);
 }

@@ -65,7 +65,7 @@ void setupPoints(TResultChart *c, const QString &title, const QString &xTitle)
 
 } // namespace
 
-TfrmAudit::TfrmAudit(QWidget *parent) : QWidget(parent)
+TfrmAudit::TfrmAudit(QWidget *parent) : QWidget(parent), Ui::TfrmAudit()
 {
     IO().AuditTarget = this;
     // Every result window's charts open this window's menu, shown or not.

@@ -60,7 +60,7 @@ void drawCurveOfDeath(TResultChart *c, const TArray1To100OfSingle &q, float e, f
 
 } // namespace
 
-TfrmCalcLifeExp::TfrmCalcLifeExp(QWidget *parent) : QWidget(parent)
+TfrmCalcLifeExp::TfrmCalcLifeExp(QWidget *parent) : QWidget(parent), Ui::TfrmCalcLifeExp()
 {
     IO().CalcLifeExpTarget = this;
     if (frmMain)

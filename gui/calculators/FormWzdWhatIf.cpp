@@ -53,7 +53,7 @@ const QString kCompleted = QStringLiteral(
 
 } // namespace
 
-TfrmWzdWhatIf::TfrmWzdWhatIf(QWidget *parent) : QWidget(parent)
+TfrmWzdWhatIf::TfrmWzdWhatIf(QWidget *parent) : QWidget(parent), Ui::TfrmWzdWhatIf()
 {
     // A result shown for one client never stays for the next.
     if (frmMain)
