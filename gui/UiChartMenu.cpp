@@ -125,6 +125,7 @@ TChartMenu::TChartMenu(QWidget *parent) : QMenu(parent)
 void TChartMenu::Popup(QWidget *chart, const QPoint &globalPos)
 {
     m_target = chart;
+    menEdit1->setEnabled(ChartOf(chart) != nullptr);
     popup(globalPos);
 }
 
@@ -139,13 +140,13 @@ QChart *TChartMenu::ChartOf(QWidget *w)
 
 void TChartMenu::AsaEMHfile1Click()
 {
-    if (ChartOf(m_target))
+    if (m_target)
         CopyChartAsMetafile(m_target);
 }
 
 void TChartMenu::AsaBMPfile1Click()
 {
-    if (ChartOf(m_target))
+    if (m_target)
         CopyChartAsBitmap(m_target);
 }
 
@@ -173,7 +174,8 @@ void TChartMenu::CopyChartAsMetafile(QWidget *chart)
     gen.setOutputDevice(&svg);
     gen.setSize(w->size());
     gen.setViewBox(QRect(QPoint(0, 0), w->size()));
-    gen.setTitle(ChartOf(chart)->title());
+    if (QChart *c = ChartOf(chart))
+        gen.setTitle(c->title());
     {
         QPainter p(&gen);
         w->render(&p);
@@ -203,6 +205,15 @@ void AttachChartMenu(QChartView *view)
     QObject::connect(view, &QWidget::customContextMenuRequested, view, [view](const QPoint &at) {
         if (menuShow())
             menuShow()(view, view->viewport()->mapToGlobal(at));
+    });
+}
+
+void AttachChartMenu(QWidget *chart)
+{
+    chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(chart, &QWidget::customContextMenuRequested, chart, [chart](const QPoint &at) {
+        if (menuShow())
+            menuShow()(chart, chart->mapToGlobal(at));
     });
 }
 

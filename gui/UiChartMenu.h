@@ -69,3 +69,6 @@ private:
 void SetChartMenu(std::function<void(QWidget *chart, const QPoint &globalPos)> show);
 // A chart view built by hand offers the same menu.
 void AttachChartMenu(QChartView *view);
+// So does a chart painted by hand: it is copied like the others, but has no
+// drawing whose properties the dialog could edit.
+void AttachChartMenu(QWidget *chart);

@@ -1,4 +1,5 @@
 #include "FormWzdWhatIf.h"
+#include "UiChartMenu.h"
 
 #include "CalcServer.h"
 #include "ClientRecords.h"
@@ -195,6 +196,7 @@ void TfrmWzdWhatIf::buildActionsPage()
     OnSignal(btnCalculate, &QPushButton::clicked, this, &TfrmWzdWhatIf::btnCalculateClick);
 
     chtVsASFA = named(new TWhatIfProgressChart(pgActions), "chtVsASFA");
+    AttachChartMenu(chtVsASFA);
     chtVsASFA->setTitle(QStringLiteral(
         "Real Sustainable consumption p.a. in retirement, relative to ASFA standard and the age pension"));
     lay->addWidget(chtVsASFA, 1);
@@ -231,6 +233,7 @@ void TfrmWzdWhatIf::buildAttributionPage()
     auto *body = new QHBoxLayout;
     pgcResults = named(new QTabWidget(pgAttributions), "pgcResults");
     chtWhatIf = named(new TWaterfallChart, "chtWhatIf");
+    AttachChartMenu(chtWhatIf);
     chtWhatIf->setTitle(QStringLiteral("Attribution Analysis"));
     pgcResults->addTab(chtWhatIf, QStringLiteral("Waterfall Chart"));
     strgrdSummary = named(new QTableWidget(12, 3), "strgrdSummary");

@@ -7,6 +7,8 @@
 #include "FormCalcLifeExp.h"
 #include "FormEfficacy.h"
 #include "FormMain.h"
+#include "FormWzdWhatIf.h"
+#include "WhatIfCharts.h"
 #include "FormSelectClient.h"
 #include "LifeExpectancy.h"
 #include "TinyHttpServer.h"
@@ -491,31 +493,41 @@ private Q_SLOTS:
         QTest::addColumn<QString>("which");
         QTest::newRow("survival chart") << "survival";
         QTest::newRow("efficacy wealth chart") << "efficacy";
+        QTest::newRow("what-if waterfall, painted by hand") << "waterfall";
     }
     void theChartMenuCopiesAChartOfAnyWindow()
     {
         QFETCH(QString, which);
-        frmMain->DockPage(which == QLatin1String("survival") ? static_cast<QWidget *>(le()) : frmEfficacy);
-        TResultChart *chart = which == QLatin1String("survival") ? le()->chtSurvival : frmEfficacy->chtWxOverTime;
+        QWidget *window = which == QLatin1String("survival") ? static_cast<QWidget *>(le())
+                          : which == QLatin1String("efficacy") ? static_cast<QWidget *>(frmEfficacy)
+                                                               : static_cast<QWidget *>(frmWzdWhatIf);
+        frmMain->DockPage(window);
+        QWidget *chart = which == QLatin1String("survival")   ? static_cast<QWidget *>(le()->chtSurvival)
+                         : which == QLatin1String("efficacy") ? static_cast<QWidget *>(frmEfficacy->chtWxOverTime)
+                                                              : static_cast<QWidget *>(frmWzdWhatIf->chtWhatIf);
+        auto *resultChart = qobject_cast<TResultChart *>(chart);
         QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), chart->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(chart, &e);
         TChartMenu *menu = frmAudit->popChartEdit();
         QVERIFY(menu->isVisible());
-        QCOMPARE(menu->Target(), static_cast<QWidget *>(chart));
+        QCOMPARE(menu->Target(), chart);
+        // Only a chart with a drawing has properties to edit.
+        QCOMPARE(menu->menEdit1->isEnabled(), resultChart != nullptr);
         menu->hide();
 
         QGuiApplication::clipboard()->clear();
         menu->AsaBMPfile1->trigger();
         const QImage bitmap = QGuiApplication::clipboard()->image();
         QVERIFY(!bitmap.isNull());
-        QCOMPARE(bitmap.size(), chart->Chart()->scene()->views().first()->size());
+        QCOMPARE(bitmap.size(), resultChart ? resultChart->Chart()->scene()->views().first()->size() : chart->size());
 
         menu->AsaEMHfile1->trigger();
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data->hasFormat(QStringLiteral("image/svg+xml")));
         const QByteArray svg = data->data(QStringLiteral("image/svg+xml"));
         QVERIFY(svg.contains("<svg"));
-        QVERIFY(svg.contains(chart->Title().toUtf8()) || chart->Title().isEmpty());
+        if (resultChart && !resultChart->Title().isEmpty())
+            QVERIFY(svg.contains(resultChart->Title().toUtf8()));
     }
 
     void thePropertiesDialogEditsTheChart()
