@@ -13,11 +13,24 @@
 
 TfrmSelectClient *frmSelectClient = nullptr;
 
-TfrmSelectClient::TfrmSelectClient(QWidget *parent) : QDialog(parent)
+TfrmSelectClient::TfrmSelectClient(QWidget *parent) : QDialog(parent), Ui::TfrmSelectClient()
+{
+    setObjectName(QStringLiteral("TfrmSelectClient"));
+}
+
+void TfrmSelectClient::setVisible(bool visible)
+{
+    if (visible)
+        EnsureContent();
+    QDialog::setVisible(visible);
+}
+
+void TfrmSelectClient::BuildContent()
 {
     setupUi(this);
     srchbx1->hide();
     SetupClientGrid(strgrdClients);
+    FilterClientGrid(strgrdClients, QString()); // the list loaded before the picker was first opened
     OnSignal(btn1, &QPushButton::clicked, this, &TfrmSelectClient::btn1Click);
     OnSignal(btnSelectClient, &QPushButton::clicked, this, &TfrmSelectClient::btnSelectClientClick);
     OnSignal(strgrdClients, &QTableWidget::cellDoubleClicked, this, &TfrmSelectClient::strgrdClientsDblClick);
@@ -25,7 +38,11 @@ TfrmSelectClient::TfrmSelectClient(QWidget *parent) : QDialog(parent)
     OnSignal(srchbx1, &QLineEdit::textChanged, this, &TfrmSelectClient::txtSearchChange);
 }
 
-TfrmSelectClient::~TfrmSelectClient() { UnregisterClientGrid(strgrdClients); }
+TfrmSelectClient::~TfrmSelectClient()
+{
+    if (strgrdClients)
+        UnregisterClientGrid(strgrdClients);
+}
 
 void TfrmSelectClient::showEvent(QShowEvent *e)
 {
@@ -36,6 +53,7 @@ void TfrmSelectClient::showEvent(QShowEvent *e)
 
 void TfrmSelectClient::FormShow()
 {
+    EnsureContent();
     if (frmMain)
         move(frmMain->frameGeometry().topLeft() + QPoint(200, 120));
 }
@@ -46,11 +64,13 @@ void TfrmSelectClient::strgrdClientsDblClick() { btnSelectClientClick(); }
 
 void TfrmSelectClient::txtSearchChange()
 {
+    EnsureContent();
     FilterClientGrid(strgrdClients, txtSearch->text());
 }
 
 void TfrmSelectClient::btnSelectClientClick()
 {
+    EnsureContent();
     const QModelIndexList picked = strgrdClients->selectionModel()->selectedRows();
     const int row = picked.isEmpty() ? 0 : picked.first().row() + 1;
     if (row < 1) {
@@ -77,6 +97,7 @@ void TfrmSelectClient::btnSelectClientClick()
 
 void TfrmSelectClient::OpenFor(const QString &callingForm)
 {
+    EnsureContent();
     // The grids show the list just read, so a row's name and ID agree with it.
     if (LoadClientList())
         RefreshClientGrids();

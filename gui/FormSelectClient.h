@@ -1,11 +1,12 @@
 #pragma once
 // The client picker: makes the picked client current and hands it to the
 // window that opened the picker.
+#include "UiLazy.h"
 #include "ui_FormSelectClient.h"
 
 #include <QDialog>
 
-class TfrmSelectClient : public QDialog, public Ui::TfrmSelectClient {
+class TfrmSelectClient : public QDialog, public Ui::TfrmSelectClient, public TLazyContent {
     Q_OBJECT
 public:
     explicit TfrmSelectClient(QWidget *parent = nullptr);
@@ -23,9 +24,11 @@ public:
     void btnSelectClientClick();
     void strgrdClientsDblClick();
     void txtSearchChange();
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void BuildContent() override;
 
 private:
     // The picked client handed to a calculator, which then calculates under the hourglass.

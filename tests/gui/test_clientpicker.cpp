@@ -5,6 +5,7 @@
 #include "FormIO.h"
 #include "FormMain.h"
 #include "FormSelectClient.h"
+#include "UiLazy.h"
 #include "TinyHttpServer.h"
 #include "UiClientGrids.h"
 #include "ProtocolText.h"
@@ -78,6 +79,7 @@ private Q_SLOTS:
     {
         app = std::make_unique<TAppFixture>();
         QVERIFY(app->StartAndSignIn());
+        WithContent(frmSelectClient); // the picker's grid is read here before it is opened
     }
     void cleanupTestCase() { app.reset(); }
 

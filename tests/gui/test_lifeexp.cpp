@@ -10,6 +10,7 @@
 #include "FormWzdWhatIf.h"
 #include "WhatIfCharts.h"
 #include "FormSelectClient.h"
+#include "UiLazy.h"
 #include "LifeExpectancy.h"
 #include "TinyHttpServer.h"
 #include "UiChartMenu.h"
@@ -122,6 +123,7 @@ private Q_SLOTS:
     {
         app = std::make_unique<TAppFixture>();
         QVERIFY(app->StartAndSignIn());
+        WithContent(frmSelectClient); // the picker's grid is read here before it is opened
         QVERIFY(LoadClientList());
         RefreshClientGrids();
         frmMain->resize(1400, 900);

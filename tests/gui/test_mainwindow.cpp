@@ -14,6 +14,7 @@
 #include "FormModal.h"
 #include "FormProfile.h"
 #include "FormReport.h"
+#include "FormSelectClient.h"
 #include "FormSetConsumption.h"
 #include "FormSettings.h"
 #include "FormSingleForecast.h"
@@ -107,7 +108,7 @@ private Q_SLOTS:
     {
         // Start-up makes every window but leaves the heavy ones empty until they are first shown.
         for (QWidget *w : QList<QWidget *>{frmClients, frmSingleForecast, frmEfficacy, frmSusCons, frmWizard, frmProfile,
-                                           frmAdmin, frmSetConsumption})
+                                           frmAdmin, frmSetConsumption, frmSelectClient})
             QVERIFY2(!HasContent(w), qPrintable(w->objectName()));
         frmMain->DockPage(frmEfficacy);
         QVERIFY(HasContent(frmEfficacy));
