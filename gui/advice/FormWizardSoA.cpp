@@ -400,34 +400,3 @@ void TfrmWizardSoA::RunBestEstimateForecast(float Consumption)
     PP.AnnualConsumption = Consumption;
     dmAPI->RunSingleForecast(PP, BestEstimate);
 }
-
-// ---- not in this version yet ----------------------------------------------------
-// The computed sections, the assembly and the PDF come with the report builders;
-// until then the adviser is told, and the sections keep their computed placeholders.
-
-namespace {
-
-void notYet(const QString &what)
-{
-    AppUi().ShowMessage(what + QStringLiteral(" is not available in this version of the program yet."));
-}
-
-} // namespace
-
-void TfrmWizardSoA::CalcAndChartLifeExpectancy() {}
-
-void TfrmWizardSoA::UpdateLifeExpectancyInReport() { notYet(QStringLiteral("The life-expectancy section's calculation")); }
-
-void TfrmWizardSoA::CalcAndChartSusCons() {}
-
-void TfrmWizardSoA::UpdateSusConsInReport() { notYet(QStringLiteral("The sustainable-consumption section's calculation")); }
-
-void TfrmWizardSoA::RunWhatIfAnalysis() { notYet(QStringLiteral("The what-if section's calculation")); }
-
-void TfrmWizardSoA::BuildSoA(TReports ReportType)
-{
-    (void)ReportType;
-    notYet(QStringLiteral("Assembling the final report"));
-}
-
-void TfrmWizardSoA::CreatePDF() { notYet(QStringLiteral("Creating the PDF")); }

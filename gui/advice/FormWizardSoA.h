@@ -59,13 +59,15 @@ public:
     // The what-if report without the pages; false when it was not built.
     bool BuildWhatIfReport();
 
-    // The computed sections and the assembly.
-    void CalcAndChartLifeExpectancy();
-    void UpdateLifeExpectancyInReport();
-    void CalcAndChartSusCons();
-    void UpdateSusConsInReport();
-    void RunWhatIfAnalysis();
-    void BuildSoA(TReports ReportType);
+    // The computed sections (FormWizardSoASections.cpp, FormWizardSoAWhatIf.cpp)
+    // and the assembly (FormWizardSoAAssembly.cpp). Each step returns false when
+    // it failed; it has then shown its one message and the report must stop.
+    bool CalcAndChartLifeExpectancy();
+    bool UpdateLifeExpectancyInReport();
+    bool CalcAndChartSusCons();
+    bool UpdateSusConsInReport();
+    bool RunWhatIfAnalysis();
+    bool BuildSoA(TReports ReportType);
     void CreatePDF();
 
     // Handlers.
