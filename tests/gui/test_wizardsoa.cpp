@@ -5,6 +5,7 @@
 // goal by both ways in, and a failed preparation.
 #include "AppFixture.h"
 #include "CalcServer.h"
+#include "ChartPicture.h"
 #include "ClientRecords.h"
 #include "FormMain.h"
 #include "FormRTF.h"
@@ -12,6 +13,13 @@
 #include "FormSettings.h"
 #include "FormWizardSoA.h"
 #include "UiClientGrids.h"
+#include "UiResultWidgets.h"
+#include "WhatIf.h"
+#include "WhatIfCharts.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,6 +41,34 @@ int rowOf(const QString &name)
 }
 
 bool enabled(TWizardButton b) { return W()->wzdSoA->Button(b)->isEnabled(); }
+
+// The share of the picture's width and height that holds anything but white.
+QSizeF drawnExtent(const QImage &image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() < 200) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return {double(right - left) / image.width(), double(bottom - top) / image.height()};
+}
+
+// How far across the picture the pure red of a test series reaches.
+double redExtent(const QImage &image)
+{
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                left = std::min(left, x), right = std::max(right, x);
+        }
+    return right < 0 ? 0 : double(right - left) / image.width();
+}
 
 } // namespace
 
@@ -69,6 +105,73 @@ private Q_SLOTS:
     {
         W()->hide();
         app->TakeMessages();
+    }
+
+    // Charts on tabs never shown still give a picture at the size asked for.
+    void chartPicturesNeverShownAreFullSize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("chart view") << "view";
+        QTest::newRow("result chart") << "result";
+        QTest::newRow("painted by hand") << "waterfall";
+    }
+    void chartPicturesNeverShownAreFullSize()
+    {
+        QFETCH(QString, kind);
+        QWidget parent; // a hidden tab
+        QWidget *chart = nullptr;
+        if (kind == "view") {
+            auto *view = new QChartView(&parent);
+            auto *line = new QLineSeries;
+            line->append({QPointF(0, 0), QPointF(10, 10)});
+            line->setPen(QPen(Qt::red, 3));
+            view->chart()->addSeries(line);
+            view->chart()->createDefaultAxes();
+            chart = view;
+        } else if (kind == "result") {
+            auto *rc = new TResultChart(&parent);
+            rc->AddSeries(QStringLiteral("test"), TResultChart::Line, Qt::red);
+            rc->SetPoints(0, {QPointF(0, 0), QPointF(10, 10)});
+            chart = rc;
+        } else {
+            auto *w = new TWaterfallChart(&parent);
+            w->SetWaterfall(BuildWaterfall({30000, 32000, 35000, 35000, 36000, 40000, 41000, 45000, 46000, 50000}, false));
+            chart = w;
+        }
+        const QSize before = chart->size();
+        const QImage picture = ChartPicture(chart, QSize(600, 360));
+        QCOMPARE(picture.size(), QSize(1200, 720));
+        const QSizeF drawn = drawnExtent(picture);
+        QVERIFY2(drawn.width() > 0.7 && drawn.height() > 0.7, qPrintable(QStringLiteral("%1 x %2").arg(drawn.width()).arg(drawn.height())));
+        if (kind != "waterfall")
+            QVERIFY2(redExtent(picture) > 0.6, qPrintable(QString::number(redExtent(picture))));
+        QCOMPARE(chart->size(), before);
+    }
+
+    void aChartPictureTakesTheFirstHitOnly()
+    {
+        TfrmRTF section;
+        section.EnsureContent();
+        QTextCursor(section.Editor()->Body()).insertText(QStringLiteral("Before <<Image>> middle <<Image>> after"));
+        TResultChart chart;
+        chart.AddSeries(QStringLiteral("test"), TResultChart::Line, Qt::red);
+        chart.SetPoints(0, {QPointF(0, 0), QPointF(1, 1)});
+        QVERIFY(InsertChartPicture(&section, QStringLiteral("<<Image>>"), &chart, QSize(400, 200)));
+        QTextDocument *body = section.Editor()->Body();
+        QCOMPARE(body->toPlainText(), QStringLiteral("Before \uFFFC middle <<Image>> after"));
+        QTextCursor at(body);
+        at.setPosition(8);
+        const QTextImageFormat f = at.charFormat().toImageFormat();
+        QVERIFY(f.isValid());
+        QCOMPARE(QSizeF(f.width(), f.height()), QSizeF(300, 150));
+        const QImage stored = body->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+        QCOMPARE(stored.size(), QSize(800, 400));
+        // No placeholder left of that name: nothing more goes in.
+        QVERIFY(InsertChartPicture(&section, QStringLiteral("<<Image>>"), &chart));
+        const QString text = body->toPlainText();
+        QVERIFY(!InsertChartPicture(&section, QStringLiteral("<<Image>>"), &chart));
+        QCOMPARE(body->toPlainText(), text);
+        QCOMPARE(text.count(QChar(0xFFFC)), 2);
     }
 
     // First: the buttons of a wizard never used.
