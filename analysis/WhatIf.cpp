@@ -249,6 +249,27 @@ void TWhatIfAnalysis::LoadSavedValues(const TClient &record, bool couple)
     sSuper2 = record.PartnerSuperFund;
 }
 
+void TWhatIfAnalysis::ChooseSavedValues()
+{
+    nNRA1 = sNRA1;
+    nNRA2 = sNRA2;
+    nAgePensionIndex = sAgePensionIndex;
+    nSavings1 = 0;
+    nSavings2 = 0;
+    nPostRxWork1 = sPostRxWork1;
+    nPostRxWork2 = sPostRxWork2;
+    nPostRxWorkYrs1 = sPostRxWorkYrs1;
+    nPostRxWorkYrs2 = sPostRxWorkYrs2;
+    nHomeEqRelease = sHomeEqRelease;
+    nGrowthNow = sGrowthNow;
+    nGrowthNRA = sGrowthNRA;
+    nGrowth85 = sGrowth85;
+    nDiscSpendPerc = sDiscSpendPerc;
+    nBequestPerc = sBequestPerc;
+    nSuper1 = sSuper1;
+    nSuper2 = sSuper2;
+}
+
 void TWhatIfAnalysis::LoadChosenValues(const TSusConsClientUpdateParams &SCUP, bool couple)
 {
     ParseIntSetting(SCUP.sNRA1, nNRA1);

@@ -89,6 +89,9 @@ public:
 
     // The saved values of a record (savings through CalcSavedMonthlySavings).
     void LoadSavedValues(const TClient &record, bool couple);
+    // Chosen values that change nothing: the saved ones, no extra savings, the
+    // default age-pension option, no home release, no change of spending or bequest.
+    void ChooseSavedValues();
     // Chosen values from saved parameters: an absent text (empty, no number,
     // or -999) leaves its value; the partner's only for a couple.
     void LoadChosenValues(const TSusConsClientUpdateParams &SCUP, bool couple);

@@ -16,8 +16,10 @@
 #include <array>
 #include <memory>
 
+class TDonutChart;
 class TRichDocument;
 class TSpellChecker;
+class TWaterfallChart;
 class TfrmRTF;
 
 class TfrmWizardSoA : public TWizardDialog, public Ui::TfrmWizardSoA, public TLazyContent {
@@ -41,6 +43,10 @@ public:
     TfrmRTFOutput *frmRTF_Final = nullptr;
     // The spell checker of the section editors (its dictionaries load when the wizard is first built).
     TSpellChecker *dxSpellChecker1 = nullptr;
+    // The what-if section's two charts, drawn off screen for its pictures
+    // (built with the first what-if section; they keep the last drawing).
+    TWaterfallChart *chtWhatIf = nullptr;
+    TDonutChart *chtSucessProb = nullptr;
 
     void EnableWizardButtons(bool bolEnabled);
     // Makes the client of grid row `ARow` current; false (the reason shown) when

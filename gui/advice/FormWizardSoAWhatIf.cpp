@@ -1,10 +1,154 @@
 // The what-if actions section of a statement of advice.
 #include "FormWizardSoA.h"
 
+#include "CalcServer.h"
+#include "ClientRecords.h"
+#include "Errors.h"
+#include "FormRTF.h"
+#include "FormSusConsumption.h"
+#include "FormWzdWhatIf.h"
+#include "RichDocument.h"
+#include "RichTextOps.h"
+#include "SpellChecker.h"
+#include "SusConsLookup.h"
+#include "UiResultWidgets.h"
+#include "UiWidgets.h"
+#include "WhatIfCharts.h"
+#include "WhatIfSection.h"
 #include "WindowHooks.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <array>
+
+namespace {
+
+// The shortfall level the section is written at.
+constexpr int kWhatIfShortfall = 10;
+
+// The pictures' size in pixels: the charts are drawn at this size whatever the screen.
+const QSize kWaterfallPicture(700, 330);
+const QSize kDonutPicture(300, 300);
+
+QImage chartPicture(QWidget *chart, const QSize &size)
+{
+    chart->resize(size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    chart->render(&p);
+    return image;
+}
+
+void insertPicture(TfrmRTF *section, const QString &placeholder, const QImage &image)
+{
+    TDocRange hit;
+    section->FindAndReplaceFirst(placeholder, QString(), hit);
+    if (!hit.IsNull())
+        RichText::InsertImage(*section->Editor()->Document(), hit.End, image);
+}
+
+} // namespace
 
 bool TfrmWizardSoA::RunWhatIfAnalysis()
 {
-    AppUi().ShowMessage(QStringLiteral("The what-if section's calculation is not available in this version of the program yet."));
-    return false;
+    EnsureContent();
+    const int k = dmAPI->ClientIndx;
+    if (!frmWzdWhatIf || !frmSusCons || dmAPI->CurrentClientID().isEmpty() || k < 0 || k >= arClientSummaries.size()
+        || arClientSummaries.at(k).ID != dmAPI->CurrentClientID()) {
+        AppUi().ShowMessage(QStringLiteral("No client is selected."));
+        return false;
+    }
+    // The record as it is now: the list may be reloaded while a request waits.
+    const TClientSummary client = arClientSummaries.at(k);
+    TfrmWzdWhatIf &w = *frmWzdWhatIf;
+
+    // This client's saved values and the actions saved for it; nothing the
+    // what-if wizard last held for another client takes part.
+    try {
+        w.LoadSavedClientValues(false);
+        w.LoadUpdatedParametersFromSCUP(false);
+        if (!w.RunWhatIfAnalysis(kWhatIfShortfall, false))
+            return false; // the failing step has said why
+    } catch (const std::exception &e) {
+        AppUi().ShowMessage(QStringLiteral("Error processing request ") + ErrorText(e));
+        return false;
+    }
+
+    TWhatIfSectionSource src;
+    src.Values = w;
+    src.Record = client.Details;
+    src.Age1 = client.fAge1;
+    src.Couple = dmAPI->bolCouple;
+    src.sNRA1 = dmAPI->SCUP.sNRA1;
+    src.sNRA2 = dmAPI->SCUP.sNRA2;
+    src.DesiredConsumption = dmAPI->SCUP.DesiredConsumption;
+    const auto results = src.Values.Results();
+    const auto &levers = WhatIfLevers();
+
+    // Every piece is read before the section changes: a missing one leaves it as it was.
+    std::array<TRichFragment, 9> pieces;
+    try {
+        for (size_t i = 0; i < levers.size(); ++i)
+            if (WhatIfLeverImpact(results, int(i)) != 0)
+                pieces[i] = GetEncryptedDocumentAsString(QLatin1String(levers[i].Piece));
+    } catch (const std::exception &e) {
+        AppUi().ShowMessage(QStringLiteral("Error loading encrypted templates ") + ErrorText(e));
+        return false;
+    }
+
+    const TArray0To10OfTSusCons &allActions = frmSusCons->arSusConsBequest;
+    TWhatIfOutcome outcome;
+    outcome.R = GetRuin(src.DesiredConsumption, allActions);
+    GetRuinStats(src.DesiredConsumption, allActions, outcome.Y, outcome.P);
+
+    if (!chtWhatIf) {
+        chtWhatIf = new TWaterfallChart(this);
+        chtWhatIf->setObjectName(QStringLiteral("chtWhatIf"));
+        chtWhatIf->setTitle(QStringLiteral("Attribution Analysis"));
+        chtWhatIf->hide();
+        chtSucessProb = new TDonutChart(this);
+        chtSucessProb->setObjectName(QStringLiteral("chtSucessProb"));
+        chtSucessProb->AddTitleLine(QStringLiteral("90%"));
+        chtSucessProb->hide();
+    }
+    w.CreateWaterfallChart(chtWhatIf, float(kWhatIfShortfall));
+    chtSucessProb->ClearTitle();
+    chtSucessProb->AddTitleLine(SuccessChartTitle(outcome.R));
+    chtSucessProb->ClearSlices();
+    for (const TSuccessSlice &slice : SuccessChartSlices(outcome.R))
+        chtSucessProb->AddSlice(slice.Value, ToQColor(slice.Colour), false);
+    const QImage waterfall = chartPicture(chtWhatIf, kWaterfallPicture);
+    const QImage donut = chartPicture(chtSucessProb, kDonutPicture);
+
+    // Written whole or not at all.
+    TfrmRTF *section = arFrmRTF.at(5);
+    TRichDocument before;
+    before.Assign(*section->Editor()->Document());
+    try {
+        const QLocale locale = DisplayLocale();
+        for (size_t i = 0; i < levers.size(); ++i) {
+            const QString placeholder = QLatin1String(levers[i].Placeholder);
+            if (!pieces[i]) {
+                section->FindAndReplaceFirst(section->Editor(), placeholder, QString());
+                continue;
+            }
+            section->FindAndPasteRTF(placeholder, pieces[i]);
+            for (const auto &[field, text] : WhatIfLeverFields(src, int(i), locale))
+                section->FindAndReplaceAll(field, text);
+        }
+        section->FindAndReplaceAll(QLatin1String(kWhatIfVersionMarker), QString());
+        for (const auto &[field, text] : WhatIfFigureFields(src.Values.SavedSusConsBequest, src.DesiredConsumption,
+                                                            outcome, locale))
+            section->FindAndReplaceAll(field, text);
+        insertPicture(section, QStringLiteral("<<ImpactChart>>"), waterfall);
+        insertPicture(section, QStringLiteral("<<success_chart>>"), donut);
+    } catch (const std::exception &e) {
+        section->Editor()->SetDocument(before);
+        dxSpellChecker1->Attach(section->Editor()->TextEdit());
+        AppUi().ShowMessage(QStringLiteral("Error building template ") + ErrorText(e));
+        return false;
+    }
+    return true;
 }

@@ -342,8 +342,11 @@ void TfrmWzdWhatIf::LoadSavedClientValues(bool bolUpdateForm)
     if (!record)
         return;
     LoadSavedValues(*record, arClientSummaries.at(dmAPI->ClientIndx).bolCouple);
-    if (!bolUpdateForm)
+    if (!bolUpdateForm) {
+        // Without the controls nothing of an earlier client may stay chosen.
+        ChooseSavedValues();
         return;
+    }
     EnsureContent();
     auto setSpin = [this](QSpinBox *s, double saved) {
         s->setValue(int(std::trunc(saved)));

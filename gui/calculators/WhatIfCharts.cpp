@@ -247,3 +247,73 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         label(b.x, b.label);
     label(11, m_w.final.label);
 }
+
+TDonutChart::TDonutChart(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void TDonutChart::ClearTitle()
+{
+    m_title.clear();
+    update();
+}
+
+void TDonutChart::AddTitleLine(const QString &line)
+{
+    m_title << line;
+    update();
+}
+
+void TDonutChart::ClearSlices()
+{
+    m_slices.clear();
+    update();
+}
+
+void TDonutChart::AddSlice(double value, const QColor &colour, bool label)
+{
+    m_slices << TSlice{value, colour, label};
+    update();
+}
+
+void TDonutChart::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    const QFontMetrics fm(font());
+    const int titleHeight = m_title.isEmpty() ? 0 : int(m_title.size()) * (fm.height() + 2) + 8;
+    for (int i = 0; i < m_title.size(); ++i)
+        drawTitle(p, rect().translated(0, i * (fm.height() + 2)), m_title.at(i));
+    const int side = std::max(20, std::min(width(), height() - titleHeight) - 24);
+    const QRectF ring(QPointF((width() - side) / 2.0, titleHeight + (height() - titleHeight - side) / 2.0),
+                      QSizeF(side, side));
+    double total = 0;
+    for (const TSlice &s : m_slices)
+        total += std::max(0.0, s.value);
+    if (total <= 0)
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().base().color(), 1));
+    // Clockwise from twelve o'clock; Qt counts sixteenths of a degree anticlockwise.
+    double start = 90;
+    for (const TSlice &s : m_slices) {
+        const double span = -360.0 * std::max(0.0, s.value) / total;
+        p.setBrush(s.colour);
+        p.drawPie(ring, int(std::lround(start * 16)), int(std::lround(span * 16)));
+        if (s.label) {
+            const double mid = (start + span / 2) * M_PI / 180;
+            const QPointF at = ring.center() + QPointF(std::cos(mid), -std::sin(mid)) * (side * 0.42);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(at.x() - 30, at.y() - fm.height() / 2.0, 60, fm.height()), Qt::AlignCenter,
+                       QString::number(std::lround(100 * s.value / total)) + QLatin1Char('%'));
+            p.setPen(QPen(palette().base().color(), 1));
+        }
+        start += span;
+    }
+    // The hole.
+    const double hole = side * 0.5;
+    p.setBrush(palette().base());
+    p.drawEllipse(ring.center(), hole / 2, hole / 2);
+}

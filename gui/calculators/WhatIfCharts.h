@@ -1,11 +1,13 @@
 #pragma once
-// The what-if wizard's two painted charts: the progress of a run against the
-// ASFA standards (horizontal bars with inverted-arrow markers) and the
-// attribution waterfall (floating bars joined by stair connectors).
+// The what-if wizard's painted charts: the progress of a run against the
+// ASFA standards (horizontal bars with inverted-arrow markers), the
+// attribution waterfall (floating bars joined by stair connectors) and the
+// chance of success as a donut (the statement of advice pictures it).
 #include "WhatIf.h"
 
 #include <QColor>
 #include <QPainter>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 
@@ -65,4 +67,30 @@ private:
     QString m_title;
     TWaterfall m_w;
     bool m_has = false;
+};
+
+class TDonutChart : public QWidget {
+    Q_OBJECT
+public:
+    struct TSlice {
+        double value = 0;
+        QColor colour;
+        bool label = false; // its share written beside it
+    };
+    explicit TDonutChart(QWidget *parent = nullptr);
+    // Title lines, centred above the ring.
+    void ClearTitle();
+    void AddTitleLine(const QString &line);
+    const QStringList &TitleLines() const { return m_title; }
+    void ClearSlices();
+    void AddSlice(double value, const QColor &colour, bool label = false);
+    const QVector<TSlice> &Slices() const { return m_slices; }
+    QSize sizeHint() const override { return {300, 300}; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QStringList m_title;
+    QVector<TSlice> m_slices;
 };

@@ -1,12 +1,19 @@
 // The what-if analysis without widgets: which steps a run sends to the stand-in
 // and what it sends, the savings arithmetic, the saved parameters read back,
-// the tile texts, and the attribution figures of a run.
+// the tile texts, the attribution figures of a run, and what the report's
+// what-if section writes from a run.
 #include "ClientRecords.h"
 #include "CoreSession.h"
 #include "SusConsLookup.h"
 #include "WhatIf.h"
+#include "WhatIfSection.h"
 
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -465,6 +472,241 @@ private Q_SLOTS:
         QVERIFY(WhatIfSuccess(52500, ar) < 90);
         QCOMPARE(AsfaComfortable(true), 60843.0f);
         QCOMPARE(AsfaModest(false), 27595.0f);
+    }
+
+    // ---- the what-if actions section of a statement of advice ----
+
+    // Each action's effect is its own step less the one before, kept as a Single;
+    // a negative one is a negative amount, and the effect is always its piece's last field.
+    void sectionLeverImpacts_data()
+    {
+        QTest::addColumn<int>("lever");
+        QTest::addColumn<float>("before");
+        QTest::addColumn<float>("after");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("retirement age, up") << int(ttNRA) << 41000.0f << 43250.4f << "$2,250";
+        QTest::newRow("savings, none") << int(ttSavings) << 43250.4f << 43250.4f << "$0";
+        // Australian English writes a negative amount in brackets.
+        QTest::newRow("age pension, down") << int(ttAgePension) << 43250.4f << 42050.0f << "($1,200)";
+        QTest::newRow("super fund, a cent") << int(ttSuper) << 50000.0f << 50000.01f << "$0";
+        QTest::newRow("bequest, last step") << int(ttBequest) << 39000.0f << 45500.0f << "$6,500";
+    }
+    void sectionLeverImpacts()
+    {
+        QFETCH(int, lever);
+        QFETCH(float, before);
+        QFETCH(float, after);
+        QFETCH(QString, text);
+        TWhatIfSectionSource src;
+        // Every other step moves by a different amount, so a neighbour's difference shows.
+        for (int k = 0; k < kWhatIfSteps; ++k)
+            src.Values.Result(k) = k <= lever ? before - 100.0f * float(lever - k) : after + 1000.0f * float(k - lever - 1);
+        src.Values.Result(lever + 1) = after;
+        const auto results = src.Values.Results();
+        QCOMPARE(WhatIfLeverImpact(results, lever), after - before);
+        QCOMPARE(WhatIfLeverImpact(results, lever) == 0, before == after);
+        const TFieldValues f = WhatIfLeverFields(src, lever, QLocale(QLocale::English, QLocale::Australia));
+        QCOMPARE(f.last().first, QLatin1String(WhatIfLevers()[size_t(lever)].ImpactField));
+        QCOMPARE(f.last().second, text);
+    }
+
+    // The fields replaced for each piece are exactly the fields its template holds,
+    // and the placeholders are those of the section's template, in its order.
+    void sectionPiecesHoldTheirFields()
+    {
+        auto fieldsIn = [](const QString &name) {
+            QFile file(QStringLiteral(TALLYRA_SOURCE_DIR "/documents/templates/") + name);
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringList{QStringLiteral("cannot read ") + name};
+            QStringList found;
+            const QRegularExpression re(QStringLiteral("<<[^<>]+>>"));
+            for (auto it = re.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();)
+                found << it.next().captured(0);
+            return found;
+        };
+        const QStringList section = fieldsIn(QStringLiteral("SusConsActions.txt"));
+        TWhatIfSectionSource src;
+        src.Couple = true;
+        int lastAt = -1;
+        for (size_t i = 0; i < WhatIfLevers().size(); ++i) {
+            const TWhatIfLever &l = WhatIfLevers()[i];
+            const int at = int(section.indexOf(QLatin1String(l.Placeholder)));
+            QVERIFY2(at > lastAt, l.Placeholder);
+            lastAt = at;
+            QString piece = QLatin1String(l.Piece);
+            piece.replace(QLatin1String(".dhs"), QLatin1String(".txt"));
+            QStringList expected = fieldsIn(piece);
+            expected.removeDuplicates();
+            QStringList replaced;
+            for (const auto &f : WhatIfLeverFields(src, int(i), QLocale::c()))
+                replaced << f.first;
+            std::sort(expected.begin(), expected.end());
+            std::sort(replaced.begin(), replaced.end());
+            QCOMPARE(replaced, expected);
+        }
+        for (const auto &f : WhatIfFigureFields(0, 0, {}, QLocale::c()))
+            QVERIFY2(section.contains(f.first), qPrintable(f.first));
+        for (const char *picture : {"<<ImpactChart>>", "<<success_chart>>"})
+            QVERIFY(section.contains(QLatin1String(picture)));
+    }
+
+    // A couple's partner fields carry the partner's values and "Partner"; a single client's are empty.
+    void sectionPartnerFields_data()
+    {
+        QTest::addColumn<bool>("couple");
+        QTest::newRow("couple") << true;
+        QTest::newRow("single") << false;
+    }
+    void sectionPartnerFields()
+    {
+        QFETCH(bool, couple);
+        TWhatIfSectionSource src;
+        src.Couple = couple;
+        src.Record.NRA = 65;
+        src.Record.PartnerNRA = 63;
+        src.sNRA1 = QStringLiteral("67");
+        src.sNRA2 = QStringLiteral("64");
+        TWhatIfAnalysis &v = src.Values;
+        v.sSavings2 = 310;
+        v.nSavings2 = 500;
+        v.sPostRxWorkYrs2 = 0;
+        v.nPostRxWorkYrs2 = 2;
+        v.nPostRxWork2 = 20000;
+        v.sSuper2 = QStringLiteral("I");
+        v.nSuper2 = QStringLiteral("S");
+        const QLocale au(QLocale::English, QLocale::Australia);
+        QHash<QString, QString> all;
+        for (int lever : {ttNRA, ttSavings, ttWorkAfter, ttSuper})
+            for (const auto &f : WhatIfLeverFields(src, lever, au)) {
+                QVERIFY2(!all.contains(f.first) || all.value(f.first) == f.second, qPrintable(f.first));
+                all.insert(f.first, f.second);
+            }
+        const QHash<QString, QString> partner = {
+            {QStringLiteral("<<Partner?>>"), QStringLiteral("Partner")},
+            {QStringLiteral("<<RetireSave2>>"), QStringLiteral("63")},
+            {QStringLiteral("<<RetirePlan2>>"), QStringLiteral("64")},
+            {QStringLiteral("<<SavingsSave2>>"), QStringLiteral("$310 p.m.")},
+            {QStringLiteral("<<SavingsPlan2>>"), QStringLiteral("$500 p.m.")},
+            {QStringLiteral("<<WorkSave2>>"), TileLabelWorkAfterRx(0, 0)},
+            {QStringLiteral("<<WorkPlan2>>"), TileLabelWorkAfterRx(2, 20000)},
+            {QStringLiteral("<<SuperSave2>>"), QStringLiteral("Industry/Corporate Fund")},
+            {QStringLiteral("<<SuperPlan2>>"), QStringLiteral("Self Managed Super Fund")},
+        };
+        for (auto it = partner.cbegin(); it != partner.cend(); ++it)
+            QCOMPARE(all.value(it.key(), QStringLiteral("missing")), couple ? it.value() : QString());
+        // The client's own fields are there either way.
+        QCOMPARE(all.value(QStringLiteral("<<RetireSave1>>")), QStringLiteral("65"));
+        QCOMPARE(all.value(QStringLiteral("<<RetirePlan1>>")), QStringLiteral("67"));
+    }
+
+    // A planned retirement age that was never saved is the record's own, never "-999".
+    void sectionPlannedRetirementAge_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("saved") << "67" << "67";
+        QTest::newRow("unfilled") << "-999" << "65";
+        QTest::newRow("empty") << "" << "65";
+        QTest::newRow("no number") << "sixty" << "65";
+    }
+    void sectionPlannedRetirementAge()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, text);
+        QCOMPARE(PlannedRetirementAgeText(saved, 65), text);
+        TWhatIfSectionSource src;
+        src.Couple = true;
+        src.Record.NRA = 65;
+        src.Record.PartnerNRA = 65;
+        src.sNRA1 = saved;
+        src.sNRA2 = saved;
+        for (const auto &f : WhatIfLeverFields(src, ttNRA, QLocale::c()))
+            QVERIFY2(!f.second.contains(QLatin1String("-999")), qPrintable(f.first));
+    }
+
+    void sectionAgePensionSentence_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("starts");
+        QTest::newRow("0: none") << 0 << "That no age pension is provided";
+        QTest::newRow("1: constant") << 1 << "That the age pension remains constant in nominal terms";
+        QTest::newRow("2: the default has none") << 2 << "";
+        QTest::newRow("3: wages") << 3 << "That the age pension rises in line with Average Weekly";
+        QTest::newRow("out of range") << 7 << "";
+    }
+    void sectionAgePensionSentence()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, starts);
+        TWhatIfSectionSource src;
+        src.Values.nAgePensionIndex = index;
+        const TFieldValues f = WhatIfLeverFields(src, ttAgePension, QLocale::c());
+        QCOMPARE(f.first().first, QStringLiteral("<<AgePensionAssumption>>"));
+        if (starts.isEmpty())
+            QCOMPARE(f.first().second, QString());
+        else
+            QVERIFY2(f.first().second.startsWith(starts), qPrintable(f.first().second));
+    }
+
+    // The figures after the actions and the success chart.
+    void sectionFigures_data()
+    {
+        QTest::addColumn<float>("R");
+        QTest::addColumn<float>("Y");
+        QTest::addColumn<float>("P");
+        QTest::addColumn<QStringList>("texts"); // success, shortfall, years, proportion
+        QTest::newRow("12.34: cut, not rounded") << 12.34f << 4.56f << 17.04f
+                                                 << QStringList{"87%", "12.3%", "4.6", "17.0%"};
+        QTest::newRow("no shortfall") << 0.0f << 0.0f << 0.0f << QStringList{"100%", "0.0%", "0.0", "0.0%"};
+        QTest::newRow("almost certain") << 99.96f << 21.0f << 80.24f << QStringList{"0%", "100.0%", "21.0", "80.2%"};
+    }
+    void sectionFigures()
+    {
+        QFETCH(float, R);
+        QFETCH(float, Y);
+        QFETCH(float, P);
+        QFETCH(QStringList, texts);
+        const TFieldValues f = WhatIfFigureFields(52345.6f, 60000, {R, Y, P}, QLocale(QLocale::English, QLocale::Australia));
+        QHash<QString, QString> v;
+        for (const auto &e : f)
+            v.insert(e.first, e.second);
+        QCOMPARE(v.value(QStringLiteral("<<suscons_solved>>")), QStringLiteral("$52,346"));
+        QCOMPARE(v.value(QStringLiteral("<<suscons_target>>")), QStringLiteral("$60,000"));
+        QCOMPARE(v.value(QStringLiteral("<<prob_success>>")), texts[0]);
+        QCOMPARE(v.value(QStringLiteral("<<prob_ruin>>")), texts[1]);
+        QCOMPARE(v.value(QStringLiteral("<<ruin_years>>")), texts[2]);
+        QCOMPARE(v.value(QStringLiteral("<<ruin_propn>>")), texts[3]);
+        QCOMPARE(SuccessChartTitle(R), texts[0]);
+        const auto slices = SuccessChartSlices(R);
+        QCOMPARE(slices.size(), size_t(2));
+        QCOMPARE(slices[0].Value, 100.0 - double(R));
+        QCOMPARE(slices[0].Colour, TColor(0x00FF00)); // lime
+        QCOMPARE(slices[1].Value, double(R));
+        QCOMPARE(slices[1].Colour, TColor(0x808080)); // grey
+    }
+
+    // Choosing the saved values leaves no action changed, whatever was chosen before.
+    void savedValuesChooseNoAction()
+    {
+        load(coupleID);
+        TWhatIfAnalysis a;
+        a.nNRA1 = 70;
+        a.nNRA2 = 71;
+        a.nSavings1 = 900;
+        a.nSavings2 = 900;
+        a.nAgePensionIndex = 0;
+        a.nPostRxWork1 = 5000;
+        a.nPostRxWorkYrs2 = 9;
+        a.nGrowthNow = 12;
+        a.nSuper1 = QStringLiteral("S");
+        a.nSuper2 = QStringLiteral("R");
+        a.nHomeEqRelease = 30;
+        a.nDiscSpendPerc = -20;
+        a.nBequestPerc = 50;
+        a.LoadSavedValues(arClientSummaries.at(dmAPI->ClientIndx).Details, true);
+        a.ChooseSavedValues();
+        for (int step = 1; step < kWhatIfSteps; ++step)
+            QVERIFY2(!a.StepChanged(step, true), qPrintable(QString::number(step)));
     }
 };
 
