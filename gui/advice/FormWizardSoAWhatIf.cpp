@@ -2,13 +2,13 @@
 #include "FormWizardSoA.h"
 
 #include "CalcServer.h"
+#include "ChartPicture.h"
 #include "ClientRecords.h"
 #include "Errors.h"
 #include "FormRTF.h"
 #include "FormSusConsumption.h"
 #include "FormWzdWhatIf.h"
 #include "RichDocument.h"
-#include "RichTextOps.h"
 #include "SpellChecker.h"
 #include "SusConsLookup.h"
 #include "UiResultWidgets.h"
@@ -17,9 +17,6 @@
 #include "WhatIfSection.h"
 #include "WindowHooks.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <array>
 
 namespace {
@@ -27,27 +24,8 @@ namespace {
 // The shortfall level the section is written at.
 constexpr int kWhatIfShortfall = 10;
 
-// The pictures' size in pixels: the charts are drawn at this size whatever the screen.
-const QSize kWaterfallPicture(700, 330);
+// The donut is drawn square, smaller than the report's other charts.
 const QSize kDonutPicture(300, 300);
-
-QImage chartPicture(QWidget *chart, const QSize &size)
-{
-    chart->resize(size);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    chart->render(&p);
-    return image;
-}
-
-void insertPicture(TfrmRTF *section, const QString &placeholder, const QImage &image)
-{
-    TDocRange hit;
-    section->FindAndReplaceFirst(placeholder, QString(), hit);
-    if (!hit.IsNull())
-        RichText::InsertImage(*section->Editor()->Document(), hit.End, image);
-}
 
 } // namespace
 
@@ -119,8 +97,6 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
     chtSucessProb->ClearSlices();
     for (const TSuccessSlice &slice : SuccessChartSlices(outcome.R))
         chtSucessProb->AddSlice(slice.Value, ToQColor(slice.Colour), false);
-    const QImage waterfall = chartPicture(chtWhatIf, kWaterfallPicture);
-    const QImage donut = chartPicture(chtSucessProb, kDonutPicture);
 
     // Written whole or not at all.
     TfrmRTF *section = arFrmRTF.at(5);
@@ -142,8 +118,8 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
         for (const auto &[field, text] : WhatIfFigureFields(src.Values.SavedSusConsBequest, src.DesiredConsumption,
                                                             outcome, locale))
             section->FindAndReplaceAll(field, text);
-        insertPicture(section, QStringLiteral("<<ImpactChart>>"), waterfall);
-        insertPicture(section, QStringLiteral("<<success_chart>>"), donut);
+        InsertChartPicture(section, QStringLiteral("<<ImpactChart>>"), chtWhatIf);
+        InsertChartPicture(section, QStringLiteral("<<success_chart>>"), chtSucessProb, kDonutPicture);
     } catch (const std::exception &e) {
         section->Editor()->SetDocument(before);
         dxSpellChecker1->Attach(section->Editor()->TextEdit());

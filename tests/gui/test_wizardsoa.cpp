@@ -2,7 +2,8 @@
 // clients, the client page (search, rows, the header row, a failed load), the
 // adviser's details as the settings page stands; the pages of each report
 // kind with every client field filled, a section entered again, no spending
-// goal by both ways in, and a failed preparation.
+// goal by both ways in, and a failed preparation; the what-if section for a
+// couple and a single client, a failed step, and a change of client.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "ChartPicture.h"
@@ -11,21 +12,28 @@
 #include "FormRTF.h"
 #include "TemplateSet.h"
 #include "FormSettings.h"
+#include "FormSusConsumption.h"
 #include "FormWizardSoA.h"
+#include "FormWzdWhatIf.h"
+#include "SusConsLookup.h"
 #include "UiClientGrids.h"
 #include "UiResultWidgets.h"
 #include "WhatIf.h"
 #include "WhatIfCharts.h"
+#include "WhatIfSection.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTest>
+
+Q_DECLARE_METATYPE(TSusConsClientUpdateParams)
 
 namespace {
 
@@ -70,6 +78,37 @@ double redExtent(const QImage &image)
     return right < 0 ? 0 : double(right - left) / image.width();
 }
 
+
+// The headings of the what-if pieces, by action.
+const QStringList kPieceHeadings = {"Retiring later",       "Saving more",        "The age pension",
+                                    "Working after retirement", "Your investment strategy", "Your super fund",
+                                    "Releasing home equity", "Discretionary spending", "Your bequest"};
+
+QStringList linesOf(TfrmRTF *section) { return section->Editor()->Body()->toPlainText().split(QLatin1Char('\n')); }
+
+QStringList placeholdersIn(const QString &text)
+{
+    QStringList found;
+    const QRegularExpression re(QStringLiteral("<<[^<>]*>>"));
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found << it.next().captured(0);
+    found.removeDuplicates();
+    return found;
+}
+
+// The planned actions of a test, as the what-if wizard saves them ("" for none).
+TSusConsClientUpdateParams plan(const QHash<QString, QString> &values)
+{
+    TSusConsClientUpdateParams p;
+    p.sNRA1 = values.value("NRA1");
+    p.sNRA2 = values.value("NRA2");
+    p.sAgePension = values.value("AgePension");
+    p.sHomeEqRelease = values.value("HomeEqRelease");
+    p.sDiscSpendPerc = values.value("DiscSpendPerc");
+    p.sBequestPerc = values.value("BequestPerc");
+    p.DesiredConsumption = 62000;
+    return p;
+}
 } // namespace
 
 class TestWizardSoA : public QObject {
@@ -88,6 +127,18 @@ class TestWizardSoA : public QObject {
         QVERIFY(rowOf(name) > 0);
         W()->strgrdClientsClickCell(rowOf(name));
         QCOMPARE(dmAPI->ClientName, name);
+    }
+
+    // Makes the client current with these actions saved for it and prepares a what-if report.
+    void prepareWhatIf(const QString &name, const TSusConsClientUpdateParams &actions)
+    {
+        openOnClientPage();
+        pick(name);
+        QVERIFY(dmAPI->SaveSusConParameters(dmAPI->ClientID, actions).Saved);
+        QVERIFY(dmAPI->LoadClientInfo(dmAPI->ClientID));
+        QVERIFY(W()->PrepareTemplates(rWhatIf));
+        app->TakeMessages();
+        app->Standin().clearLog();
     }
 
 private Q_SLOTS:
@@ -375,6 +426,120 @@ private Q_SLOTS:
         QCOMPARE(m.at(5), QStringLiteral("We're sorry - we were unable to proceed. Please log in again, and try again"));
         QCOMPARE(W()->wzdSoA->ActivePage(), W()->pgReportType);
         QVERIFY(W()->isVisible());
+    }
+
+    // The what-if section: a piece for each action that moved the result and
+    // none for the others, every field filled, both pictures in; a second run
+    // on the filled section changes nothing and does not fail.
+    void whatIfSectionForEachHousehold_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<bool>("couple");
+        QTest::addColumn<TSusConsClientUpdateParams>("actions");
+        QTest::addColumn<QList<int>>("moved"); // actions that must move the result
+        // Her own retirement age never saved ("-999"), his later.
+        QTest::newRow("couple") << "Mrs Priya Patel" << true
+                                << plan({{"NRA1", "-999"}, {"NRA2", "70"}, {"BequestPerc", "-50"}})
+                                << QList<int>{ttNRA, ttBequest};
+        QTest::newRow("single") << "Mr John Smith" << false
+                                << plan({{"NRA1", "70"}, {"HomeEqRelease", "40"}, {"DiscSpendPerc", "-30"}})
+                                << QList<int>{ttNRA, ttHomeEqRelease};
+    }
+    void whatIfSectionForEachHousehold()
+    {
+        QFETCH(QString, client);
+        QFETCH(bool, couple);
+        QFETCH(TSusConsClientUpdateParams, actions);
+        QFETCH(QList<int>, moved);
+        prepareWhatIf(client, actions);
+        QVERIFY(W()->RunWhatIfAnalysis());
+        QCOMPARE(app->TakeMessages(), QStringList());
+
+        TfrmRTF *section = W()->arFrmRTF.at(5);
+        const QString text = section->Editor()->Body()->toPlainText();
+        // Only the sustainable-consumption step's own figure is left to fill.
+        QStringList left = placeholdersIn(text);
+        left.removeAll(QStringLiteral("<<suscons_nochange>>"));
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        QVERIFY(!text.contains(QStringLiteral("-999")));
+        QVERIFY(!text.contains(QStringLiteral("version 0.1"), Qt::CaseInsensitive));
+        QCOMPARE(text.contains(QStringLiteral("Partner")), couple);
+
+        const auto results = frmWzdWhatIf->Results();
+        const QStringList lines = linesOf(section);
+        for (int lever = 0; lever < 9; ++lever) {
+            const bool impact = WhatIfLeverImpact(results, lever) != 0;
+            if (moved.contains(lever))
+                QVERIFY2(impact, qPrintable(kPieceHeadings[lever]));
+            QVERIFY2(lines.contains(kPieceHeadings[lever]) == impact, qPrintable(kPieceHeadings[lever]));
+        }
+        // Two pictures: the waterfall and the donut of the chance of success.
+        QCOMPARE(text.count(QChar(0xFFFC)), 2);
+        QVERIFY(W()->chtWhatIf->HasData());
+        const float R = GetRuin(62000, frmSusCons->arSusConsBequest);
+        QCOMPARE(W()->chtSucessProb->TitleLines(), QStringList{SuccessChartTitle(R)});
+        QCOMPARE(W()->chtSucessProb->Slices().size(), 2);
+        QCOMPARE(W()->chtSucessProb->Slices()[0].colour, QColor(0, 255, 0));
+        QCOMPARE(W()->chtSucessProb->Slices()[1].colour, QColor(128, 128, 128));
+        QVERIFY(text.contains(SuccessChartTitle(R)));
+
+        // Again on the filled section: nothing to paste at, nothing fails.
+        QVERIFY(W()->RunWhatIfAnalysis());
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(section->Editor()->Body()->toPlainText(), text);
+        QCOMPARE(W()->chtSucessProb->Slices().size(), 2);
+    }
+
+    // A step that fails, or a piece that cannot be read, stops with one message
+    // and leaves the section as prepared.
+    void aFailedWhatIfStepLeavesTheSectionAsPrepared_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the server refuses a step") << "server";
+        QTest::newRow("the server's reply is not a result") << "reply";
+        QTest::newRow("a piece is missing") << "piece";
+    }
+    void aFailedWhatIfStepLeavesTheSectionAsPrepared()
+    {
+        QFETCH(QString, failure);
+        prepareWhatIf(QStringLiteral("Mr John Smith"), plan({{"NRA1", "70"}}));
+        TfrmRTF *section = W()->arFrmRTF.at(5);
+        const QString prepared = section->Editor()->Body()->toPlainText();
+        QTemporaryDir empty;
+        if (failure == "piece")
+            Templates::SetFolder(empty.path());
+        else
+            QVERIFY(app->Standin().setFailure(QStringLiteral("projection/suscon"),
+                                              failure == "server" ? QStringLiteral("500") : QStringLiteral("text:{}")));
+        const bool ok = W()->RunWhatIfAnalysis();
+        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+        QVERIFY(app->Standin().setFailure(QStringLiteral("projection/suscon"), QString()));
+        QVERIFY(!ok);
+        QCOMPARE(app->TakeMessages().size(), 1);
+        QCOMPARE(section->Editor()->Body()->toPlainText(), prepared);
+    }
+
+    // What the what-if wizard chose for one client never runs for the next.
+    void anotherClientRunsOnItsOwnSavedActions()
+    {
+        prepareWhatIf(QStringLiteral("Mrs Priya Patel"), plan({{"NRA2", "70"}, {"BequestPerc", "-50"}, {"AgePension", "N"}}));
+        QVERIFY(W()->RunWhatIfAnalysis());
+        QVERIFY(app->Standin().requests(QStringLiteral("projection/suscon")).size() > 1);
+
+        prepareWhatIf(QStringLiteral("Mr John Smith"), plan({}));
+        QVERIFY(W()->RunWhatIfAnalysis());
+        QCOMPARE(app->TakeMessages(), QStringList());
+        // Nothing saved for him: the base case alone is sent, for him.
+        const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("projection/suscon"));
+        QCOMPARE(sent.size(), 1);
+        const QString smith = dmAPI->ClientID;
+        QVERIFY(std::any_of(sent[0].fields.cbegin(), sent[0].fields.cend(), [&](const QPair<QString, QString> &f) {
+            return f.first == QLatin1String("ClientID") && f.second == smith;
+        }));
+        const QStringList lines = linesOf(W()->arFrmRTF.at(5));
+        for (const QString &heading : kPieceHeadings)
+            QVERIFY2(!lines.contains(heading), qPrintable(heading));
+        QCOMPARE(frmWzdWhatIf->nNRA1, arClientSummaries.at(dmAPI->ClientIndx).Details.NRA);
     }
 };
 
