@@ -61,7 +61,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     }
 
     splash1 = new TSplash;
-    splash1->show();
+    splash1->ShowWhenSlow();
     skin1 = new TSkinController(QStringLiteral("Office2007Silver"));
 
     OnSignal(btnHome, &QPushButton::clicked, this, &TfrmMain::btnHomeClick);

@@ -23,9 +23,32 @@ TSplash::TSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
         move(s->availableGeometry().center() - rect().center());
 }
 
+void TSplash::ShowWhenSlow()
+{
+    m_pending.start();
+    showIfDue();
+}
+
+void TSplash::setVisible(bool visible)
+{
+    if (!visible)
+        m_pending.invalidate(); // hidden on purpose: the start-up is over
+    QWidget::setVisible(visible);
+}
+
+void TSplash::showIfDue()
+{
+    if (m_pending.isValid() && !isVisible() && m_pending.elapsed() >= TimeOutMs) {
+        m_pending.invalidate();
+        show();
+        repaint();
+    }
+}
+
 void TSplash::SetProgress(int position)
 {
     m_progress = position;
+    showIfDue();
     update();
     StartupLog() << QStringLiteral("progress %1").arg(position);
 }
@@ -33,12 +56,14 @@ void TSplash::SetProgress(int position)
 void TSplash::AddLine(const QString &line)
 {
     m_lines << line;
+    showIfDue();
     update();
     StartupLog() << QStringLiteral("line ") + line;
 }
 
 void TSplash::Refresh()
 {
+    showIfDue();
     if (isVisible())
         repaint();
     StartupLog() << QStringLiteral("refresh");

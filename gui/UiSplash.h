@@ -2,6 +2,7 @@
 // The splash screen of the start-up: a title, a progress bar shown as a
 // percentage and a list of lines. It paints itself in one pass and only when
 // asked to refresh, so that it costs the start-up next to nothing.
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -9,6 +10,12 @@ class TSplash : public QWidget {
     Q_OBJECT
 public:
     explicit TSplash(QWidget *parent = nullptr);
+    // How long a start-up may take before the splash screen appears.
+    static constexpr int TimeOutMs = 100;
+    // Shows the screen once the start-up has taken longer than its time-out: a
+    // quick start shows the main window without a splash flashing before it.
+    void ShowWhenSlow();
+    void setVisible(bool visible) override;
     void SetProgress(int position);
     void AddLine(const QString &line);
     void Refresh();
@@ -21,6 +28,9 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
+    void showIfDue();
+
+    QElapsedTimer m_pending; // valid while the screen waits for its time-out
     int m_progress = 0;
     QStringList m_lines;
 };

@@ -90,6 +90,28 @@ private Q_SLOTS:
                               "Loaded client database"}));
     }
 
+
+    void theSplashAppearsOnlyWhenTheStartUpIsSlow()
+    {
+        TSplash quick;
+        quick.ShowWhenSlow();
+        quick.SetProgress(10);
+        quick.Refresh();
+        QVERIFY(!quick.isVisible());
+        quick.hide(); // the main window is up before the time-out
+        QTest::qWait(TSplash::TimeOutMs + 20);
+        quick.SetProgress(20);
+        QVERIFY(!quick.isVisible());
+
+        TSplash slow;
+        slow.ShowWhenSlow();
+        QTest::qWait(TSplash::TimeOutMs + 20);
+        slow.AddLine(QStringLiteral("Loaded main page"));
+        QVERIFY(slow.isVisible());
+        slow.hide();
+        slow.Refresh();
+        QVERIFY(!slow.isVisible());
+    }
     void theWindowStartsWithTheLogInPageDocked()
     {
         QCOMPARE(frmMain->windowTitle(), QStringLiteral("Tallyra Retirement Calculator 0.4 alpha      Olvenic"));
