@@ -1,14 +1,14 @@
 #include "FormPDF.h"
 
+#include "Modules.h"
+#include "PdfViewerEngine.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QToolBar>
@@ -22,10 +22,14 @@ namespace {
 const QList<int> ZoomSteps = {10, 25, 50, 75, 100, 125, 150, 200, 300, 400};
 } // namespace
 
-TfrmPDF::TfrmPDF(QWidget *parent) : QDialog(parent), Ui::TfrmPDF(), document_(new QPdfDocument(this))
+TfrmPDF::TfrmPDF(QWidget *parent) : QDialog(parent), Ui::TfrmPDF()
 {
     setObjectName(QStringLiteral("frmPDF"));
 }
+
+TfrmPDF::~TfrmPDF() = default;
+
+QPdfDocument *TfrmPDF::Document() const { return engine_ ? engine_->Document() : nullptr; }
 
 void TfrmPDF::BuildContent()
 {
@@ -80,13 +84,30 @@ void TfrmPDF::BuildContent()
         cmbZoom->addItem(QStringLiteral("%1%").arg(step), step);
     barHome->addWidget(cmbZoom);
 
-    pdf1 = new QPdfView(this);
-    pdf1->setObjectName(QStringLiteral("pdf1"));
-    pdf1->setDocument(document_);
-    pdf1->setPageMode(QPdfView::PageMode::MultiPage);
-    pdf1->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     layMain->addWidget(barHome);
-    layMain->addWidget(pdf1, 1);
+    QString error;
+    if (const auto open = ModuleEntry<PdfViewerEngine::OpenFn>(PdfViewerEngine::Module, PdfViewerEngine::OpenEntry,
+                                                              &error))
+        engine_.reset(open(this));
+    if (engine_) {
+        pdf1 = engine_->View();
+        engine_->Widget()->setObjectName(QStringLiteral("pdf1"));
+        layMain->addWidget(engine_->Widget(), 1);
+        engine_->OnChanged = [this] { UpdateTools(); };
+    } else {
+        lblViewerError = new QLabel(QStringLiteral("PDF documents cannot be shown: ") + error, this);
+        lblViewerError->setObjectName(QStringLiteral("lblViewerError"));
+        lblViewerError->setTextFormat(Qt::PlainText);
+        lblViewerError->setWordWrap(true);
+        lblViewerError->setAlignment(Qt::AlignCenter);
+        layMain->addWidget(lblViewerError, 1);
+        barHome->setEnabled(false);
+    }
+    if (!engine_) { // their shortcuts would still reach them
+        for (QAction *a : barHome->actions())
+            a->setEnabled(false);
+        return;
+    }
 
     connect(actOpen, &QAction::triggered, this, [this] {
         const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open a PDF document"), QString(),
@@ -101,24 +122,19 @@ void TfrmPDF::BuildContent()
     connect(actFirstPage, &QAction::triggered, this, [this] { GoToPage(0); });
     connect(actPreviousPage, &QAction::triggered, this, [this] { GoToPage(CurrentPage() - 1); });
     connect(actNextPage, &QAction::triggered, this, [this] { GoToPage(CurrentPage() + 1); });
-    connect(actLastPage, &QAction::triggered, this, [this] { GoToPage(document_->pageCount() - 1); });
-    connect(actPreviousView, &QAction::triggered, pdf1->pageNavigator(), &QPdfPageNavigator::back);
-    connect(actNextView, &QAction::triggered, pdf1->pageNavigator(), &QPdfPageNavigator::forward);
-    connect(actZoomIn, &QAction::triggered, this, [this] { SetZoom(pdf1->zoomFactor() * 1.25); });
-    connect(actZoomOut, &QAction::triggered, this, [this] { SetZoom(pdf1->zoomFactor() / 1.25); });
+    connect(actLastPage, &QAction::triggered, this, [this] { GoToPage(engine_->PageCount() - 1); });
+    connect(actPreviousView, &QAction::triggered, this, [this] { engine_->Back(); });
+    connect(actNextView, &QAction::triggered, this, [this] { engine_->Forward(); });
+    connect(actZoomIn, &QAction::triggered, this, [this] { SetZoom(engine_->ZoomFactor() * 1.25); });
+    connect(actZoomOut, &QAction::triggered, this, [this] { SetZoom(engine_->ZoomFactor() / 1.25); });
     connect(cmbZoom, &QComboBox::activated, this, [this](int index) {
         if (index == 0)
-            pdf1->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+            engine_->SetZoomMode(TPdfViewerEngine::TZoom::PageWidth);
         else if (index == 1)
-            pdf1->setZoomMode(QPdfView::ZoomMode::FitInView);
+            engine_->SetZoomMode(TPdfViewerEngine::TZoom::WholePage);
         else
             SetZoom(cmbZoom->itemData(index).toInt() / 100.0);
     });
-    auto *nav = pdf1->pageNavigator();
-    connect(nav, &QPdfPageNavigator::currentPageChanged, this, &TfrmPDF::UpdateTools);
-    connect(nav, &QPdfPageNavigator::backAvailableChanged, this, &TfrmPDF::UpdateTools);
-    connect(nav, &QPdfPageNavigator::forwardAvailableChanged, this, &TfrmPDF::UpdateTools);
-    connect(document_, &QPdfDocument::pageCountChanged, this, &TfrmPDF::UpdateTools);
     UpdateTools();
 }
 
@@ -135,13 +151,9 @@ bool TfrmPDF::LoadFromFile(const QString &fileName)
 {
     EnsureContent();
     Clear();
-    if (document_->load(fileName) != QPdfDocument::Error::None) {
-        document_->close();
+    if (!engine_ || !engine_->Load(fileName))
         return false;
-    }
     fileName_ = fileName;
-    pdf1->pageNavigator()->clear();
-    GoToPage(0);
     UpdateTools();
     return true;
 }
@@ -149,10 +161,12 @@ bool TfrmPDF::LoadFromFile(const QString &fileName)
 void TfrmPDF::Clear()
 {
     EnsureContent();
-    document_->close();
     fileName_.clear();
     edtFind->clear();
-    pdf1->pageNavigator()->clear();
+    if (engine_) {
+        engine_->Close();
+        engine_->ClearHistory();
+    }
     UpdateTools();
 }
 
@@ -163,20 +177,13 @@ void TfrmPDF::ShowFile(const QString &fileName)
     exec();
 }
 
-int TfrmPDF::CurrentPage() const { return pdf1 ? pdf1->pageNavigator()->currentPage() : 0; }
+int TfrmPDF::CurrentPage() const { return engine_ ? engine_->CurrentPage() : 0; }
 
-void TfrmPDF::GoToPage(int page)
-{
-    const int count = document_->pageCount();
-    if (count <= 0)
-        return;
-    pdf1->pageNavigator()->jump(std::clamp(page, 0, count - 1), {}, pdf1->pageNavigator()->currentZoom());
-}
+void TfrmPDF::GoToPage(int page) { engine_->GoToPage(page); }
 
 void TfrmPDF::SetZoom(double factor)
 {
-    pdf1->setZoomMode(QPdfView::ZoomMode::Custom);
-    pdf1->setZoomFactor(std::clamp(factor, ZoomSteps.first() / 100.0, ZoomSteps.last() / 100.0));
+    engine_->SetZoomFactor(std::clamp(factor, ZoomSteps.first() / 100.0, ZoomSteps.last() / 100.0));
 }
 
 // Shows the next page holding the text, letter case ignored (the view cannot
@@ -184,12 +191,12 @@ void TfrmPDF::SetZoom(double factor)
 void TfrmPDF::FindNext()
 {
     const QString text = edtFind->text().simplified();
-    const int count = document_->pageCount();
+    const int count = engine_ ? engine_->PageCount() : 0;
     if (text.isEmpty() || count <= 0)
         return;
     for (int step = 1; step <= count; ++step) {
         const int page = (CurrentPage() + step) % count;
-        if (document_->getAllText(page).text().simplified().contains(text, Qt::CaseInsensitive)) {
+        if (engine_->PageText(page).simplified().contains(text, Qt::CaseInsensitive)) {
             GoToPage(page);
             return;
         }
@@ -198,7 +205,7 @@ void TfrmPDF::FindNext()
 
 void TfrmPDF::Print()
 {
-    const int count = document_->pageCount();
+    const int count = engine_ ? engine_->PageCount() : 0;
     if (count <= 0)
         return;
     QPrinter printer(QPrinter::HighResolution);
@@ -210,8 +217,8 @@ void TfrmPDF::Print()
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             printer.newPage();
-        const QSizeF points = document_->pagePointSize(i);
-        const QImage page = document_->render(i, (points * dpi / 72.0).toSize());
+        const QSizeF points = engine_->PagePointSize(i);
+        const QImage page = engine_->Render(i, (points * dpi / 72.0).toSize());
         const QRect target = painter.viewport();
         painter.drawImage(QRect(target.topLeft(), page.size().scaled(target.size(), Qt::KeepAspectRatio)), page);
     }
@@ -219,9 +226,9 @@ void TfrmPDF::Print()
 
 void TfrmPDF::UpdateTools()
 {
-    if (!pdf1)
+    if (!engine_)
         return;
-    const int count = document_->pageCount();
+    const int count = engine_->PageCount();
     const int page = CurrentPage();
     actClose->setEnabled(count > 0);
     actPrint->setEnabled(count > 0);
@@ -229,6 +236,6 @@ void TfrmPDF::UpdateTools()
     actPreviousPage->setEnabled(count > 0 && page > 0);
     actNextPage->setEnabled(page + 1 < count);
     actLastPage->setEnabled(page + 1 < count);
-    actPreviousView->setEnabled(pdf1->pageNavigator()->backAvailable());
-    actNextView->setEnabled(pdf1->pageNavigator()->forwardAvailable());
+    actPreviousView->setEnabled(engine_->BackAvailable());
+    actNextView->setEnabled(engine_->ForwardAvailable());
 }

@@ -1,6 +1,7 @@
 #include "SpellChecker.h"
 
-#include <hunspell/hunspell.hxx>
+#include "Modules.h"
+#include "SpellEngine.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -132,7 +133,9 @@ void TSpellChecker::Load()
     const QByteArray affPath = QFile::encodeName(aff);
     const QByteArray dicPath = QFile::encodeName(dic);
     m_loader = QThread::create([this, affPath, dicPath] {
-        m_pending = std::make_unique<Hunspell>(affPath.constData(), dicPath.constData());
+        const auto open = ModuleEntry<SpellEngine::OpenFn>(SpellEngine::Module, SpellEngine::OpenEntry, &m_pendingError);
+        if (open)
+            m_pending.reset(open(affPath.constData(), dicPath.constData()));
     });
     m_loader->setObjectName(QStringLiteral("dictionaryLoader"));
     connect(m_loader, &QThread::finished, this, &TSpellChecker::loaded);
@@ -154,11 +157,15 @@ void TSpellChecker::loaded()
     m_loader->deleteLater();
     m_loader = nullptr;
     m_speller = std::move(m_pending);
+    if (!m_speller) {
+        m_loadError = m_pendingError; // nothing is marked, as without a dictionary
+        return;
+    }
     QFile user(UserDictionaryPath());
     if (user.open(QIODevice::ReadOnly | QIODevice::Text))
         for (const QByteArray &line : user.readAll().split('\n'))
             if (!line.trimmed().isEmpty())
-                m_speller->add(line.trimmed().toStdString());
+                m_speller->Add(line.trimmed().toStdString());
     m_cache.clear();
     Recheck();
     Q_EMIT Ready();
@@ -171,7 +178,7 @@ bool TSpellChecker::IsCorrect(const QString &word)
     const auto it = m_cache.constFind(word);
     if (it != m_cache.constEnd())
         return *it;
-    const bool ok = m_speller->spell(toDic(word));
+    const bool ok = m_speller->Spell(toDic(word));
     m_cache.insert(word, ok);
     return ok;
 }
@@ -181,7 +188,7 @@ QStringList TSpellChecker::Suggestions(const QString &word, int max)
     QStringList out;
     if (!m_speller)
         return out;
-    for (const std::string &s : m_speller->suggest(toDic(word))) {
+    for (const std::string &s : m_speller->Suggest(toDic(word))) {
         if (out.size() >= max)
             break;
         out << QString::fromStdString(s);
@@ -200,7 +207,7 @@ bool TSpellChecker::AddToDictionary(const QString &word)
     if (w.isEmpty())
         return false;
     if (m_speller)
-        m_speller->add(toDic(w));
+        m_speller->Add(toDic(w));
     m_cache.remove(w);
     m_ignored.insert(w); // accepted now, also while the dictionaries still load
 

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-class Hunspell;
+class TSpellEngine;
 class QMenu;
 class QTextEdit;
 
@@ -67,8 +67,9 @@ private:
     void correctWordBefore(QTextEdit *edit);
 
     QString m_dir;
-    std::unique_ptr<Hunspell> m_speller;
-    std::unique_ptr<Hunspell> m_pending; // built by the loader thread
+    std::unique_ptr<TSpellEngine> m_speller;
+    std::unique_ptr<TSpellEngine> m_pending; // built by the loader thread
+    QString m_pendingError;                  // why the loader thread built nothing
     QThread *m_loader = nullptr;
     QString m_loadError;
     QSet<QString> m_ignored;

@@ -2,6 +2,7 @@
 #include "NumberFormat.h"
 #include "Utilities.h"
 #include "IniFile.h"
+#include "Modules.h"
 
 #include <QDir>
 #include <QFile>
@@ -534,6 +535,33 @@ private Q_SLOTS:
         bool ok = !isNumber;
         QCOMPARE(TextToFloat(text, &ok), value);
         QCOMPARE(ok, isNumber);
+    }
+
+    // A module that is missing or lacks its entry gives a message, never a crash.
+    void moduleEntries_data()
+    {
+        QTest::addColumn<QByteArray>("module");
+        QTest::addColumn<QByteArray>("symbol");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("present") << QByteArray("compoundfile") << QByteArray("tallyra_compound_read") << true << QString();
+        QTest::newRow("no such module") << QByteArray("nosuchpart") << QByteArray("tallyra_compound_read") << false
+                                        << QStringLiteral("\"libtallyra_nosuchpart.so\" could not be loaded");
+        QTest::newRow("no such entry") << QByteArray("compoundfile") << QByteArray("tallyra_nosuchentry") << false
+                                       << QStringLiteral("\"libtallyra_compoundfile.so\" is damaged or of another version");
+    }
+    void moduleEntries()
+    {
+        QFETCH(QByteArray, module);
+        QFETCH(QByteArray, symbol);
+        QFETCH(bool, found);
+        QFETCH(QString, message);
+        QString error;
+        for (int twice = 0; twice < 2; ++twice) { // a module loads once and stays
+            error.clear();
+            QCOMPARE(ResolveModuleEntry(module.constData(), symbol.constData(), &error) != nullptr, found);
+            QVERIFY2(message.isEmpty() ? error.isEmpty() : error.contains(message), qPrintable(error));
+        }
     }
 };
 
