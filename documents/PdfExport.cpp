@@ -1,5 +1,7 @@
 #include "PdfExport.h"
 
+#include "RichTextOps.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
 #include <QImage>
@@ -17,15 +19,14 @@
 
 namespace {
 
-constexpr double Dpi = 96.0;
+constexpr double Dpi = RichText::kLayoutDpi;
 double mmToUnits(double mm) { return mm / 25.4 * Dpi; }
 
-std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument &source, QImage *device)
+std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument &source)
 {
     std::unique_ptr<QTextDocument> doc(source.clone());
-    // Laid out for a 96-dpi device whatever the screen is: the editors' tab
-    // stops and picture sizes are in those units.
-    doc->documentLayout()->setPaintDevice(device);
+    // The editors' tab stops and picture sizes are in 96-dpi units.
+    RichText::UseLayoutDevice(doc.get());
     doc->setDocumentMargin(0);
     return doc;
 }
@@ -38,12 +39,8 @@ struct TocLineInfo {
 } // namespace
 
 TPdfPagination::TPdfPagination(const QTextDocument &body, const QTextDocument *header, const TPdfPageSetup &setup)
-    : setup_(setup), device_(std::make_unique<QImage>(1, 1, QImage::Format_RGB32))
+    : setup_(setup)
 {
-    const int dotsPerMeter = qRound(Dpi / 0.0254);
-    device_->setDotsPerMeterX(dotsPerMeter);
-    device_->setDotsPerMeterY(dotsPerMeter);
-
     pageWidth_ = mmToUnits(setup.PageWidthMm);
     pageHeight_ = mmToUnits(setup.PageHeightMm);
     left_ = mmToUnits(setup.MarginLeftMm);
@@ -51,7 +48,7 @@ TPdfPagination::TPdfPagination(const QTextDocument &body, const QTextDocument *h
     headerTop_ = mmToUnits(setup.HeaderMm);
     bodyTop_ = mmToUnits(setup.MarginTopMm);
     if (header && !header->isEmpty()) {
-        header_ = layoutCopy(*header, device_.get());
+        header_ = layoutCopy(*header);
         header_->setTextWidth(width);
         // A header taller than its space pushes the body down, as word processors do.
         bodyTop_ = std::max(bodyTop_, headerTop_ + header_->size().height());
@@ -59,7 +56,7 @@ TPdfPagination::TPdfPagination(const QTextDocument &body, const QTextDocument *h
     // Whole-number page heights: a fractional one lets rounding show a line's
     // edge on the page before the one it belongs to.
     bodyHeight_ = std::floor(pageHeight_ - bodyTop_ - mmToUnits(setup.MarginBottomMm));
-    body_ = layoutCopy(body, device_.get());
+    body_ = layoutCopy(body);
     body_->setPageSize(QSizeF(width, bodyHeight_));
     body_->pageCount(); // lay out before any position is read
 }

@@ -10,7 +10,6 @@
 
 class QPainter;
 class QTextDocument;
-class QImage;
 
 struct TPdfPageSetup {
     // A4 with half-inch margins and the header a quarter inch from the top edge.
@@ -48,7 +47,6 @@ public:
 
 private:
     TPdfPageSetup setup_;
-    std::unique_ptr<QImage> device_;
     std::unique_ptr<QTextDocument> body_;
     std::unique_ptr<QTextDocument> header_;
     double pageWidth_ = 0, pageHeight_ = 0, left_ = 0, bodyTop_ = 0, bodyHeight_ = 0, headerTop_ = 0;

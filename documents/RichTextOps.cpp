@@ -11,6 +11,7 @@
 #include <QTextDocumentFragment>
 #include <QUrl>
 
+#include <cmath>
 #include <memory>
 
 namespace RichText {
@@ -131,10 +132,13 @@ TDocRange InsertPiece(TRichDocument &dest, int position, const TRichDocument &pi
     at.beginEditBlock();
     at.insertFragment(QTextDocumentFragment(copy.get()));
     if (startsNamed) {
-        // The fragment's first paragraph merges into the one it lands in: keep its style.
+        // The fragment's first paragraph merges into the one it lands in: keep
+        // its style, and the page break the paragraph it lands in asks for.
         QTextCursor head(target);
         head.setPosition(start);
-        head.setBlockFormat(firstBlock);
+        QTextBlockFormat f = firstBlock;
+        f.setPageBreakPolicy(f.pageBreakPolicy() | head.blockFormat().pageBreakPolicy());
+        head.setBlockFormat(f);
     }
     at.endEditBlock();
     return {start, start + (target->characterCount() - before)};
@@ -152,11 +156,24 @@ void InsertImage(TRichDocument &dest, int position, const QImage &image, const Q
     c.insertImage(f);
 }
 
+void UseLayoutDevice(QTextDocument *doc)
+{
+    static QImage *device = [] {
+        auto *image = new QImage(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(kLayoutDpi / 0.0254);
+        image->setDotsPerMeterX(dotsPerMeter);
+        image->setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    doc->documentLayout()->setPaintDevice(device);
+}
+
 QList<int> BlockPages(const TRichDocument &doc)
 {
     std::unique_ptr<QTextDocument> copy(doc.Body()->clone());
-    const double width = doc.PageWidth - doc.MarginLeft - doc.MarginRight;
-    const double height = doc.PageHeight - doc.MarginTop - doc.MarginBottom;
+    UseLayoutDevice(copy.get());
+    const double width = PointsToUnits(doc.PageWidth - doc.MarginLeft - doc.MarginRight);
+    const double height = std::floor(PointsToUnits(doc.PageHeight - doc.MarginTop - doc.MarginBottom));
     copy->setDocumentMargin(0);
     copy->setPageSize(QSizeF(width, height));
     QList<int> pages;
@@ -213,7 +230,8 @@ int RemoveToc(QTextDocument *body)
 int WriteToc(TRichDocument &doc, int position)
 {
     QTextDocument *body = doc.Body();
-    const double width = doc.PageWidth - doc.MarginLeft - doc.MarginRight;
+    // The right tab stands at the text's right edge, in layout units.
+    const double width = PointsToUnits(doc.PageWidth - doc.MarginLeft - doc.MarginRight);
     QTextCursor c(body);
     c.setPosition(std::clamp(position, 0, body->characterCount() - 1));
     c.beginEditBlock();
@@ -239,7 +257,9 @@ int WriteToc(TRichDocument &doc, int position)
         }
         bf.setProperty(RichProperty::StyleId, styleId);
         bf.setProperty(RichProperty::TocEntry, true);
-        bf.setTabPositions({QTextOption::Tab(width - 4, QTextOption::RightTab)});
+        // Tab positions count from the paragraph's own left edge.
+        const double left = bf.leftMargin() + bf.indent() * body->indentWidth() + bf.textIndent();
+        bf.setTabPositions({QTextOption::Tab(width - 4 - left, QTextOption::RightTab)});
         if (i > 0)
             c.insertBlock(bf, cf);
         else {

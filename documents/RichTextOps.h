@@ -19,6 +19,13 @@ struct TDocRange {
 
 namespace RichText {
 
+// Documents lay out in the units of a 96-dpi device, the editors' pixels;
+// page sizes and margins are kept in points.
+inline constexpr double kLayoutDpi = 96.0;
+inline constexpr double PointsToUnits(double points) { return points * kLayoutDpi / 72.0; }
+// Lays the document out for a 96-dpi device whatever the screen is.
+void UseLayoutDevice(QTextDocument *doc);
+
 QList<TDocRange> FindAll(const QTextDocument *doc, const QString &text);
 
 // Replaces a span, keeping the character format of its first character.

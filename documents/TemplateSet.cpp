@@ -9,9 +9,13 @@
 #include "RichTextOps.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -129,16 +133,61 @@ void JustifyStyles(TRichDocument &doc)
     c.endEditBlock();
 }
 
-void LoadFile(TRichDocument &doc, const QString &path, const QString &password)
+namespace {
+
+// Decrypted packages for the session: one key derivation costs about 47 ms and
+// a report loads some twenty templates. Held in memory only. A file changed on
+// disk (time or size) or another password misses and is read afresh.
+struct TCachedPackage {
+    QDateTime Modified;
+    qint64 Size = -1;
+    QByteArray PasswordHash;
+    QByteArray Package;
+};
+QMutex g_cacheLock;
+QHash<QString, TCachedPackage> g_cache;
+
+QByteArray passwordHash(const QString &password)
 {
+    return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+}
+
+QByteArray readPackage(const QString &path, const QString &password)
+{
+    const QFileInfo info(path);
+    const QString key = info.absoluteFilePath();
+    const QDateTime modified = info.lastModified();
+    const QByteArray hash = passwordHash(password);
+    {
+        QMutexLocker lock(&g_cacheLock);
+        const auto it = g_cache.constFind(key);
+        if (it != g_cache.constEnd() && info.exists() && it->Modified == modified && it->Size == info.size()
+            && it->PasswordHash == hash)
+            return it->Package;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EDocumentError(QStringLiteral("The template %1 could not be opened: %2")
-                                 .arg(QFileInfo(path).fileName(), f.errorString()));
+        throw EDocumentError(f.errorString()); // the caller names the file
     const QByteArray bytes = f.readAll();
+    // A template saved without a password is an unencrypted package.
+    QByteArray package = OoxmlCrypto::IsCompoundFile(bytes) ? OoxmlCrypto::Decrypt(bytes, password) : bytes;
+    QMutexLocker lock(&g_cacheLock);
+    g_cache.insert(key, {modified, bytes.size(), hash, package});
+    return package;
+}
+
+} // namespace
+
+void ClearCache()
+{
+    QMutexLocker lock(&g_cacheLock);
+    g_cache.clear();
+}
+
+void LoadFile(TRichDocument &doc, const QString &path, const QString &password)
+{
     try {
-        // A template saved without a password is an unencrypted package.
-        const QByteArray package = OoxmlCrypto::IsCompoundFile(bytes) ? OoxmlCrypto::Decrypt(bytes, password) : bytes;
+        const QByteArray package = readPackage(path, password);
         TRichDocument loaded;
         Docx::Read(package, loaded);
         JustifyStyles(loaded);

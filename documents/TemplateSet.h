@@ -46,7 +46,10 @@ void JustifyStyles(TRichDocument &doc);
 
 // Reads an encrypted template into the document (password, format, styles justified).
 // Throws EDocumentError (EPasswordError for a wrong password) and leaves the document unchanged.
+// Decrypted templates are kept in memory for the session, by file, modification time and password.
 void LoadFile(TRichDocument &doc, const QString &path, const QString &password);
+// Forgets the decrypted templates.
+void ClearCache();
 
 // Removes every copy of the version marker; returns how many there were.
 int RemoveVersionMarkers(QTextDocument *doc);

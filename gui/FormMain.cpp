@@ -75,6 +75,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     OnSignal(btnEfficacy, &QPushButton::clicked, this, &TfrmMain::btnEfficacyClick);
     OnSignal(btnSusCons, &QPushButton::clicked, this, &TfrmMain::btnSusConsClick);
     OnSignal(btnWhatIf, &QPushButton::clicked, this, &TfrmMain::btnWhatIfClick);
+    OnSignal(btnReport, &QPushButton::clicked, this, &TfrmMain::btnReportClick);
     OnSignal(navitmAdmin, &QToolButton::clicked, this, &TfrmMain::navitmAdminClick);
     OnSignal(navitmNavSingleForecast, &QToolButton::clicked, this, &TfrmMain::navitmNavSingleForecastClick);
     OnSignal(navitmNavEfficacy, &QToolButton::clicked, this, &TfrmMain::navitmNavEfficacyClick);
@@ -323,20 +324,33 @@ void TfrmMain::btnSusConsClick()
     frmWizard->RunWizardSusCons(PP);
 }
 
+namespace {
+
+// The hourglass and the report button held off while a what-if or report
+// step runs; whatever happens, the cursor comes back and the report can be
+// asked for again.
+struct TReportBusy {
+    QPushButton *report;
+    explicit TReportBusy(QPushButton *button) : report(button)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        report->setEnabled(false);
+        report->repaint();
+    }
+    ~TReportBusy()
+    {
+        QApplication::restoreOverrideCursor();
+        report->setEnabled(true);
+    }
+    TReportBusy(const TReportBusy &) = delete;
+    TReportBusy &operator=(const TReportBusy &) = delete;
+};
+
+} // namespace
+
 void TfrmMain::btnWhatIfClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    btnReport->setEnabled(false);
-    btnReport->repaint();
-    // Whatever happens, the cursor comes back and the report can be asked for.
-    struct TRestore {
-        QPushButton *report;
-        ~TRestore()
-        {
-            QApplication::restoreOverrideCursor();
-            report->setEnabled(true);
-        }
-    } restore{btnReport};
+    const TReportBusy busy(btnReport);
     if (!dmAPI || dmAPI->CurrentClientID().isEmpty())
         return;
     TfrmWzdWhatIf *w = frmWzdWhatIf;
@@ -351,6 +365,22 @@ void TfrmMain::btnWhatIfClick()
     w->wiz1->SetActivePage(w->pgActions);
     w->EnableWizardButtons(true);
     DockPage(w);
+}
+
+void TfrmMain::btnReportClick()
+{
+    const TReportBusy busy(btnReport);
+    // Only for a client that loaded.
+    if (!dmAPI || dmAPI->CurrentClientID().isEmpty() || dmAPI->ClientIndx < 0)
+        return;
+    TfrmRTFOutput *report = frmWizardSoA->frmRTF_Final;
+    // Empty while it is built: never the report shown before.
+    frmWizardSoA->ClearFinalReport();
+    DockPage(report);
+    report->repaint();
+    frmWzdWhatIf->LoadSavedClientValues(false);
+    frmWzdWhatIf->LoadUpdatedParametersFromSCUP(true);
+    frmWizardSoA->BuildWhatIfReport();
 }
 
 void TfrmMain::navitmAdminClick()

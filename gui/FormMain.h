@@ -58,6 +58,8 @@ public:
     void btnEfficacyClick();
     void btnSusConsClick();
     void btnWhatIfClick();
+    // Builds the what-if statement of advice for the current client in the docked final editor.
+    void btnReportClick();
     void navitmAdminClick();
     void navitmNavSingleForecastClick();
     void navitmNavEfficacyClick();

@@ -53,6 +53,9 @@ TfrmWizardSoA::TfrmWizardSoA(QWidget *parent) : TWizardDialog(parent), Ui::TfrmW
     frmRTF_Final->setObjectName(QStringLiteral("frmRTF_Final"));
     // Docked in the main window, it may go with that window.
     connect(frmRTF_Final, &QObject::destroyed, this, [this] { frmRTF_Final = nullptr; });
+    // The report under way is the previous client's once another one is current.
+    if (frmMain)
+        OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmWizardSoA::ForgetReport);
 }
 
 TfrmWizardSoA::~TfrmWizardSoA()
@@ -117,7 +120,9 @@ void TfrmWizardSoA::BuildContent()
         arFrmRTF << section;
     }
 
-    fillPanel(pnlFinalSoA, frmRTF_Final);
+    // The main window may be showing it; the wizard takes it back when shown.
+    if (!frmRTF_Final->parentWidget())
+        fillPanel(pnlFinalSoA, frmRTF_Final);
     wzdSoA->SetActivePage(pgClient);
     EnableWizardButtons(false);
 }
@@ -274,23 +279,80 @@ void TfrmWizardSoA::wzdSoAPageChanged(QWidget *page)
     EnsureContent();
     if (!bolUpdateRTFControl)
         return;
-    // A section entered again starts from its prepared copy, so its placeholders are there to fill.
-    if (page == pgLifeExpectancy) {
+    if (page == pgLifeExpectancy)
+        FillLifeExpectancy();
+    else if (page == pgSusCons)
+        FillSusCons();
+    else if (page == pgWhatIf)
+        FillWhatIf();
+    else if (page == pgFinalSoA)
+        BuildSoA(reportKind());
+}
+
+// A section entered again starts from its prepared copy, so its placeholders
+// are there to fill; a failed step puts that copy back, so nothing half
+// written stays in it.
+bool TfrmWizardSoA::FillLifeExpectancy()
+{
+    restoreSection(3, m_prepared[3]);
+    m_filled[3] = CalcAndChartLifeExpectancy() && UpdateLifeExpectancyInReport();
+    if (!m_filled[3])
         restoreSection(3, m_prepared[3]);
-        CalcAndChartLifeExpectancy();
-        UpdateLifeExpectancyInReport();
-    } else if (page == pgSusCons) {
+    return m_filled[3];
+}
+
+bool TfrmWizardSoA::FillSusCons()
+{
+    restoreSection(4, m_prepared[4]);
+    restoreSection(5, m_prepared[5]);
+    m_whatIfAfterSusCons.reset();
+    m_filled[5] = false;
+    m_filled[4] = CalcAndChartSusCons() && UpdateSusConsInReport();
+    if (!m_filled[4]) {
         restoreSection(4, m_prepared[4]);
         restoreSection(5, m_prepared[5]);
-        CalcAndChartSusCons();
-        UpdateSusConsInReport();
-        keepSection(5, m_whatIfAfterSusCons);
-    } else if (page == pgWhatIf) {
-        restoreSection(5, m_whatIfAfterSusCons);
-        RunWhatIfAnalysis();
-    } else if (page == pgFinalSoA) {
-        BuildSoA(reportKind());
+        return false;
     }
+    keepSection(5, m_whatIfAfterSusCons);
+    return true;
+}
+
+bool TfrmWizardSoA::FillWhatIf()
+{
+    // Its figures start from the consumption section's: without them there is nothing to run.
+    m_filled[5] = false;
+    if (!m_whatIfAfterSusCons)
+        return false;
+    restoreSection(5, m_whatIfAfterSusCons);
+    m_filled[5] = RunWhatIfAnalysis();
+    if (!m_filled[5])
+        restoreSection(5, m_whatIfAfterSusCons);
+    return m_filled[5];
+}
+
+bool TfrmWizardSoA::SectionsReady(TReports kind) const
+{
+    if (!m_preparedOK || kind != m_kind)
+        return false;
+    const Templates::TPlan plan = Templates::Plan(kind, dmAPI->bolCouple);
+    for (int i : {3, 4, 5})
+        if (!plan.Sections[size_t(i)].isEmpty() && !m_filled[size_t(i)])
+            return false;
+    return true;
+}
+
+void TfrmWizardSoA::ClearFinalReport()
+{
+    m_assembled = false;
+    if (frmRTF_Final && frmRTF_Final->ContentBuilt())
+        frmRTF_Final->Editor()->NewDocument();
+}
+
+void TfrmWizardSoA::ForgetReport()
+{
+    m_preparedOK = false;
+    m_filled.fill(false);
+    ClearFinalReport();
 }
 
 void TfrmWizardSoA::keepSection(int section, std::unique_ptr<TRichDocument> &copy)
@@ -315,6 +377,9 @@ bool TfrmWizardSoA::PrepareTemplates(TReports kind)
     for (auto &copy : m_prepared)
         copy.reset();
     m_whatIfAfterSusCons.reset();
+    // A new report begins: the final editor holds none until it is assembled.
+    ForgetReport();
+    m_kind = kind;
 
     bool emptied = true;
     for (TfrmRTF *section : arFrmRTF) {
@@ -366,6 +431,7 @@ bool TfrmWizardSoA::PrepareTemplates(TReports kind)
     }
     for (int i : {3, 4, 5})
         keepSection(i, m_prepared[size_t(i)]);
+    m_preparedOK = true;
     return true;
 }
 
@@ -382,15 +448,9 @@ void TfrmWizardSoA::FillClientDetailsFields(TfrmRTF *section)
 bool TfrmWizardSoA::BuildWhatIfReport()
 {
     EnsureContent();
-    if (!PrepareTemplates(rWhatIf))
-        return false;
-    CalcAndChartLifeExpectancy();
-    UpdateLifeExpectancyInReport();
-    CalcAndChartSusCons();
-    UpdateSusConsInReport();
-    RunWhatIfAnalysis();
-    BuildSoA(rWhatIf);
-    return true;
+    // Stops at the first step that fails (it has said why); the final editor
+    // then stays empty, never with the previous report.
+    return PrepareTemplates(rWhatIf) && FillLifeExpectancy() && FillSusCons() && FillWhatIf() && BuildSoA(rWhatIf);
 }
 
 void TfrmWizardSoA::RunBestEstimateForecast(float Consumption)

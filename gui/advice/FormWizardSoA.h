@@ -6,6 +6,7 @@
 #include "ClientFields.h"
 #include "ForecastRun.h"
 #include "FormRTFOutput.h"
+#include "PdfExport.h"
 #include "TemplateSet.h"
 #include "UiLazy.h"
 #include "UiWizard.h"
@@ -75,6 +76,10 @@ public:
     bool RunWhatIfAnalysis();
     bool BuildSoA(TReports ReportType);
     void CreatePDF();
+    // The page the report prints on.
+    static TPdfPageSetup PdfPageSetup();
+    // Empties the final report (a new report begins, a step failed, another client).
+    void ClearFinalReport();
 
     // Handlers.
     void FormShow();
@@ -98,9 +103,25 @@ private:
     void keepSection(int section, std::unique_ptr<TRichDocument> &copy);
     void restoreSection(int section, const std::unique_ptr<TRichDocument> &copy);
 
+    // The computed sections of a page entered: each step, and on failure the section as prepared.
+    bool FillLifeExpectancy();
+    bool FillSusCons();
+    bool FillWhatIf();
+    // Whether every section a report kind places was prepared and, where computed, filled.
+    bool SectionsReady(TReports kind) const;
+    // Forgets the report under way and empties the final editor.
+    void ForgetReport();
+
     bool m_closed = false;
     std::array<std::unique_ptr<TRichDocument>, 7> m_prepared;
     std::unique_ptr<TRichDocument> m_whatIfAfterSusCons; // section 5 with the consumption figures in
+    // The report under way: its kind, whether its sections were prepared, which computed ones are filled.
+    TReports m_kind = rWhatIf;
+    bool m_preparedOK = false;
+    std::array<bool, 7> m_filled{};
+    // The final editor holds an assembled report of this kind.
+    bool m_assembled = false;
+    TReports m_assembledKind = rWhatIf;
 };
 
 extern TfrmWizardSoA *frmWizardSoA;

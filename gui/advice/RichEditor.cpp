@@ -58,8 +58,10 @@ void TRichEditor::SetTextCursor(const QTextCursor &c) { edit_->setTextCursor(c);
 
 void TRichEditor::FitPage()
 {
-    const double width = doc_->PageWidth - doc_->MarginLeft - doc_->MarginRight + 2 * doc_->Body()->documentMargin();
-    const double minHeight = doc_->PageHeight - doc_->MarginTop - doc_->MarginBottom;
+    // Page sizes are in points, the layout in 96-dpi units: the page shows as wide as it prints.
+    const double width = RichText::PointsToUnits(doc_->PageWidth - doc_->MarginLeft - doc_->MarginRight)
+                       + 2 * doc_->Body()->documentMargin();
+    const double minHeight = RichText::PointsToUnits(doc_->PageHeight - doc_->MarginTop - doc_->MarginBottom);
     // The text edit lays the document out at its own width; the page grows with it.
     edit_->setFixedWidth(int(width));
     const double height = std::max(minHeight, doc_->Body()->size().height() + 8);

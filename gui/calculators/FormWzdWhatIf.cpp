@@ -753,5 +753,5 @@ void TfrmWzdWhatIf::wiz1ButtonClick(TWizardButton kind)
     if (kind != TWizardButton::Finish)
         return;
     btnSaveConsumptionClick(); // a failed save raises: no report
-    AppUi().ShowMessage(QStringLiteral("The what-if report is not available yet."));
+    frmMain->btnReportClick(); // as its click does, whether or not the home menu shows it enabled
 }

@@ -9,7 +9,9 @@
 #include "TemplateMarkup.h"
 #include "TemplateSet.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void encryptionReadByPeer();
     void badFiles_data();
     void badFiles();
+    void decryptedTemplatesAreKeptUntilTheFileChanges();
     void docxAgainstPythonDocx();
     void findReplace_data();
     void findReplace();
@@ -204,6 +207,42 @@ void TestDocuments::badFiles()
         QVERIFY(e.message().contains(QStringLiteral("bad-%1.dhs").arg(damage)));
     }
     QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
+}
+
+// The session keeps decrypted templates: a second load skips the key
+// derivation, yet a wrong password still fails and a file changed on disk is
+// read afresh.
+void TestDocuments::decryptedTemplatesAreKeptUntilTheFileChanges()
+{
+    Templates::ClearCache();
+    const QString password = QString::fromLatin1(Templates::kDefaultPassword);
+    const QString path = tmp.filePath(QStringLiteral("kept.dhs"));
+    auto write = [&](const QString &text, int spin) {
+        return WriteAll(path, OoxmlCrypto::EncryptAgile(Docx::Write(*FromMarkup(text)), password, spin));
+    };
+    QVERIFY(write(QStringLiteral("First wording.\n"), 100000));
+    TRichDocument doc;
+    QElapsedTimer t;
+    t.start();
+    Templates::LoadFile(doc, path, password);
+    const qint64 cold = t.nsecsElapsed();
+    QCOMPARE(doc.Body()->toPlainText(), QStringLiteral("First wording."));
+    t.restart();
+    Templates::LoadFile(doc, path, password);
+    const qint64 warm = t.nsecsElapsed();
+    QVERIFY2(warm * 3 < cold, qPrintable(QStringLiteral("%1 %2").arg(warm).arg(cold)));
+
+    QVERIFY_THROWS_EXCEPTION(EPasswordError, Templates::LoadFile(doc, path, QStringLiteral("99Z99")));
+
+    // Another wording of another length, and a later time stamp.
+    QVERIFY(write(QStringLiteral("The second, longer wording.\n"), 1000));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    Templates::LoadFile(doc, path, password);
+    QCOMPARE(doc.Body()->toPlainText(), QStringLiteral("The second, longer wording."));
+    Templates::ClearCache();
 }
 
 // python-docx writes a document with what our templates use; we read it, write it
@@ -422,6 +461,15 @@ void TestDocuments::pieceKeepsPicturesAndHeadings()
     QVERIFY(headingFound);
     // The piece itself is untouched.
     QCOMPARE(Images(piece->Body())[0].name(), same);
+
+    // A section placed where a new page begins still begins that page.
+    auto outline = FromMarkup(QStringLiteral("Contents\n@pagebreak\n<<Scope>>\n"));
+    const TDocRange at = RichText::ReplaceFirst(outline->Body(), QStringLiteral("<<Scope>>"), QString());
+    RichText::InsertPiece(*outline, at.End, *piece, true);
+    const QTextBlock placed = outline->Body()->findBlock(at.Start);
+    QCOMPARE(placed.text(), QStringLiteral("Saving more"));
+    QVERIFY(placed.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    QCOMPARE(placed.blockFormat().headingLevel(), 1);
 }
 
 void TestDocuments::markersAreCountedAndRemoved()

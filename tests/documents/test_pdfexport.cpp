@@ -3,6 +3,8 @@
 // table-of-contents numbers against the headings' pages, lossless pictures,
 // and safe file names.
 #include "PdfExport.h"
+#include "RichDocument.h"
+#include "RichTextOps.h"
 
 #include <QDir>
 #include <QImage>
@@ -96,6 +98,7 @@ class TestPdfExport : public QObject {
 private slots:
     void pagesHeaderAndLines_data();
     void pagesHeaderAndLines();
+    void tocNumbersMatchHeadingPages_data();
     void tocNumbersMatchHeadingPages();
     void picturesAreLossless();
     void proposedFileName_data();
@@ -157,35 +160,55 @@ void TestPdfExport::pagesHeaderAndLines()
 }
 
 // The contents' numbers come from our pagination, recomputed at export, and
-// stand right-aligned at the right margin (tab stops in 96-dpi units).
+// stand right-aligned at the right margin (tab stops in 96-dpi units), also
+// for the table the editors insert on a page given in points.
+void TestPdfExport::tocNumbersMatchHeadingPages_data()
+{
+    QTest::addColumn<bool>("editorsTable");
+    QTest::newRow("entries with stale numbers") << false;
+    QTest::newRow("the editors' table of contents") << true;
+}
+
 void TestPdfExport::tocNumbersMatchHeadingPages()
 {
-    QTextDocument body;
+    QFETCH(bool, editorsTable);
+    TRichDocument doc;
+    // The page the PDF prints on, in points.
+    doc.PageWidth = 210 / 25.4 * 72;
+    doc.PageHeight = 297 / 25.4 * 72;
+    doc.MarginLeft = doc.MarginRight = doc.MarginTop = doc.MarginBottom = 36;
+    QTextDocument &body = *doc.Body();
     QTextCursor c(&body);
     const QStringList headings = {QStringLiteral("Scope"), QStringLiteral("Details"), QStringLiteral("Risks")};
     const double width = (210 - 2 * 12.7) / 25.4 * 96;
-    for (qsizetype i = 0; i < headings.size(); ++i) {
-        QTextBlockFormat f;
-        f.setProperty(TocProperty, true);
-        f.setTabPositions({QTextOption::Tab(width - 4, QTextOption::RightTab)});
-        if (i > 0)
-            c.insertBlock(f);
-        else
-            c.setBlockFormat(f);
-        c.insertText(headings[i] + QStringLiteral("\t0")); // stale numbers
-    }
+    if (!editorsTable)
+        for (qsizetype i = 0; i < headings.size(); ++i) {
+            QTextBlockFormat f;
+            f.setProperty(TocProperty, true);
+            f.setTabPositions({QTextOption::Tab(width - 4, QTextOption::RightTab)});
+            if (i > 0)
+                c.insertBlock(f);
+            else
+                c.setBlockFormat(f);
+            c.insertText(headings[i] + QStringLiteral("\t0")); // stale numbers
+        }
+    else
+        c.insertText(QStringLiteral("Contents"));
     int row = 1;
     for (qsizetype i = 0; i < headings.size(); ++i) {
+        c.insertBlock(QTextBlockFormat()); // rows are neither headings nor entries
         addRows(c, row, 70 + 50 * int(i));
         row += 70 + 50 * int(i);
         QTextBlockFormat h;
-        h.setHeadingLevel(1);
+        h.setHeadingLevel(i == 2 ? 2 : 1); // an indented entry too
         c.insertBlock(h);
         QTextCharFormat big;
         big.setFontPointSize(16);
         c.insertText(headings[i], big);
     }
-    const QString pdf = dir_.filePath(QStringLiteral("toc.pdf"));
+    if (editorsTable)
+        QCOMPARE(RichText::InsertTableOfContents(doc, body.begin().length()), 3);
+    const QString pdf = dir_.filePath(QStringLiteral("toc%1.pdf").arg(int(editorsTable)));
     TPdfPageSetup setup;
     setup.TocEntryProperty = TocProperty;
     QCOMPARE(ExportPdf(pdf, body, nullptr, setup), QString());
@@ -209,7 +232,8 @@ void TestPdfExport::tocNumbersMatchHeadingPages()
         QCOMPARE(number.text, QString::number(onPage));
         QVERIFY2(std::abs(number.x1 - (595 - 36 - 3)) < 3, qPrintable(QString::number(number.x1)));
     }
-    QVERIFY(std::as_const(body).begin().text().endsWith(QLatin1String("\t0"))); // the source is left alone
+    if (!editorsTable)
+        QVERIFY(std::as_const(body).begin().text().endsWith(QLatin1String("\t0"))); // the source is left alone
 }
 
 void TestPdfExport::picturesAreLossless()

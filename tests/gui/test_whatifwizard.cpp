@@ -6,8 +6,10 @@
 #include "ClientRecords.h"
 #include "FormMain.h"
 #include "FormSusConsumption.h"
+#include "FormWizardSoA.h"
 #include "FormWzdWhatIf.h"
 #include "SusConsLookup.h"
+#include "TemplateSet.h"
 #include "UiClientGrids.h"
 #include "UiResultWidgets.h"
 #include "WhatIfCharts.h"
@@ -80,6 +82,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR)); // Finish builds the report
         app = std::make_unique<TAppFixture>();
         QVERIFY(app->StartAndSignIn());
         QVERIFY(LoadClientList());
@@ -434,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(!w->chtWhatIf->HasData());
     }
 
-    void finishSavesThenSaysTheReportIsNotThereYet()
+    void finishSavesThenBuildsTheReport()
     {
         start(couple);
         w->btnCalculate->click();
@@ -442,6 +445,18 @@ private Q_SLOTS:
         SetRadioGroupIndex(w->rdgpSpending, 1);
         w->btnUpdateSpending->click();
         QCOMPARE(w->txtConsumption->Value(), 60843.0); // a couple's ASFA Comfortable
+        w->btnSaveConsumption->click();
+        const QStringList reply = app->TakeMessages();
+        QCOMPARE(reply.size(), 1);
+
+        // A save that fails stops Finish before the report.
+        app->Standin().setFailure(QStringLiteral("projection/updatesusconsparams"), QStringLiteral("500"));
+        w->wiz1->Button(TWizardButton::Finish)->click();
+        app->Standin().setFailure(QStringLiteral("projection/updatesusconsparams"), QString());
+        QCOMPARE(app->TakeMessages().size(), 1);
+        QVERIFY(w->isVisible());
+        QVERIFY(!frmWizardSoA->frmRTF_Final->isVisible());
+
         app->Standin().clearLog();
         w->wiz1->Button(TWizardButton::Finish)->click();
         QCOMPARE(requests("projection/updatesusconsparams"), 1);
@@ -449,17 +464,12 @@ private Q_SLOTS:
                      .last()
                      .value(QStringLiteral("DesiredConsumption")),
                  QStringLiteral("60843"));
-        QStringList msgs = app->TakeMessages();
-        QCOMPARE(msgs.size(), 2); // the server's reply, then the report
-        QVERIFY(msgs[1].contains(QStringLiteral("not available")));
-
-        // A save that fails stops Finish before the report.
-        app->Standin().setFailure(QStringLiteral("projection/updatesusconsparams"), QStringLiteral("500"));
-        w->wiz1->Button(TWizardButton::Finish)->click();
-        app->Standin().setFailure(QStringLiteral("projection/updatesusconsparams"), QString());
-        msgs = app->TakeMessages();
-        QCOMPARE(msgs.size(), 1);
-        QVERIFY(!msgs[0].contains(QStringLiteral("not available")));
+        // The server's reply first, then the report in the main window's panel.
+        const QStringList m = app->TakeMessages();
+        QCOMPARE(m.value(0), reply.first());
+        QVERIFY(!w->isVisible());
+        QVERIFY(frmWizardSoA->frmRTF_Final->isVisible());
+        QCOMPARE(frmWizardSoA->frmRTF_Final->parentWidget(), frmMain->pnlMain);
     }
 };
 

@@ -7,37 +7,113 @@
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "ChartPicture.h"
+#include "ClientFields.h"
 #include "ClientRecords.h"
 #include "FormMain.h"
+#include "FormPDF.h"
 #include "FormRTF.h"
+#include "FormWzdWhatIf.h"
 #include "TemplateSet.h"
 #include "FormSettings.h"
 #include "FormSusConsumption.h"
 #include "FormWizardSoA.h"
-#include "FormWzdWhatIf.h"
 #include "SusConsLookup.h"
 #include "UiClientGrids.h"
 #include "UiResultWidgets.h"
 #include "WhatIf.h"
 #include "WhatIfCharts.h"
+#include "UiWidgets.h"
 #include "WhatIfSection.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
 
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QPdfDocument>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(TSusConsClientUpdateParams)
 
 namespace {
 
 TfrmWizardSoA *W() { return frmWizardSoA; }
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning() << program << args << p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of each page, as poppler reads it.
+QStringList pdfPages(const QString &pdf)
+{
+    QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                            .split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// What Create PDF showed: the save dialog as it opened, and the viewer.
+struct TPdfRun {
+    bool DialogSeen = false;
+    QString Title, Filter, Suffix, Proposed;
+    bool ViewerShown = false;
+    QString ViewerFile;
+    int ViewerPages = -1;
+    QStringList OtherModals;
+};
+
+// Presses "Create PDF", answers the save dialog with `path` (empty: cancel) and closes the viewer.
+TPdfRun createPdf(const QString &path)
+{
+    TPdfRun r;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dlg = qobject_cast<QFileDialog *>(modal); dlg && !r.DialogSeen) {
+            r.DialogSeen = true;
+            r.Title = dlg->windowTitle();
+            r.Filter = dlg->nameFilters().join(QLatin1Char(';'));
+            r.Suffix = dlg->defaultSuffix();
+            r.Proposed = dlg->selectedFiles().value(0);
+            if (path.isEmpty()) {
+                dlg->reject();
+            } else {
+                dlg->selectFile(path);
+                QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+            }
+        } else if (modal && modal == frmPDF) {
+            r.ViewerShown = true;
+            r.ViewerFile = frmPDF->FileName();
+            r.ViewerPages = frmPDF->Document()->pageCount();
+            frmPDF->reject();
+        } else if (auto *d = qobject_cast<QDialog *>(modal); d && !qobject_cast<QFileDialog *>(modal)) {
+            r.OtherModals << d->windowTitle();
+            d->reject();
+        }
+    });
+    timer.start(20);
+    W()->wzdSoA->Button(TWizardButton::Finish)->click();
+    return r;
+}
+
+QString today() { return ReportDateText(QDate::currentDate(), DisplayLocale()); }
 
 int rowOf(const QString &name)
 {
@@ -406,6 +482,56 @@ private Q_SLOTS:
         QVERIFY(!W()->BuildWhatIfReport());
         QCOMPARE(app->TakeMessages(), QStringList{message});
         dmAPI->SCUP.DesiredConsumption = goal;
+    }
+
+    // A step that fails stops the report with its one message: the section
+    // stays as prepared, no report is assembled, Create PDF writes nothing,
+    // and on the main window's way in the final editor is left empty, not
+    // with the report it showed before.
+    void aFailedStepLeavesNoReport_data()
+    {
+        QTest::addColumn<bool>("mainWindow");
+        QTest::newRow("the wizard's pages") << false;
+        QTest::newRow("the main window's Generate Report") << true;
+    }
+    void aFailedStepLeavesNoReport()
+    {
+        QFETCH(bool, mainWindow);
+        openOnClientPage();
+        pick(QStringLiteral("Mrs Priya Patel"));
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        QTextCursor(W()->frmRTF_Final->Editor()->Body()).insertText(QStringLiteral("A report shown before"));
+        QTemporaryDir dir;
+        QVERIFY(app->Standin().setFailure(QStringLiteral("demography/lifeexpectancy"), QStringLiteral("500")));
+        if (mainWindow) {
+            W()->hide();
+            frmMain->ConsumptionPA = 62000;
+            frmMain->btnHome->click();
+            QVERIFY(frmMain->btnReport->isEnabled());
+            frmMain->btnReport->click();
+            QVERIFY(W()->frmRTF_Final->isVisible()); // docked in the main window
+            QCOMPARE(QApplication::overrideCursor(), nullptr);
+            QVERIFY(frmMain->btnReport->isEnabled());
+        } else {
+            SetRadioGroupIndex(W()->rdgrpReportType, rLifeExp);
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+            const QString prepared = W()->arFrmRTF.at(3)->Editor()->Body()->toPlainText();
+            while (W()->wzdSoA->ActivePage() != W()->pgFinalSoA)
+                W()->wzdSoA->Button(TWizardButton::Next)->click();
+            QCOMPARE(W()->arFrmRTF.at(3)->Editor()->Body()->toPlainText(), prepared);
+        }
+        QVERIFY(app->Standin().setFailure(QStringLiteral("demography/lifeexpectancy"), QString()));
+        QCOMPARE(app->TakeMessages().size(), 1);
+        QVERIFY(W()->frmRTF_Final->Editor()->Body()->isEmpty());
+        if (mainWindow)
+            return;
+        // Create PDF refuses with a clear message: no dialog, no viewer, no file.
+        const TPdfRun r = createPdf(dir.filePath(QStringLiteral("never.pdf")));
+        QVERIFY(!r.DialogSeen && !r.ViewerShown);
+        const QStringList m = app->TakeMessages();
+        QCOMPARE(m.size(), 1);
+        QVERIFY2(m.first().startsWith(QStringLiteral("The report cannot be saved")), qPrintable(m.first()));
+        QVERIFY(QDir(dir.path()).isEmpty());
     }
 
     void aFailedPreparationIsTriedThriceAndStays()
