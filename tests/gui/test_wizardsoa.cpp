@@ -33,7 +33,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
-#include <QPdfDocument>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -75,7 +74,6 @@ struct TPdfRun {
     QString Title, Filter, Suffix, Proposed;
     bool ViewerShown = false;
     QString ViewerFile;
-    int ViewerPages = -1;
     QStringList OtherModals;
 };
 
@@ -101,7 +99,6 @@ TPdfRun createPdf(const QString &path)
         } else if (modal && modal == frmPDF) {
             r.ViewerShown = true;
             r.ViewerFile = frmPDF->FileName();
-            r.ViewerPages = frmPDF->Document()->pageCount();
             frmPDF->reject();
         } else if (auto *d = qobject_cast<QDialog *>(modal); d && !qobject_cast<QFileDialog *>(modal)) {
             r.OtherModals << d->windowTitle();
