@@ -5,6 +5,7 @@
 #include "CalcRecords.h"
 #include "ClientFields.h"
 #include "ForecastRun.h"
+#include "ResultRecords.h"
 #include "FormRTFOutput.h"
 #include "PdfExport.h"
 #include "TemplateSet.h"
@@ -17,7 +18,10 @@
 #include <array>
 #include <memory>
 
+class QChart;
+class QLabel;
 class TDonutChart;
+class TResultChart;
 class TRichDocument;
 class TSpellChecker;
 class TWaterfallChart;
@@ -36,6 +40,17 @@ public:
     TProjectionParams PP;
     // The report's best-estimate forecast; never the single-forecast window's.
     TSingleForecastRun BestEstimate;
+    // The report's sustainable-consumption result; never the view's.
+    TArray0To10OfTSusCons arSusCons;
+
+    // The charts and figures of the hidden chart tabs (made on first use, with
+    // the tabs' labels): what the life-expectancy and sustainable-consumption
+    // sections picture. Empty when the last calculation failed.
+    TResultChart *chtE0X = nullptr, *chtE0Y = nullptr, *chtE0XY = nullptr;
+    TResultChart *chtRuin = nullptr, *chtSuperOverTime = nullptr;
+    QChart *chtConsumption = nullptr, *chtNetWealth = nullptr;
+    QLabel *lbl_e0x1 = nullptr, *lbl_Pe0x1 = nullptr, *lbl_e0x2 = nullptr, *lbl_Pe0x2 = nullptr, *lble0xy = nullptr,
+           *lblPe0xy = nullptr, *lblSusCons90 = nullptr, *lblSusCons50 = nullptr;
 
     // The seven section editors, by section: title page, scope, details, life
     // expectancy, sustainable consumption, what-if actions, risks.
@@ -111,6 +126,14 @@ private:
     bool SectionsReady(TReports kind) const;
     // Forgets the report under way and empties the final editor.
     void ForgetReport();
+    // The section charts and labels (FormWizardSoASections.cpp).
+    void ensureSectionCharts();
+    void clearLifeExpectancy();
+    void clearSusCons();
+    // The client whose life-expectancy / sustainable-consumption figures are held, "" for none;
+    // and whether a failed calculation has already said so.
+    QString m_lifeExpOf, m_susConsOf;
+    bool m_lifeExpReported = false, m_susConsReported = false;
 
     bool m_closed = false;
     std::array<std::unique_ptr<TRichDocument>, 7> m_prepared;

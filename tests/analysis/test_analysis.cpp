@@ -1,7 +1,10 @@
 // What the result views compute: the sustainable-consumption lookups and the
-// slider reading, the success colour and truncations, the band values.
+// slider reading, the success colour and truncations, the band values; and
+// what the report's life-expectancy and sustainable-consumption sections draw
+// and write.
 #include "Errors.h"
 #include "ResultMath.h"
+#include "SoASections.h"
 #include "SusConsLookup.h"
 
 #include <QTest>
@@ -33,6 +36,26 @@ TArray0To10OfTSusCons table()
         }
     }
     return ar;
+}
+
+// Shortfall 5 % a row (0, 5, 10 ... 50) over `first`, `first` + 1,000 ...: the
+// amount at 5 % is row 1's, at 10 % row 2's, at 25 % row 5's.
+TArray0To10OfTSusCons evenRows(float first)
+{
+    TArray0To10OfTSusCons ar = table();
+    for (int i = 0; i <= 10; ++i) {
+        ar[i].ConsAmt = first + 1000.0f * float(i);
+        ar[i].ProbRuin = 5.0f * float(i);
+    }
+    return ar;
+}
+
+QVector<double> xs(const QVector<QPointF> &points)
+{
+    QVector<double> out;
+    for (const QPointF &p : points)
+        out << p.x();
+    return out;
 }
 
 } // namespace
@@ -269,6 +292,184 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ERangeError, BandsOverTime(paths, 4));
         paths.resize(4);
         QVERIFY_THROWS_EXCEPTION(ERangeError, BandsOverTime(paths, 1));
+    }
+
+    // ---- the statement of advice's computed sections ----
+
+    // Years at or below the floor are in neither curve; the risk area starts after P.
+    void curveOfDeathCutOffs_data()
+    {
+        QTest::addColumn<float>("P");
+        QTest::addColumn<double>("firstRisk");
+        QTest::addColumn<int>("riskYears");
+        QTest::newRow("P whole") << 20.0f << 21.0 << 11;   // 21..30 and 32
+        QTest::newRow("P with a fraction") << 20.5f << 21.0 << 11;
+        QTest::newRow("P before the first year") << 0.0f << 1.0 << 31;
+        QTest::newRow("P past the last year") << 40.0f << 0.0 << 0;
+    }
+    void curveOfDeathCutOffs()
+    {
+        QFETCH(float, P);
+        QFETCH(double, firstRisk);
+        QFETCH(int, riskYears);
+        TArray1To100OfSingle q;
+        for (int t = 1; t <= 30; ++t)
+            q[t] = 0.01f * float(t);
+        q[31] = 0.0001f;  // at the floor: left out
+        q[32] = 0.00011f; // above it
+        const TCurveOfDeath c = CurveOfDeath(q, 17.3f, P);
+        QCOMPARE(c.Dying.size(), 31);
+        QVERIFY(!xs(c.Dying).contains(31));
+        QCOMPARE(c.Dying.last().x(), 32.0);
+        QVERIFY(qAbs(c.Dying.last().y() - 0.011) < 1e-6);
+        QCOMPARE(c.Dying.first().x(), 1.0);
+        QVERIFY(qAbs(c.Dying.first().y() - 1.0) < 1e-6); // percent
+        QCOMPARE(c.LifeExpectancy, QVector<QPointF>{QPointF(17.3f, 1)});
+        QCOMPARE(c.LongevityRisk.size(), riskYears);
+        if (riskYears > 0)
+            QCOMPARE(c.LongevityRisk.first().x(), firstRisk);
+    }
+
+    // The amounts at 90 % and 50 % success are cut down to whole hundreds, never rounded up.
+    void amountsCutToWholeHundreds_data()
+    {
+        QTest::addColumn<float>("c10");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("48,765") << 48765.0f << "en_AU" << "$ 48,700";
+        QTest::newRow("just under a hundred") << 48799.5f << "en_AU" << "$ 48,700";
+        QTest::newRow("a whole hundred") << 48800.0f << "en_AU" << "$ 48,800";
+        QTest::newRow("a million") << 1234567.0f << "en_AU" << "$ 1,234,500";
+        QTest::newRow("under a hundred") << 99.0f << "en_AU" << "$ 0";
+        QTest::newRow("the locale's separator") << 48765.0f << "de_DE" << "$ 48.700";
+    }
+    void amountsCutToWholeHundreds()
+    {
+        QFETCH(float, c10);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const TSusConsSection s = SusConsSection(evenRows(c10 - 2000));
+        QCOMPARE(s.c10, c10);
+        QCOMPARE(DollarText(s.A90, QLocale(locale)), text);
+        QCOMPARE(s.A90, std::trunc(c10 / 100) * 100);
+        // At 50 % shortfall: row 10's amount.
+        QCOMPARE(s.A50, std::trunc((c10 + 8000) / 100) * 100);
+        QCOMPARE(s.Recommended, QVector<QPointF>{QPointF(c10, 50)});
+        QCOMPARE(s.TenPercent, (QVector<QPointF>{QPointF(c10 - 2000, 10), QPointF(c10, 10)}));
+    }
+
+    // A row exactly at 5 % or 25 % shortfall is drawn by the boundary point alone.
+    void shortfallBandsMeetAtTheirBoundaries()
+    {
+        const TSusConsSection s = SusConsSection(evenRows(40000));
+        QCOMPARE(s.c5, 41000.0f);
+        QCOMPARE(s.c25, 45000.0f);
+        QCOMPARE(xs(s.Areas.Frugal), (QVector<double>{40000, 41000}));
+        QCOMPARE(xs(s.Areas.Sustainable), (QVector<double>{41000, 42000, 43000, 44000, 45000}));
+        QCOMPARE(xs(s.Areas.Aggressive), (QVector<double>{45000, 46000, 47000, 48000, 49000, 50000}));
+        QCOMPARE(s.Areas.Sustainable.first().y(), 5.0);
+        QCOMPARE(s.Areas.Sustainable.last().y(), 25.0);
+    }
+
+    // The super balance at an amount: between the rows of its bracket; the first
+    // row alone when it already reaches the amount; row 1's paths when no row does.
+    void superBandsAtAnAmount_data()
+    {
+        QTest::addColumn<float>("c");
+        QTest::addColumn<int>("bracket");
+        QTest::addColumn<float>("median"); // year 1, thousands
+        // table(): amounts 30,000 + 5,000 i; the super median of row i in year 1 is (300,000 - 1,000 i) / 2.
+        QTest::newRow("midway between rows 2 and 3") << 42500.0f << 3 << 148.75f;
+        QTest::newRow("at a row's amount") << 35000.0f << 1 << 149.5f;
+        QTest::newRow("row 0 already reaches it") << 30000.0f << 0 << 150.0f;
+        QTest::newRow("below every row") << 10000.0f << 0 << 150.0f;
+        QTest::newRow("no row reaches it") << 95000.0f << 1 << 149.5f;
+    }
+    void superBandsAtAnAmount()
+    {
+        QFETCH(float, c);
+        QFETCH(int, bracket);
+        QFETCH(float, median);
+        const TArray0To10OfTSusCons ar = table();
+        QCOMPARE(SuperBracket(ar, c), bracket);
+        const QVector<TBandValues> b = SuperBandsAt(ar, c);
+        QCOMPARE(b.size(), 3);
+        QCOMPARE(b[0][1], median);
+        QCOMPARE(b[0][0], 0.0f);
+        // The stacked bands add up to the 95th percentile (the median + 100 in table()).
+        QCOMPARE(b[0][2] + b[0][3] + b[0][4] + b[0][5] + b[0][6], median + 100);
+    }
+
+    void superBandsSkipYearsARowLacks()
+    {
+        TArray0To10OfTSusCons ar = table();
+        ar[2].arWxSuper.removeLast();
+        QCOMPARE(SuperBandsAt(ar, 42500).size(), 2);
+        ar[3].arWxSuper[0].resize(4);
+        QVERIFY(SuperBandsAt(ar, 42500).isEmpty());
+        QVERIFY(SuperBandsAt(TArray0To10OfTSusCons(), 1000).isEmpty());
+    }
+
+    void retirementAgeAndYearsToIt_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("record");
+        QTest::addColumn<float>("age");
+        QTest::addColumn<QString>("nra");
+        QTest::addColumn<QString>("years");
+        QTest::newRow("ahead") << 65 << 67 << 55.4f << "65" << "9";
+        QTest::newRow("unfilled: the record's") << -999 << 67 << 55.4f << "67" << "11";
+        QTest::newRow("half a year past") << 65 << 67 << 65.5f << "65" << "0";
+        QTest::newRow("years past") << 60 << 67 << 63.2f << "60" << "-3";
+        QTest::newRow("neither filled") << -999 << -999 << 55.0f << "" << "";
+    }
+    void retirementAgeAndYearsToIt()
+    {
+        QFETCH(int, saved);
+        QFETCH(int, record);
+        QFETCH(float, age);
+        QFETCH(QString, nra);
+        QFETCH(QString, years);
+        const TRetirementTexts t = RetirementTexts(saved, record, age);
+        QCOMPARE(t.NRA1, nra);
+        QCOMPARE(t.RxYearsTime, years);
+    }
+
+    void piecesByCondition_data()
+    {
+        QTest::addColumn<float>("bequest1");
+        QTest::addColumn<float>("bequest2");
+        QTest::addColumn<bool>("couple");
+        QTest::addColumn<float>("discSpend");
+        QTest::addColumn<bool>("bequestPiece");
+        QTest::addColumn<bool>("discPiece");
+        QTest::newRow("single, nothing") << 0.0f << 0.0f << false << 0.0f << false << false;
+        QTest::newRow("single with a bequest") << 15000.0f << 0.0f << false << 0.0f << true << false;
+        QTest::newRow("single: a partner's bequest does not count") << 0.0f << 15000.0f << false << 0.0f << false << false;
+        QTest::newRow("couple: the partner's bequest alone") << 0.0f << 15000.0f << true << 0.0f << true << false;
+        QTest::newRow("couple, discretionary spending, no bequest") << 0.0f << 0.0f << true << 500.0f << false << true;
+    }
+    void piecesByCondition()
+    {
+        QFETCH(float, bequest1);
+        QFETCH(float, bequest2);
+        QFETCH(bool, couple);
+        QFETCH(float, discSpend);
+        QFETCH(bool, bequestPiece);
+        QFETCH(bool, discPiece);
+        TClient c;
+        c.Name = QStringLiteral("Priya");
+        c.PartnerName = QStringLiteral("Raj");
+        c.QxBenFixed1 = bequest1;
+        c.QxBenFixed2 = bequest2;
+        c.arDiscSpendInRx[20] = discSpend;
+        const TSusConsPieces p = SusConsPieces(c, couple);
+        QCOMPARE(p.Bequest, bequestPiece);
+        QCOMPARE(p.DiscSpend, discPiece);
+        QCOMPARE(p.Couple, couple);
+        const TFieldValues f = BequestFields(c, couple, QLocale(QStringLiteral("en_AU")));
+        QCOMPARE(f.at(3).second, couple ? QStringLiteral("Bequest Objective for Raj") : QString());
+        QCOMPARE(f.at(2).second.isEmpty(), !couple);
     }
 };
 

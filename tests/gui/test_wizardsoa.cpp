@@ -11,6 +11,7 @@
 #include "ClientRecords.h"
 #include "FormMain.h"
 #include "FormPDF.h"
+#include "FormSingleForecast.h"
 #include "FormRTF.h"
 #include "FormWzdWhatIf.h"
 #include "TemplateSet.h"
@@ -25,7 +26,11 @@
 #include "UiWidgets.h"
 #include "WhatIfSection.h"
 
+#include <QBarSet>
 #include <QChart>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStackedBarSeries>
 #include <QChartView>
 #include <QLineSeries>
 
@@ -200,6 +205,30 @@ class TestWizardSoA : public QObject {
         QVERIFY(rowOf(name) > 0);
         W()->strgrdClientsClickCell(rowOf(name));
         QCOMPARE(dmAPI->ClientName, name);
+    }
+    // The client picked and the sections of a report kind prepared.
+    void prepare(const QString &name, TReports kind)
+    {
+        openOnClientPage();
+        pick(name);
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        SetRadioGroupIndex(W()->rdgrpReportType, kind);
+        W()->bolUpdateRTFControl = false;
+        W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QCOMPARE(W()->wzdSoA->ActivePage(), W()->pgTitlePage);
+    }
+    static QString sectionText(int i) { return W()->arFrmRTF.at(i)->Editor()->Body()->toPlainText(); }
+    // Whether the section charts and labels hold anything.
+    static bool chartsHoldFigures()
+    {
+        for (TResultChart *c : {W()->chtE0X, W()->chtE0Y, W()->chtE0XY, W()->chtRuin, W()->chtSuperOverTime})
+            for (int i = 0; i < c->SeriesCount(); ++i)
+                if (!c->Points(i).isEmpty())
+                    return true;
+        for (QLabel *l : W()->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^lbl(_?e0|_?Pe0|SusCons(90|50)$)"))))
+            if (!l->text().isEmpty())
+                return true;
+        return false;
     }
 
     // Makes the client current with these actions saved for it and prepares a what-if report.
@@ -442,6 +471,140 @@ private Q_SLOTS:
         QVERIFY(W()->arFrmRTF.at(0)->Editor()->Body()->toPlainText().contains(Templates::ReportTitle(TReports(kind))));
         QCOMPARE(W()->arFrmRTF.at(4)->Editor()->Body()->isEmpty(), kind == rLifeExp);
         QCOMPARE(W()->arFrmRTF.at(5)->Editor()->Body()->isEmpty(), kind != rWhatIf);
+    }
+
+    // The computed sections of a sustainable-consumption report, for a couple and
+    // for single clients with and without a bequest and discretionary spending.
+    void computedSectionsAreFilledWithTheirPicturesAndPieces_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<bool>("noBequestOrDiscSpend");
+        QTest::addColumn<int>("lifeExpPictures");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QString>("retire");
+        const QString bequest = "Your bequest objective", disc = "Discretionary spending", couple = "Spending as a couple";
+        QTest::newRow("couple") << "Mrs Priya Patel" << false << 3 << QStringList{bequest, disc, couple}
+                                << "retire at age 65, in ";
+        QTest::newRow("single") << "Mr John Smith" << false << 1 << QStringList{bequest, disc} << "retire at age 67, in ";
+        QTest::newRow("single, no bequest, no discretionary spending")
+            << "Mr John Smith" << true << 1 << QStringList{} << "retire at age 67, in ";
+    }
+    void computedSectionsAreFilledWithTheirPicturesAndPieces()
+    {
+        QFETCH(QString, client);
+        QFETCH(bool, noBequestOrDiscSpend);
+        QFETCH(int, lifeExpPictures);
+        QFETCH(QStringList, pieces);
+        QFETCH(QString, retire);
+        openOnClientPage();
+        pick(client);
+        TClient &record = arClientSummaries[dmAPI->ClientIndx].Details;
+        const TClient saved = record;
+        if (noBequestOrDiscSpend) {
+            record.QxBenFixed1 = record.QxBenFixed2 = 0;
+            for (int i = 1; i <= 20; ++i)
+                record.arDiscSpendInRx[i] = 0;
+        }
+        const auto restore = qScopeGuard([&] { arClientSummaries[dmAPI->ClientIndx].Details = saved; });
+        // The report's runs leave the views' own results alone.
+        const float viewRow0 = frmSusCons->arSusCons[0].ConsAmt;
+        const QString viewReply = frmSingleForecast->Reply;
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        SetRadioGroupIndex(W()->rdgrpReportType, rSustainableConsumption);
+        while (W()->wzdSoA->ActivePage() != W()->pgSusCons)
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(frmSusCons->arSusCons[0].ConsAmt, viewRow0);
+        QCOMPARE(frmSingleForecast->Reply, viewReply);
+        QCOMPARE(W()->BestEstimate.Params.ClientID, dmAPI->CurrentClientID());
+        QCOMPARE(W()->BestEstimate.Params.AnnualConsumption, dmAPI->SimDetails.AnnualConsumption);
+
+        const QString s3 = sectionText(3), s4 = sectionText(4), s5 = sectionText(5);
+        QCOMPARE(s3.count(QChar(0xFFFC)), lifeExpPictures);
+        QCOMPARE(s4.count(QChar(0xFFFC)), 4);
+        for (const QString &text : {s3, s4, s5})
+            QVERIFY2(!text.contains(QStringLiteral("<<")), qPrintable(text));
+        QVERIFY(s3.contains(W()->lbl_e0x1->text()));
+        QVERIFY(W()->lbl_e0x1->text().contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d$"))));
+        // The amount at 90 % success, cut down to whole hundreds.
+        const QString a90 = W()->lblSusCons90->text();
+        QVERIFY2(a90.contains(QRegularExpression(QStringLiteral("^\\$ [1-9][\\d,]*00$"))), qPrintable(a90));
+        QVERIFY(s4.contains(QStringLiteral("spend about ") + a90 + QStringLiteral(" a year")));
+        QVERIFY(s4.contains(QStringLiteral(" At ") + W()->lblSusCons50->text() + QStringLiteral(" a year")));
+        QVERIFY2(s4.contains(retire), qPrintable(s4));
+        for (const QString &piece : {QStringLiteral("Your bequest objective"), QStringLiteral("Discretionary spending"),
+                                     QStringLiteral("Spending as a couple")})
+            QCOMPARE(s4.contains(piece), pieces.contains(piece));
+        QVERIFY(!s4.contains(QStringLiteral("VERSION 0.1 alpha")));
+        if (pieces.contains(QStringLiteral("Your bequest objective"))) {
+            const bool couple = client == QStringLiteral("Mrs Priya Patel");
+            QCOMPARE(s4.contains(QStringLiteral("Bequest Objective for ")), couple);
+        }
+        // The charts of the report's own runs: the spending bars span the forecast.
+        QVERIFY(!W()->chtRuin->Points(1).isEmpty());
+        QVERIFY(!W()->chtSuperOverTime->Points(1).isEmpty());
+        const auto *bars = qobject_cast<QStackedBarSeries *>(W()->chtConsumption->series().value(0));
+        QVERIFY(bars && bars->barSets().size() == 3 && bars->barSets().first()->count() > 10);
+        QCOMPARE(qobject_cast<QStackedBarSeries *>(W()->chtNetWealth->series().value(0))->barSets().size(), 5);
+    }
+
+    // A failed step says so once, returns false, and leaves no figures of the
+    // client before and no half-filled section.
+    void aFailedStepStopsWithOneMessage_data()
+    {
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("life expectancy refused") << "demography/lifeexpectancy" << "500" << "lifeexp";
+        QTest::newRow("life expectancy garbled") << "demography/lifeexpectancy" << "text:nonsense" << "lifeexp";
+        QTest::newRow("sustainable consumption refused") << "projection/suscon" << "500" << "suscons";
+        QTest::newRow("sustainable consumption garbled") << "projection/suscon" << "text:nonsense" << "suscons";
+        QTest::newRow("best estimate refused") << "projection/singleforecast" << "500" << "report";
+        QTest::newRow("a piece is missing") << "" << "" << "report";
+    }
+    void aFailedStepStopsWithOneMessage()
+    {
+        QFETCH(QString, resource);
+        QFETCH(QString, mode);
+        QFETCH(QString, step);
+        // Another client's figures first.
+        prepare(QStringLiteral("Mrs Priya Patel"), rSustainableConsumption);
+        QVERIFY(W()->CalcAndChartLifeExpectancy() && W()->UpdateLifeExpectancyInReport());
+        QVERIFY(W()->CalcAndChartSusCons() && W()->UpdateSusConsInReport());
+        QVERIFY(chartsHoldFigures());
+        QCOMPARE(app->TakeMessages(), QStringList());
+
+        prepare(QStringLiteral("Mr John Smith"), rSustainableConsumption);
+        const QString s3 = sectionText(3), s4 = sectionText(4), s5 = sectionText(5);
+        if (!resource.isEmpty())
+            QVERIFY(app->Standin().setFailure(resource, mode));
+        QTemporaryDir empty;
+        if (resource.isEmpty())
+            Templates::SetFolder(empty.path());
+        const auto heal = qScopeGuard([&] {
+            if (!resource.isEmpty())
+                app->Standin().setFailure(resource, QString());
+            Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+        });
+        bool ok = true;
+        if (step == "lifeexp") {
+            ok = W()->CalcAndChartLifeExpectancy();
+            // The report step after it writes nothing and says nothing more.
+            QVERIFY(!W()->UpdateLifeExpectancyInReport());
+        } else if (step == "suscons") {
+            ok = W()->CalcAndChartSusCons();
+            QVERIFY(!W()->UpdateSusConsInReport());
+        } else {
+            QVERIFY(W()->CalcAndChartSusCons());
+            ok = W()->UpdateSusConsInReport();
+        }
+        QVERIFY(!ok);
+        QCOMPARE(app->TakeMessages().size(), 1);
+        QVERIFY(!chartsHoldFigures());
+        QVERIFY(qobject_cast<QStackedBarSeries *>(W()->chtConsumption->series().value(0))->barSets().first()->count() == 0);
+        QCOMPARE(sectionText(3), s3);
+        QCOMPARE(sectionText(4), s4);
+        QCOMPARE(sectionText(5), s5);
     }
 
     void backThenNextStartsTheSectionAgain()
