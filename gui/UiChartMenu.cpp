@@ -2,6 +2,9 @@
 
 #include "UiApp.h"
 #include "UiResultWidgets.h"
+#include "Modules.h"
+#include "VectorPicture.h"
+#include "WindowHooks.h"
 
 #include <QAbstractBarSeries>
 #include <QAreaSeries>
@@ -22,7 +25,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgGenerator>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -167,21 +169,16 @@ void TChartMenu::CopyChartAsBitmap(QWidget *chart)
 void TChartMenu::CopyChartAsMetafile(QWidget *chart)
 {
     const QImage bitmap = pictureOf(chart);
-    QWidget *w = paintedWidget(chart);
-    QBuffer svg;
-    svg.open(QIODevice::WriteOnly);
-    QSvgGenerator gen;
-    gen.setOutputDevice(&svg);
-    gen.setSize(w->size());
-    gen.setViewBox(QRect(QPoint(0, 0), w->size()));
-    if (QChart *c = ChartOf(chart))
-        gen.setTitle(c->title());
-    {
-        QPainter p(&gen);
-        w->render(&p);
+    QString error;
+    const auto render = ModuleEntry<VectorPicture::RenderFn>(VectorPicture::Module, VectorPicture::RenderEntry, &error);
+    if (!render) {
+        CopyChartAsBitmap(chart);
+        AppUi().ShowMessage(QStringLiteral("The chart was copied as a bitmap only. ") + error);
+        return;
     }
+    const QChart *c = ChartOf(chart);
     auto *data = new QMimeData;
-    data->setData(QStringLiteral("image/svg+xml"), svg.data());
+    data->setData(QStringLiteral("image/svg+xml"), render(paintedWidget(chart), c ? c->title() : QString()));
     // Programs that take no vector picture still get one they can paste.
     data->setImageData(bitmap);
     QGuiApplication::clipboard()->setMimeData(data);

@@ -8,9 +8,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QToolBar>
 
 #include <algorithm>
@@ -205,23 +202,8 @@ void TfrmPDF::FindNext()
 
 void TfrmPDF::Print()
 {
-    const int count = engine_ ? engine_->PageCount() : 0;
-    if (count <= 0)
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QPainter painter(&printer);
-    const int dpi = std::min(printer.resolution(), 300);
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            printer.newPage();
-        const QSizeF points = engine_->PagePointSize(i);
-        const QImage page = engine_->Render(i, (points * dpi / 72.0).toSize());
-        const QRect target = painter.viewport();
-        painter.drawImage(QRect(target.topLeft(), page.size().scaled(target.size(), Qt::KeepAspectRatio)), page);
-    }
+    if (engine_)
+        engine_->Print(this);
 }
 
 void TfrmPDF::UpdateTools()

@@ -1,8 +1,6 @@
 #pragma once
-// The PDF view behind the PDF viewer window: Qt's PDF modules, in the module
-// "pdfview", loaded when the viewer is first opened.
-#include <QImage>
-#include <QSizeF>
+// The PDF view behind the PDF viewer window: Qt's PDF and printing modules, in
+// the module "pdfview", loaded when the viewer is first opened.
 #include <QString>
 
 #include <functional>
@@ -41,8 +39,8 @@ public:
     virtual void SetZoomFactor(double factor) = 0;
 
     virtual QString PageText(int page) = 0;
-    virtual QSizeF PagePointSize(int page) = 0;
-    virtual QImage Render(int page, const QSize &size) = 0;
+    // Asks for a printer and prints every page on it.
+    virtual void Print(QWidget *dialogParent) = 0;
 
     // Runs when the page, the history of views or the page count changes.
     std::function<void()> OnChanged;

@@ -3,8 +3,11 @@
 
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPainter>
 #include <QPdfView>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <algorithm>
 #include <type_traits>
@@ -84,8 +87,27 @@ public:
     }
 
     QString PageText(int page) override { return m_document->getAllText(page).text(); }
-    QSizeF PagePointSize(int page) override { return m_document->pagePointSize(page); }
-    QImage Render(int page, const QSize &size) override { return m_document->render(page, size); }
+
+    void Print(QWidget *dialogParent) override
+    {
+        const int count = PageCount();
+        if (count <= 0)
+            return;
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dialog(&printer, dialogParent);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        QPainter painter(&printer);
+        const int dpi = std::min(printer.resolution(), 300);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                printer.newPage();
+            const QSizeF points = m_document->pagePointSize(i);
+            const QImage page = m_document->render(i, (points * dpi / 72.0).toSize());
+            const QRect target = painter.viewport();
+            painter.drawImage(QRect(target.topLeft(), page.size().scaled(target.size(), Qt::KeepAspectRatio)), page);
+        }
+    }
 
 private:
     QPointer<QPdfView> m_view;
