@@ -17,6 +17,9 @@
 #include "WhatIfSection.h"
 #include "WindowHooks.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+
 #include <array>
 
 namespace {
@@ -24,8 +27,30 @@ namespace {
 // The shortfall level the section is written at.
 constexpr int kWhatIfShortfall = 10;
 
-// The donut is drawn square, smaller than the report's other charts.
-const QSize kDonutPicture(300, 300);
+// The donut is drawn square and smaller than the report's other charts.
+const QSize kDonutPicture(220, 220);
+
+// An action without effect leaves no trace: its placeholder goes, and so
+// does its paragraph when it held nothing else.
+void removePlaceholder(TfrmRTF *section, const QString &placeholder)
+{
+    TDocRange hit;
+    section->FindAndReplaceFirst(placeholder, QString(), hit);
+    if (hit.IsNull())
+        return;
+    QTextCursor c(section->Editor()->Body());
+    c.setPosition(hit.Start);
+    const QTextBlock block = c.block();
+    if (!block.text().isEmpty() || !block.previous().isValid() || c.currentTable())
+        return;
+    c.setPosition(block.previous().position());
+    if (c.currentTable())
+        return;
+    // Joined to the paragraph before, which keeps its own format.
+    c.setPosition(block.position() - 1);
+    c.setPosition(block.position(), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+}
 
 } // namespace
 
@@ -107,7 +132,7 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
         for (size_t i = 0; i < levers.size(); ++i) {
             const QString placeholder = QLatin1String(levers[i].Placeholder);
             if (!pieces[i]) {
-                section->FindAndReplaceFirst(section->Editor(), placeholder, QString());
+                removePlaceholder(section, placeholder);
                 continue;
             }
             section->FindAndPasteRTF(placeholder, pieces[i]);

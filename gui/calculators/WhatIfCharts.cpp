@@ -202,6 +202,18 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
 
     p.setRenderHint(QPainter::Antialiasing);
     const double depth = std::min(8.0, slot * 0.12);
+    // A font that fits `widest` into `room`: the widget's own, or smaller.
+    const QFont base = p.font();
+    auto fitted = [&](int widest, double room) {
+        QFont f = base;
+        if (widest > room)
+            f.setPointSizeF(std::max(5.0, base.pointSizeF() * room / widest));
+        return f;
+    };
+    int widestValue = fm.horizontalAdvance(thousands(m_w.final.to));
+    for (const TWaterfallBar &b : m_w.bars)
+        widestValue = std::max(widestValue, fm.horizontalAdvance(thousands(b.to)));
+    p.setFont(fitted(widestValue, slot * 0.95));
     auto bar = [&](const TWaterfallBar &b) {
         const double lo = std::min(b.from, b.to), hi = std::max(b.from, b.to);
         const QRectF front(xAt(b.x) - slot * 0.35, yAt(hi), slot * 0.7, std::max(1.0, yAt(lo) - yAt(hi)));
@@ -235,8 +247,14 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         p.drawLine(pa, corner);
         p.drawLine(corner, QPointF(corner.x(), yAt(b.y)));
     }
-    // The bars' multi-line labels under the axis.
+    // The bars' multi-line labels under the axis, in a smaller font where the
+    // longest word would run into the next bar's.
     p.setRenderHint(QPainter::Antialiasing, false);
+    int widest = fm.horizontalAdvance(m_w.final.label);
+    for (const TWaterfallBar &b : m_w.bars)
+        for (const QString &word : QString(b.label).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n'))
+            widest = std::max(widest, fm.horizontalAdvance(word));
+    p.setFont(fitted(widest, slot - 2));
     auto label = [&](int x, const QString &text) {
         QString t = text;
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));

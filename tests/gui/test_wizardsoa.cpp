@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -758,6 +759,14 @@ private Q_SLOTS:
             if (moved.contains(lever))
                 QVERIFY2(impact, qPrintable(kPieceHeadings[lever]));
             QVERIFY2(lines.contains(kPieceHeadings[lever]) == impact, qPrintable(kPieceHeadings[lever]));
+        }
+        // An action without effect leaves no blank paragraphs behind.
+        bool blank = false;
+        for (QTextBlock b = section->Editor()->Body()->begin(); b.isValid(); b = b.next()) {
+            if (QTextCursor(b).currentTable())
+                continue;
+            QVERIFY2(!(blank && b.text().trimmed().isEmpty()), qPrintable(b.previous().text()));
+            blank = b.text().trimmed().isEmpty();
         }
         // Two pictures: the waterfall and the donut of the chance of success.
         QCOMPARE(text.count(QChar(0xFFFC)), 2);
