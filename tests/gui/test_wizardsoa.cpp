@@ -483,12 +483,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("lifeExpPictures");
         QTest::addColumn<QStringList>("pieces");
         QTest::addColumn<QString>("retire");
+        QTest::addColumn<bool>("unfilledSavedAge");
         const QString bequest = "Your bequest objective", disc = "Discretionary spending", couple = "Spending as a couple";
         QTest::newRow("couple") << "Mrs Priya Patel" << false << 3 << QStringList{bequest, disc, couple}
-                                << "retire at age 65, in ";
-        QTest::newRow("single") << "Mr John Smith" << false << 1 << QStringList{bequest, disc} << "retire at age 67, in ";
+                                << "retire at age 65, in " << false;
+        QTest::newRow("single") << "Mr John Smith" << false << 1 << QStringList{bequest, disc} << "retire at age 67, in "
+                                << false;
         QTest::newRow("single, no bequest, no discretionary spending")
-            << "Mr John Smith" << true << 1 << QStringList{} << "retire at age 67, in ";
+            << "Mr John Smith" << true << 1 << QStringList{} << "retire at age 67, in " << false;
+        QTest::newRow("saved retirement age unfilled: the record's")
+            << "Mrs Priya Patel" << false << 3 << QStringList{bequest, disc, couple} << "retire at age 65, in " << true;
     }
     void computedSectionsAreFilledWithTheirPicturesAndPieces()
     {
@@ -497,8 +501,11 @@ private Q_SLOTS:
         QFETCH(int, lifeExpPictures);
         QFETCH(QStringList, pieces);
         QFETCH(QString, retire);
+        QFETCH(bool, unfilledSavedAge);
         openOnClientPage();
         pick(client);
+        if (unfilledSavedAge)
+            dmAPI->SavedClientInfo.NRA1 = -999;
         TClient &record = arClientSummaries[dmAPI->ClientIndx].Details;
         const TClient saved = record;
         if (noBequestOrDiscSpend) {
