@@ -1,16 +1,17 @@
 #include "SQLiteServices.h"
 
 #include "Errors.h"
+#include "Modules.h"
+#include "SQLiteEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 // This engine leaves some rekeying paths quietly broken: sqlite3_rekey on a
 // plain file returns OK and leaves it plain, rekeying to an empty key fails,
@@ -30,19 +31,16 @@ public:
             throw EError(QStringLiteral("No database file was given."));
         if (!QFileInfo(path).isFile())
             throw EError(QStringLiteral("The database \"%1\" does not exist.").arg(QDir::toNativeSeparators(path)));
-        const int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("Cannot open the database \"%1\": %2"));
-        if (!password.isEmpty()) {
-            const QByteArray key = password.toUtf8();
-            if (sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK)
-                fail(QStringLiteral("Cannot open the database \"%1\": %2"));
-        }
+        QString reason;
+        const auto open = ModuleEntry<SQLiteEngine::OpenFn>(SQLiteEngine::Module, SQLiteEngine::OpenEntry, &reason);
+        if (open)
+            m_db.reset(open(QFile::encodeName(path), password.toUtf8(), writable, reason));
+        if (!m_db)
+            fail(QStringLiteral("Cannot open the database \"%1\": %2"), reason);
         // The key is only tried on the first read; a wrong one or a file of
         // another kind fails here.
         Exec("SELECT count(*) FROM sqlite_master", QStringLiteral("Cannot open the database \"%1\": %2"));
     }
-    ~TConnection() { sqlite3_close_v2(m_db); }
     TConnection(const TConnection &) = delete;
     TConnection &operator=(const TConnection &) = delete;
 
@@ -50,35 +48,21 @@ public:
     // column come back as text.
     QStringList Exec(const char *sql, const QString &context, const QStringList &binds = {})
     {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
-            fail(context);
-        QList<QByteArray> held; // the bound texts must outlive the statement's steps
-        for (int i = 0; i < binds.size(); ++i) {
-            held << binds[i].toUtf8();
-            sqlite3_bind_text(st, i + 1, held.last().constData(), int(held.last().size()), SQLITE_STATIC);
-        }
         QStringList rows;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (sqlite3_column_count(st) > 0)
-                rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            fail(context);
+        QString reason;
+        if (!m_db->Exec(sql, binds, rows, reason))
+            fail(context, reason);
         return rows;
     }
 
-    [[noreturn]] void fail(const QString &context) const
+    [[noreturn]] void fail(const QString &context, const QString &reason) const
     {
-        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         throw EError(context.arg(QDir::toNativeSeparators(m_path), reason));
     }
 
 private:
     QString m_path;
-    sqlite3 *m_db = nullptr;
+    std::unique_ptr<TSQLiteEngine> m_db;
 };
 
 QString UnusedNameBeside(const QString &path)
@@ -223,22 +207,20 @@ void TSQLiteSecurity::ChangePassword()
     ExportInto(Database, Password, Database, ToPassword);
 }
 
-QString SQLiteEngineVersion() { return QString::fromUtf8(sqlite3_libversion()); }
-
-QString SQLiteCipherVersion()
+namespace {
+QString engineVersion(bool cipher)
 {
-    sqlite3 *db = nullptr;
-    QString version;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA cipher_version", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            version = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close_v2(db);
-    return version;
+    QString engine, encryption;
+    if (const auto versions = ModuleEntry<SQLiteEngine::VersionsFn>(SQLiteEngine::Module, SQLiteEngine::VersionsEntry,
+                                                                    nullptr))
+        versions(engine, encryption);
+    return cipher ? encryption : engine;
 }
+} // namespace
+
+QString SQLiteEngineVersion() { return engineVersion(false); }
+
+QString SQLiteCipherVersion() { return engineVersion(true); }
 
 void CreateDatabaseFile(const QString &path, const QString &password, const QStringList &statements)
 {
