@@ -75,18 +75,7 @@ private:
         TWhatIfAnalysis a;
         const TClient &record = arClientSummaries.at(dmAPI->ClientIndx).Details;
         a.LoadSavedValues(record, dmAPI->bolCouple);
-        a.nNRA1 = a.sNRA1;
-        a.nNRA2 = a.sNRA2;
-        a.nAgePensionIndex = a.sAgePensionIndex;
-        a.nPostRxWork1 = a.sPostRxWork1;
-        a.nPostRxWork2 = a.sPostRxWork2;
-        a.nPostRxWorkYrs1 = a.sPostRxWorkYrs1;
-        a.nPostRxWorkYrs2 = a.sPostRxWorkYrs2;
-        a.nGrowthNow = a.sGrowthNow;
-        a.nGrowthNRA = a.sGrowthNRA;
-        a.nGrowth85 = a.sGrowth85;
-        a.nSuper1 = a.sSuper1;
-        a.nSuper2 = a.sSuper2;
+        a.ChooseSavedValues();
         return a;
     }
 
