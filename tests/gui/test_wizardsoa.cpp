@@ -792,6 +792,22 @@ private Q_SLOTS:
         QCOMPARE(W()->chtSucessProb->Slices().size(), 2);
     }
 
+    // Through the pages, after the consumption section: nothing left to fill.
+    void theWhatIfPageFillsItsSectionWhole()
+    {
+        prepareWhatIf(QStringLiteral("Mrs Priya Patel"), plan({{"NRA2", "70"}, {"BequestPerc", "-50"}}));
+        W()->wzdSoA->SetActivePage(W()->pgReportType);
+        SetRadioGroupIndex(W()->rdgrpReportType, rWhatIf);
+        for (int i = 0; i < 12 && W()->wzdSoA->ActivePage() != W()->pgWhatIf; ++i)
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QCOMPARE(W()->wzdSoA->ActivePage(), W()->pgWhatIf);
+        QCOMPARE(app->TakeMessages(), QStringList());
+        const QString text = W()->arFrmRTF.at(5)->Editor()->Body()->toPlainText();
+        QVERIFY2(placeholdersIn(text).isEmpty(), qPrintable(placeholdersIn(text).join(' ')));
+        QCOMPARE(text.count(QChar(0xFFFC)), 2);
+        QVERIFY(linesOf(W()->arFrmRTF.at(5)).contains(kPieceHeadings[ttBequest]));
+    }
+
     // A step that fails, or a piece that cannot be read, stops with one message
     // and leaves the section as prepared.
     void aFailedWhatIfStepLeavesTheSectionAsPrepared_data()
