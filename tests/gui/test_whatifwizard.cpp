@@ -464,12 +464,14 @@ private Q_SLOTS:
                      .last()
                      .value(QStringLiteral("DesiredConsumption")),
                  QStringLiteral("60843"));
-        // The server's reply first, then the report in the main window's panel.
-        const QStringList m = app->TakeMessages();
-        QCOMPARE(m.value(0), reply.first());
+        // The server's reply, then the report in the main window's panel.
+        QCOMPARE(app->TakeMessages(), reply);
         QVERIFY(!w->isVisible());
         QVERIFY(frmWizardSoA->frmRTF_Final->isVisible());
         QCOMPARE(frmWizardSoA->frmRTF_Final->parentWidget(), frmMain->pnlMain);
+        const QString report = frmWizardSoA->frmRTF_Final->Editor()->Body()->toPlainText();
+        QVERIFY(report.contains(Templates::ReportTitle2(rWhatIf)));
+        QVERIFY(!report.contains(QStringLiteral("<<")));
     }
 };
 
