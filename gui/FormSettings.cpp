@@ -18,13 +18,9 @@ const QString kSkinSection = QStringLiteral("Skin");
 
 } // namespace
 
-TfrmSettings::TfrmSettings(QWidget *parent) : QWidget(parent)
+TfrmSettings::TfrmSettings(QWidget *parent) : QWidget(parent), Ui::TfrmSettings()
 {
-    setupUi(this);
-    cmbSkin->addItems(TSkinController::SkinNames());
-    cmbSkin->setCurrentText(QStringLiteral("Black"));
-    OnSignal(cmbSkin, &QComboBox::currentTextChanged, this, &TfrmSettings::cmbSkinPropertiesChange);
-    OnSignal(btnSave, &QPushButton::clicked, this, &TfrmSettings::btnSaveClick);
+    setObjectName(QStringLiteral("TfrmSettings"));
 }
 
 namespace {
@@ -43,11 +39,39 @@ const TAdviserField kAdviserFields[] = {
 
 } // namespace
 
+void TfrmSettings::BuildContent()
+{
+    setupUi(this);
+    cmbSkin->addItems(TSkinController::SkinNames());
+    cmbSkin->setCurrentText(m_skin);
+    for (qsizetype i = 0; i < m_adviser.size(); ++i)
+        (this->*kAdviserFields[i].edit)->setText(m_adviser[i]);
+    OnSignal(cmbSkin, &QComboBox::currentTextChanged, this, &TfrmSettings::cmbSkinPropertiesChange);
+    OnSignal(btnSave, &QPushButton::clicked, this, &TfrmSettings::btnSaveClick);
+}
+
+void TfrmSettings::showEvent(QShowEvent *e)
+{
+    EnsureContentOnShow(this);
+    QWidget::showEvent(e);
+}
+
 void TfrmSettings::LoadSettings()
 {
     const TIniFile ini(AppSettings::SettingsFileName());
     if (!ini.FileExists())
         return;
+    if (!ContentBuilt()) {
+        m_adviser.clear();
+        for (const TAdviserField &f : kAdviserFields)
+            m_adviser << ini.ReadString(kAdviserSection, QString::fromLatin1(f.key));
+        const QString skin = ini.ReadString(kSkinSection, QStringLiteral("Skin"));
+        if (skin != m_skin) {
+            m_skin = skin;
+            frmMain->skin1->SetSkinName(skin);
+        }
+        return;
+    }
     for (const TAdviserField &f : kAdviserFields)
         (this->*f.edit)->setText(ini.ReadString(kAdviserSection, QString::fromLatin1(f.key)));
     const QString before = cmbSkin->currentText();

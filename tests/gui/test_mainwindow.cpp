@@ -130,7 +130,7 @@ private Q_SLOTS:
     {
         // Start-up makes every window but leaves the heavy ones empty until they are first shown.
         for (QWidget *w : QList<QWidget *>{frmClients, frmSingleForecast, frmEfficacy, frmSusCons, frmWizard, frmProfile,
-                                           frmAdmin, frmSetConsumption, frmSelectClient})
+                                           frmAdmin, frmSetConsumption, frmSelectClient, frmSettings})
             QVERIFY2(!HasContent(w), qPrintable(w->objectName()));
         frmMain->DockPage(frmEfficacy);
         QVERIFY(HasContent(frmEfficacy));

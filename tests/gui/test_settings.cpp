@@ -99,6 +99,7 @@ private Q_SLOTS:
 
     void pageLayout()
     {
+        WithContent(frmSettings);
         QCOMPARE(frmSettings->lblHeader->text(), QStringLiteral("User settings"));
         QCOMPARE(frmSettings->pgc1->tabText(0), QStringLiteral("Skins"));
         QCOMPARE(frmSettings->pgc1->tabText(1), QStringLiteral("Adviser Details"));

@@ -426,6 +426,7 @@ private Q_SLOTS:
 
     void adviserDetailsAsTheSettingsPageStands()
     {
+        WithContent(frmSettings); // the page builds its fields when first shown
         frmSettings->txtAdviserName->setText(QStringLiteral("Unsaved Name"));
         frmSettings->txtAdviserPhone->clear();
         const TAdviserDetails a = TfrmWizardSoA::AdviserDetails();
@@ -450,7 +451,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, client);
         QFETCH(QStringList, pages);
-        frmSettings->txtAdviserName->setText(QStringLiteral("Alex Adviser"));
+        WithContent(frmSettings)->txtAdviserName->setText(QStringLiteral("Alex Adviser"));
         openOnClientPage();
         pick(client);
         dmAPI->SCUP.DesiredConsumption = 62000;
