@@ -90,6 +90,19 @@ else
   echo "$port" >"$demo/standin.port"
 fi
 flock -u 8
+# The demo adviser's own details for the statements of advice, until the adviser changes them in Settings.
+if ! grep -q '^\[AdviserDetails\]' "$top/build/tallyra.ini"; then
+  cat >>"$top/build/tallyra.ini" <<INI
+
+[AdviserDetails]
+Name=Dana Whitfield
+Qualifications=CFP
+Company=Whitfield Retirement Planning
+Address_1=Level 3, 120 Collins Street
+Address_2=Melbourne VIC 3000
+ContactNumber=03 9000 0000
+INI
+fi
 
 echo
 echo "Stand-in calculation server: http://127.0.0.1:$port (requests logged in $demo/requests.jsonl)"

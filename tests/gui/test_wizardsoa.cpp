@@ -472,7 +472,13 @@ private Q_SLOTS:
         }
         const QString details = W()->arFrmRTF.at(2)->Editor()->Body()->toPlainText();
         QVERIFY(details.contains(arClientSummaries.at(dmAPI->ClientIndx).Details.Name));
-        QVERIFY(W()->arFrmRTF.at(0)->Editor()->Body()->toPlainText().contains(Templates::ReportTitle(TReports(kind))));
+        const QString title = W()->arFrmRTF.at(0)->Editor()->Body()->toPlainText();
+        QVERIFY(title.contains(Templates::ReportTitle(TReports(kind))));
+        // A couple's title page names both partners.
+        const TClient &c = arClientSummaries.at(dmAPI->ClientIndx).Details;
+        const QString preparedFor = QStringLiteral("Prepared for %1 %2 %3").arg(c.Title, c.Name, c.Surname)
+            + (dmAPI->bolCouple ? QStringLiteral(" and %1 %2 %3").arg(c.PartnerTitle, c.PartnerName, c.PartnerSurname) : QString());
+        QVERIFY2(title.contains(preparedFor), qPrintable(title.left(200)));
         QCOMPARE(W()->arFrmRTF.at(4)->Editor()->Body()->isEmpty(), kind == rLifeExp);
         QCOMPARE(W()->arFrmRTF.at(5)->Editor()->Body()->isEmpty(), kind != rWhatIf);
     }
