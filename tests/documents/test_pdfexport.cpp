@@ -100,6 +100,7 @@ private slots:
     void pagesHeaderAndLines();
     void tocNumbersMatchHeadingPages_data();
     void tocNumbersMatchHeadingPages();
+    void picturesAreLossless_data();
     void picturesAreLossless();
     void proposedFileName_data();
     void proposedFileName();
@@ -236,14 +237,27 @@ void TestPdfExport::tocNumbersMatchHeadingPages()
         QVERIFY(std::as_const(body).begin().text().endsWith(QLatin1String("\t0"))); // the source is left alone
 }
 
+void TestPdfExport::picturesAreLossless_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("transparent");
+    QTest::newRow("plain RGB") << int(QImage::Format_RGB32) << false;
+    QTest::newRow("opaque, with an alpha channel (as charts draw)") << int(QImage::Format_ARGB32_Premultiplied) << false;
+    QTest::newRow("see-through") << int(QImage::Format_ARGB32) << true;
+}
+
+// Pictures are embedded pixel for pixel (not as JPEG), also when the export
+// drops an opaque picture's alpha channel; a see-through one keeps its mask.
 void TestPdfExport::picturesAreLossless()
 {
+    QFETCH(int, format);
+    QFETCH(bool, transparent);
     QTextDocument body;
-    QImage picture(320, 200, QImage::Format_RGB32);
+    QImage picture(320, 200, QImage::Format(format));
     picture.fill(Qt::white);
     for (int x = 0; x < 320; x += 2)
         for (int y = 0; y < 200; ++y)
-            picture.setPixel(x, y, qRgb(x % 256, y, 128));
+            picture.setPixel(x, y, qRgba(x % 256, y, 128, transparent && x < 20 ? 0 : 255));
     body.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart1")), picture);
     QTextCursor c(&body);
     c.insertText(QStringLiteral("Chart below"));
@@ -253,15 +267,25 @@ void TestPdfExport::picturesAreLossless()
     image.setWidth(320);
     image.setHeight(200);
     c.insertImage(image);
-    const QString pdf = dir_.filePath(QStringLiteral("picture.pdf"));
+    const QString pdf = dir_.filePath(QStringLiteral("picture%1.pdf").arg(format));
     QCOMPARE(ExportPdf(pdf, body, nullptr), QString());
     const QStringList lines =
         run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3); // two heading lines and the one picture
+    QCOMPARE(lines.size(), transparent ? 4 : 3); // two heading lines, the picture, its mask
     const QStringList cols = lines[2].simplified().split(QLatin1Char(' '));
     QCOMPARE(cols.value(3), QStringLiteral("320"));
     QCOMPARE(cols.value(4), QStringLiteral("200"));
     QCOMPARE(cols.value(8), QStringLiteral("image")); // not "jpeg"
+    if (transparent)
+        QVERIFY(lines[3].simplified().section(QLatin1Char(' '), 2, 2).endsWith(QLatin1String("mask")));
+    // Read back pixel for pixel.
+    const QString prefix = dir_.filePath(QStringLiteral("back%1").arg(format));
+    run(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), pdf, prefix});
+    const QImage back(prefix + QStringLiteral("-000.png"));
+    QCOMPARE(back.size(), picture.size());
+    for (int y = 0; y < 200; y += 7)
+        for (int x = 20; x < 320; x += 3)
+            QCOMPARE(QColor(back.pixel(x, y)).rgb(), QColor(picture.pixel(x, y)).rgb());
 }
 
 void TestPdfExport::proposedFileName_data()
