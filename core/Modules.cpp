@@ -27,10 +27,11 @@ QStringList searchDirs()
 QFunctionPointer ResolveModuleEntry(const char *name, const char *symbol, QString *error)
 {
     static QMutex mutex;
-    static QHash<QByteArray, QLibrary *> loaded; // never unloaded: their objects may outlive any caller
+    // Never unloaded, and never destroyed: objects the modules made may outlive any caller.
+    static auto *const loaded = new QHash<QByteArray, QLibrary *>;
     QMutexLocker lock(&mutex);
     const QByteArray key(name);
-    QLibrary *lib = loaded.value(key);
+    QLibrary *lib = loaded->value(key);
     QString why;
     if (!lib) {
         const QString file = QStringLiteral("libtallyra_%1.so").arg(QLatin1String(name));
@@ -53,7 +54,7 @@ QFunctionPointer ResolveModuleEntry(const char *name, const char *symbol, QStrin
                              .arg(file, why.isEmpty() ? QStringLiteral("it is not beside the program") : why);
             return nullptr;
         }
-        loaded.insert(key, lib);
+        loaded->insert(key, lib);
     }
     QFunctionPointer f = lib->resolve(symbol);
     if (!f && error)
