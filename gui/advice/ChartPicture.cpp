@@ -5,6 +5,7 @@
 #include "UiResultWidgets.h"
 
 #include <QChart>
+#include <QCoreApplication>
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -27,6 +28,10 @@ QImage blankPicture(QSize size)
 // chart is sized directly and given back its geometry afterwards.
 QImage chartViewPicture(QChartView *view, QSize size)
 {
+    // Axes replaced while the chart was redrawn leave their items in the scene
+    // until the event loop deletes them; drawn now, they would show as a small
+    // stale chart in a corner.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QChart *chart = view->chart();
     QImage image = blankPicture(size);
     const QRectF old = chart->geometry();
