@@ -259,36 +259,34 @@ void TfrmAudit::ShowHistogram()
 void TfrmAudit::ShowPercentiles()
 {
     showPanel(pnlPercentiles);
-    chtDemPercentiles->ClearSeries();
-    QVector<QPointF> client, partner;
-    for (int p = 1; p <= 100; ++p) {
-        const TDemogExperience &e = DS.arDemogPercentiles[p];
-        client << QPointF(p, e.Yr1Dies);
-        if (m_resultCouple)
-            partner << QPointF(p, e.Yr2Dies);
-        setExperienceRow(strgrdDemSimPercentiles, p, e);
-    }
-    chtDemPercentiles->SetPoints(0, client);
-    chtDemPercentiles->SetPoints(1, partner);
+    showExperiences(chtDemPercentiles, strgrdDemSimPercentiles, 100,
+                    [this](int p) -> const TDemogExperience & { return DS.arDemogPercentiles[p]; });
 }
 
 void TfrmAudit::ShowSimulations()
 {
     showPanel(pnlSimulations);
-    chtDemSims->ClearSeries();
+    showExperiences(chtDemSims, strgrdDemSims, std::min(kSims, int(DS.arSims.size())),
+                    [this](int s) -> const TDemogExperience & { return DS.arSims.at(s - 1); });
+}
+
+// Rows 1 .. n: one sweep fills the client's and (for a couple) the partner's
+// year of death in the chart and every year in the grid.
+void TfrmAudit::showExperiences(TResultChart *chart, TStringGrid *grid, int n,
+                                const std::function<const TDemogExperience &(int)> &row)
+{
+    chart->ClearSeries();
     QVector<QPointF> client, partner;
-    client.reserve(kSims);
-    // One sweep over the simulations fills both series and the grid.
-    const int n = std::min(kSims, int(DS.arSims.size()));
-    for (int s = 1; s <= n; ++s) {
-        const TDemogExperience &e = DS.arSims.at(s - 1);
-        client << QPointF(s, e.Yr1Dies);
+    client.reserve(n);
+    for (int i = 1; i <= n; ++i) {
+        const TDemogExperience &e = row(i);
+        client << QPointF(i, e.Yr1Dies);
         if (m_resultCouple)
-            partner << QPointF(s, e.Yr2Dies);
-        setExperienceRow(strgrdDemSims, s, e);
+            partner << QPointF(i, e.Yr2Dies);
+        setExperienceRow(grid, i, e);
     }
-    chtDemSims->SetPoints(0, client);
-    chtDemSims->SetPoints(1, partner);
+    chart->SetPoints(0, client);
+    chart->SetPoints(1, partner);
 }
 
 void TfrmAudit::ClearResult()

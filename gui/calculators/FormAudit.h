@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class TChartMenu;
 
 class TfrmAudit : public QWidget, public Ui::TfrmAudit, public TAuditData, public TLazyContent {
@@ -36,6 +38,8 @@ private:
     void ShowHistogram();
     void ShowPercentiles();
     void ShowSimulations();
+    void showExperiences(TResultChart *chart, TStringGrid *grid, int n,
+                         const std::function<const TDemogExperience &(int)> &row);
     void FindLastSurvivalYears(int &lastC, int &lastP, int &lastJ) const;
     void CopyChartAsBitmap(QWidget *chart);
     void CopyChartAsMetafile(QWidget *chart);
