@@ -4,17 +4,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
-#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -31,41 +28,6 @@ std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument &source)
     RichText::UseLayoutDevice(doc.get());
     doc->setDocumentMargin(0);
     return doc;
-}
-
-// An opaque picture without its alpha channel: the PDF writer then embeds it
-// losslessly several times faster (no soft mask), and nothing is lost.
-void flattenOpaquePictures(QTextDocument *doc)
-{
-    QSet<QString> done;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
-                continue;
-            const QString name = f.toImageFormat().name();
-            if (done.contains(name))
-                continue;
-            done.insert(name);
-            const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(name));
-            if (resource.typeId() != QMetaType::QImage)
-                continue;
-            const QImage image = resource.value<QImage>();
-            if (image.isNull() || !image.hasAlphaChannel())
-                continue;
-            const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-            bool opaque = true;
-            for (int y = 0; y < argb.height() && opaque; ++y) {
-                const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-                for (int x = 0; x < argb.width(); ++x)
-                    if (qAlpha(line[x]) != 255) {
-                        opaque = false;
-                        break;
-                    }
-            }
-            if (opaque)
-                doc->addResource(QTextDocument::ImageResource, QUrl(name), argb.convertToFormat(QImage::Format_RGB888));
-        }
 }
 
 } // namespace
@@ -89,7 +51,6 @@ TPdfPagination::TPdfPagination(const QTextDocument &body, const QTextDocument *h
     // edge on the page before the one it belongs to.
     bodyHeight_ = std::floor(pageHeight_ - bodyTop_ - mmToUnits(setup.MarginBottomMm));
     body_ = layoutCopy(body);
-    flattenOpaquePictures(body_.get());
     body_->setPageSize(QSizeF(width, bodyHeight_));
     body_->pageCount(); // lay out before any position is read
 }

@@ -4,6 +4,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QTextObjectInterface>
 #include <QTextOption>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -156,8 +159,60 @@ void InsertImage(TRichDocument &dest, int position, const QImage &image, const Q
     c.insertImage(f);
 }
 
+namespace {
+
+// Pictures on the 96-dpi layout device, at the size the document gives them.
+// Qt's own handler turns the picture into a pixmap on every layout and every
+// drawing, only to read its size or hand it to the PDF writer, which turns it
+// back into an image.
+class TLayoutImageHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
+    {
+        const QTextImageFormat f = format.toImageFormat();
+        const bool hasWidth = f.hasProperty(QTextFormat::ImageWidth);
+        const bool hasHeight = f.hasProperty(QTextFormat::ImageHeight);
+        if (hasWidth && hasHeight)
+            return QSizeF(qRound(f.width()), qRound(f.height()));
+        const QVariant data = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+        QSizeF natural;
+        if (data.typeId() == QMetaType::QImage) {
+            const QImage image = data.value<QImage>();
+            natural = QSizeF(image.size()) / image.devicePixelRatio();
+        } else if (data.typeId() == QMetaType::QPixmap) {
+            const QPixmap pixmap = data.value<QPixmap>();
+            natural = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
+        }
+        if (natural.isEmpty())
+            return QSizeF(hasWidth ? qRound(f.width()) : 0, hasHeight ? qRound(f.height()) : 0);
+        if (hasWidth)
+            return QSizeF(qRound(f.width()), qRound(f.width() * natural.height() / natural.width()));
+        if (hasHeight)
+            return QSizeF(qRound(f.height() * natural.width() / natural.height()), qRound(f.height()));
+        return QSizeF(natural.toSize());
+    }
+
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int, const QTextFormat &format) override
+    {
+        const QVariant data = doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+        if (data.typeId() == QMetaType::QImage) {
+            const QImage image = data.value<QImage>();
+            painter->drawImage(rect, image, QRectF(image.rect()));
+        } else if (data.typeId() == QMetaType::QPixmap) {
+            const QPixmap pixmap = data.value<QPixmap>();
+            painter->drawPixmap(rect, pixmap, QRectF(pixmap.rect()));
+        }
+    }
+};
+
+} // namespace
+
 void UseLayoutDevice(QTextDocument *doc)
 {
+    static auto *images = new TLayoutImageHandler;
+    doc->documentLayout()->registerHandler(QTextFormat::ImageObject, images);
     static QImage *device = [] {
         auto *image = new QImage(1, 1, QImage::Format_RGB32);
         const int dotsPerMeter = qRound(kLayoutDpi / 0.0254);
@@ -298,3 +353,5 @@ int UpdateTableOfContents(TRichDocument &doc, int position)
 }
 
 } // namespace RichText
+
+#include "RichTextOps.moc"

@@ -10,10 +10,37 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QPicture>
+#include <QSemaphore>
+#include <QThreadPool>
 
 namespace {
 
 constexpr qreal kScale = 2.0; // pixels of the picture per pixel of the chart
+
+constexpr QPainter::RenderHints kHints = QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
+
+// Plays a recorded drawing onto the picture on one of the pool's threads and
+// waits for it. The GUI thread does nothing meanwhile, so nothing the drawing
+// holds is touched by two threads at once.
+void rasterise(const QPicture &drawing, QImage &image)
+{
+    auto play = [&] {
+        QPainter p(&image);
+        p.setRenderHints(kHints);
+        p.drawPicture(0, 0, drawing);
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore done;
+    if (!pool->tryStart([&] {
+            play();
+            done.release();
+        })) {
+        play(); // the pool is busy: draw here rather than wait for it
+        return;
+    }
+    done.acquire();
+}
 
 QImage blankPicture(QSize size)
 {
@@ -39,11 +66,16 @@ QImage chartViewPicture(QChartView *view, QSize size)
     chart->setGeometry(target);
     if (chart->layout())
         chart->layout()->activate();
+    // Recorded here, rasterised on a worker thread: on the GUI thread Qt hands
+    // every tall fill (each bar, each band) to its thread pool in pieces, and
+    // waking the pool for hundreds of small fills costs more than the fills.
+    QPicture drawing;
     {
-        QPainter p(&image);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        QPainter p(&drawing);
+        p.setRenderHints(kHints);
         chart->scene()->render(&p, target, chart->mapRectToScene(chart->boundingRect()));
     }
+    rasterise(drawing, image);
     chart->setGeometry(old);
     if (chart->layout())
         chart->layout()->activate();

@@ -102,6 +102,8 @@ private slots:
     void tocNumbersMatchHeadingPages();
     void picturesAreLossless_data();
     void picturesAreLossless();
+    void picturesTakeTheSizeTheDocumentGives_data();
+    void picturesTakeTheSizeTheDocumentGives();
     void proposedFileName_data();
     void proposedFileName();
     void failedWriteSaysSo();
@@ -246,8 +248,8 @@ void TestPdfExport::picturesAreLossless_data()
     QTest::newRow("see-through") << int(QImage::Format_ARGB32) << true;
 }
 
-// Pictures are embedded pixel for pixel (not as JPEG), also when the export
-// drops an opaque picture's alpha channel; a see-through one keeps its mask.
+// Pictures are embedded pixel for pixel (not as JPEG); an opaque one with an
+// alpha channel gets no mask, a see-through one keeps its mask.
 void TestPdfExport::picturesAreLossless()
 {
     QFETCH(int, format);
@@ -286,6 +288,45 @@ void TestPdfExport::picturesAreLossless()
     for (int y = 0; y < 200; y += 7)
         for (int x = 20; x < 320; x += 3)
             QCOMPARE(QColor(back.pixel(x, y)).rgb(), QColor(picture.pixel(x, y)).rgb());
+}
+
+void TestPdfExport::picturesTakeTheSizeTheDocumentGives_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("ppi"); // of a 320 x 200 picture as drawn on the page
+    QTest::newRow("both given") << 320.0 << 200.0 << 96;
+    QTest::newRow("half the width, height to scale") << 160.0 << 0.0 << 192;
+    QTest::newRow("twice the height, width to scale") << 0.0 << 400.0 << 48;
+    QTest::newRow("none given: its own size") << 0.0 << 0.0 << 96;
+}
+
+// A picture's size in the document is its size on paper, at 96 layout units
+// to the inch; a missing side keeps the picture's proportions.
+void TestPdfExport::picturesTakeTheSizeTheDocumentGives()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(int, ppi);
+    QTextDocument body;
+    QImage picture(320, 200, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkCyan);
+    body.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart")), picture);
+    QTextImageFormat image;
+    image.setName(QStringLiteral("chart"));
+    if (width > 0)
+        image.setWidth(width);
+    if (height > 0)
+        image.setHeight(height);
+    QTextCursor(&body).insertImage(image);
+    const QString pdf = dir_.filePath(QStringLiteral("sized.pdf"));
+    QCOMPARE(ExportPdf(pdf, body, nullptr), QString());
+    const QStringList lines =
+        run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const QStringList cols = lines[2].simplified().split(QLatin1Char(' '));
+    QCOMPARE(cols.value(12).toInt(), ppi);
+    QCOMPARE(cols.value(13).toInt(), ppi);
 }
 
 void TestPdfExport::proposedFileName_data()
