@@ -42,6 +42,26 @@ void rasterise(const QPicture &drawing, QImage &image)
     done.acquire();
 }
 
+// Gives a hidden chart view's chart the view's size when the view is next
+// shown, as the view itself does when it is resized.
+class TFitChartOnShow : public QObject {
+public:
+    static inline const QString Name = QStringLiteral("fitChartOnShow");
+    explicit TFitChartOnShow(QChartView *view) : QObject(view) { setObjectName(Name); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *view = static_cast<QChartView *>(watched);
+            if (view->chart()->size() != QSizeF(view->size()))
+                view->chart()->resize(view->size());
+            view->removeEventFilter(this);
+            setObjectName(QString()); // a picture drawn before it is deleted needs a new one
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 QImage blankPicture(QSize size)
 {
     QImage image(size * kScale, QImage::Format_ARGB32_Premultiplied);
@@ -76,9 +96,14 @@ QImage chartViewPicture(QChartView *view, QSize size)
         chart->scene()->render(&p, target, chart->mapRectToScene(chart->boundingRect()));
     }
     rasterise(drawing, image);
-    chart->setGeometry(old);
-    if (chart->layout())
-        chart->layout()->activate();
+    if (view->isVisible()) {
+        chart->setGeometry(old);
+        if (chart->layout())
+            chart->layout()->activate();
+    } else if (!view->findChild<QObject *>(TFitChartOnShow::Name, Qt::FindDirectChildrenOnly)) {
+        // Laid out again only if it is ever shown: a report chart never is.
+        view->installEventFilter(new TFitChartOnShow(view));
+    }
     return image;
 }
 

@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -439,8 +440,13 @@ void TfrmWizardSoA::FillClientDetailsFields(TfrmRTF *section)
 {
     EnsureContent();
     const TClientFieldSource source = ClientFieldSource();
+    // One edit for all the fields: the editor lays the section out again once,
+    // not once for every field.
+    QTextCursor batch(section->Editor()->Body());
+    batch.beginEditBlock();
     for (const auto &[placeholder, text] : ClientDetailsFields(source, DisplayLocale()))
         section->FindAndReplaceAll(placeholder, text);
+    batch.endEditBlock();
     // The filled section is checked as the adviser reviews it.
     dxSpellChecker1->Attach(section->Editor()->TextEdit());
 }

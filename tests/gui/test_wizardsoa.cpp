@@ -304,6 +304,39 @@ private Q_SLOTS:
         QCOMPARE(chart->size(), before);
     }
 
+    void aPicturedChartFillsItsViewWhenShownAgain_data()
+    {
+        QTest::addColumn<QSize>("resizedTo");
+        QTest::newRow("same size") << QSize();
+        QTest::newRow("resized while hidden") << QSize(420, 260);
+    }
+    // A chart pictured while its tab was hidden is drawn at the picture's size;
+    // shown again, it fills its view.
+    void aPicturedChartFillsItsViewWhenShownAgain()
+    {
+        QFETCH(QSize, resizedTo);
+        QWidget tab;
+        auto *view = new QChartView(&tab);
+        auto *line = new QLineSeries;
+        line->append({QPointF(0, 0), QPointF(10, 10)});
+        view->chart()->addSeries(line);
+        view->chart()->createDefaultAxes();
+        view->resize(500, 300);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QCOMPARE(view->chart()->size(), QSizeF(500, 300));
+        tab.hide();
+        QCOMPARE(ChartPicture(view, QSize(600, 360)).size(), QSize(1200, 720));
+        if (resizedTo.isValid())
+            view->resize(resizedTo);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QCOMPARE(view->chart()->size(), QSizeF(view->size()));
+        // And pictured again while shown, it keeps its size.
+        QCOMPARE(ChartPicture(view, QSize(600, 360)).size(), QSize(1200, 720));
+        QCOMPARE(view->chart()->size(), QSizeF(view->size()));
+    }
+
     void aChartPictureTakesTheFirstHitOnly()
     {
         TfrmRTF section;
