@@ -19,7 +19,18 @@
 
 namespace {
 constexpr double kDesk = 24; // grey space around the page
+
+// A proxy keeps the size limits its widget had when it last synced: once the
+// page changes width, it would stay at its old height and the rest of the
+// page would never be drawn.
+void fitProxy(QGraphicsProxyWidget *proxy, QWidget *w, QSize size)
+{
+    w->setFixedSize(size);
+    proxy->setMinimumSize(QSizeF(size));
+    proxy->setMaximumSize(QSizeF(size));
+    proxy->resize(QSizeF(size));
 }
+} // namespace
 
 TRichEditor::TRichEditor(QWidget *parent)
     : QGraphicsView(parent), doc_(new TRichDocument(this)), edit_(new QTextEdit), headerEdit_(new QTextEdit)
@@ -69,11 +80,11 @@ void TRichEditor::FitPage()
     if (headerProxy_->isVisible()) {
         headerEdit_->setFixedWidth(int(width));
         const double h = std::max(24.0, doc_->Header()->size().height() + 4);
-        headerEdit_->setFixedSize(int(width), int(h));
+        fitProxy(headerProxy_, headerEdit_, QSize(int(width), int(h)));
         headerProxy_->setPos(kDesk, kDesk);
         top += h + 4;
     }
-    edit_->setFixedSize(int(width), int(height));
+    fitProxy(proxy_, edit_, QSize(int(width), int(height)));
     edit_->verticalScrollBar()->setValue(0); // the page shows all of the document: the view scrolls, not the page
     proxy_->setPos(kDesk, top);
     scene()->setSceneRect(0, 0, width + 2 * kDesk, top + height + kDesk);

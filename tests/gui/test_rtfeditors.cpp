@@ -8,10 +8,13 @@
 #include "OoxmlCrypto.h"
 #include "RecordingUi.h"
 #include "RichDocument.h"
+#include "RichEditor.h"
+#include "RichTextOps.h"
 #include "TemplateMarkup.h"
 
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -87,6 +90,8 @@ private Q_SLOTS:
     void aFailedLoadSkipsTheRest();
     void pasteOperations();
     void reportEditor();
+    void aLongDocumentShowsItsPageWhereverItIsScrolled_data();
+    void aLongDocumentShowsItsPageWhereverItIsScrolled();
 };
 
 void TestRtfEditors::initTestCase()
@@ -380,6 +385,58 @@ void TestRtfEditors::reportEditor()
     QCOMPARE(tabs, (QStringList{QStringLiteral("File"), QStringLiteral("Home"), QStringLiteral("Insert"),
                                 QStringLiteral("References"), QStringLiteral("View"),
                                 QStringLiteral("Header && Footer Design"), QStringLiteral("Table Layout")}));
+}
+
+void TestRtfEditors::aLongDocumentShowsItsPageWhereverItIsScrolled_data()
+{
+    QTest::addColumn<double>("at"); // of the scroll range
+    QTest::newRow("top") << 0.0;
+    QTest::newRow("a third") << 0.33;
+    QTest::newRow("the middle") << 0.5;
+    QTest::newRow("the end") << 1.0;
+}
+
+void TestRtfEditors::aLongDocumentShowsItsPageWhereverItIsScrolled()
+{
+    QFETCH(double, at);
+    TRichEditor editor;
+    editor.resize(900, 600);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    // A report's outline (its own, wider page) goes in first, then its sections.
+    TRichDocument outline;
+    outline.MarginLeft = outline.MarginRight = 36;
+    QTextCursor(outline.Body()).insertText(QStringLiteral("Statement of Advice"));
+    editor.SetDocument(outline);
+    QCoreApplication::processEvents();
+    QTextCursor c(editor.Body());
+    c.movePosition(QTextCursor::End);
+    QImage picture(1200, 720, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkCyan);
+    for (int i = 0; i < 400; ++i) {
+        if (i % 40 == 0) {
+            QTextBlockFormat heading;
+            heading.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            c.insertBlock(heading);
+            c.insertText(QStringLiteral("Section %1").arg(i / 40));
+            c.insertBlock(QTextBlockFormat());
+            RichText::InsertImage(*editor.Document(), c.position(), picture, QSizeF(450, 270));
+            c.movePosition(QTextCursor::End);
+        }
+        c.insertText(QStringLiteral("Paragraph %1 of a long report that runs over many pages.\n").arg(i));
+    }
+    QCoreApplication::processEvents();
+    QScrollBar *bar = editor.verticalScrollBar();
+    QVERIFY(bar->maximum() > 5 * 600);
+    bar->setValue(int(bar->maximum() * at));
+    QCoreApplication::processEvents();
+    const QImage shown = editor.viewport()->grab().toImage();
+    // Down the middle of the view is the page, not the grey desk around it.
+    const QRgb desk = editor.backgroundBrush().color().rgb();
+    int onDesk = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        onDesk += shown.pixel(shown.width() / 2 - 100, y) == desk;
+    QVERIFY2(onDesk < shown.height() / 10, qPrintable(QStringLiteral("%1 of %2 rows grey").arg(onDesk).arg(shown.height())));
 }
 
 QTEST_MAIN(TestRtfEditors)
