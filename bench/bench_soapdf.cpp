@@ -243,13 +243,21 @@ TBenchRegistrar soaPdfFigure("soa_pdf", 96, [](TBenchContext &ctx) {
     SetAppUi(&clock);
     const QString whatIf = QDir(out).filePath(QStringLiteral("soa-whatif.pdf"));
     bool built = true;
-    double waited = 0;
-    const double report = BestSeconds(3, [&] {
+    // The best run of our own time: each run's server wait is taken out of
+    // that run, not the last run's out of the fastest.
+    double ours = 1e300, waited = 0;
+    for (int run = 0; run < 4 && built; ++run) {
         clock.Waited = 0;
+        QElapsedTimer t;
+        t.start();
         frmMain->btnReportClick();
-        built = built && !frmWizardSoA->frmRTF_Final->Editor()->Body()->isEmpty() && exportFinal(whatIf);
-        waited = clock.Waited;
-    });
+        built = !frmWizardSoA->frmRTF_Final->Editor()->Body()->isEmpty() && exportFinal(whatIf);
+        const double own = std::max(0.0, t.nsecsElapsed() / 1e9 - clock.Waited);
+        if (run > 0 && own < ours) { // the first run builds the windows
+            ours = own;
+            waited = clock.Waited;
+        }
+    }
     if (!built) {
         SetAppUi(&fixtureUi);
         std::fprintf(stderr, "soa_pdf: the what-if report was not built\n");
@@ -264,7 +272,6 @@ TBenchRegistrar soaPdfFigure("soa_pdf", 96, [](TBenchContext &ctx) {
         finished->print(&writer);
     });
     QFile::remove(floorFile);
-    const double ours = std::max(0.0, report - waited);
     ctx.Report(QStringLiteral("soa_pdf"), ours / floor, QStringLiteral("ratio"), QStringLiteral("<= 3"));
     ctx.Info(QStringLiteral("soa_pdf_ms"), ours * 1000, QStringLiteral("ms"));
     ctx.Info(QStringLiteral("soa_pdf_server_ms"), waited * 1000, QStringLiteral("ms"));
