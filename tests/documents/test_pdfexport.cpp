@@ -5,10 +5,10 @@
 #include "PdfExport.h"
 #include "RichDocument.h"
 #include "RichTextOps.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -23,15 +23,6 @@ namespace {
 
 constexpr int TocProperty = QTextFormat::UserProperty + 4;
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning() << program << args << p.readAllStandardError();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 struct TWord {
     QString text;
     double x0, y0, x1, y1; // points from the page's top left
@@ -41,7 +32,7 @@ using TPage = QList<TWord>;
 QList<TPage> wordsByPage(const QString &pdf)
 {
     QList<TPage> pages;
-    QXmlStreamReader xml(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    QXmlStreamReader xml(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
@@ -89,7 +80,7 @@ void addRows(QTextCursor &c, int from, int count)
     }
 }
 
-QString pdfInfo(const QString &pdf) { return run(QStringLiteral("pdfinfo"), {pdf}); }
+QString pdfInfo(const QString &pdf) { return RunTool(QStringLiteral("pdfinfo"), {pdf}); }
 
 } // namespace
 
@@ -272,7 +263,7 @@ void TestPdfExport::picturesAreLossless()
     const QString pdf = dir_.filePath(QStringLiteral("picture%1.pdf").arg(format));
     QCOMPARE(ExportPdf(pdf, body, nullptr), QString());
     const QStringList lines =
-        run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), transparent ? 4 : 3); // two heading lines, the picture, its mask
     const QStringList cols = lines[2].simplified().split(QLatin1Char(' '));
     QCOMPARE(cols.value(3), QStringLiteral("320"));
@@ -282,7 +273,7 @@ void TestPdfExport::picturesAreLossless()
         QVERIFY(lines[3].simplified().section(QLatin1Char(' '), 2, 2).endsWith(QLatin1String("mask")));
     // Read back pixel for pixel.
     const QString prefix = dir_.filePath(QStringLiteral("back%1").arg(format));
-    run(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), pdf, prefix});
+    RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), pdf, prefix});
     const QImage back(prefix + QStringLiteral("-000.png"));
     QCOMPARE(back.size(), picture.size());
     for (int y = 0; y < 200; y += 7)
@@ -322,7 +313,7 @@ void TestPdfExport::picturesTakeTheSizeTheDocumentGives()
     const QString pdf = dir_.filePath(QStringLiteral("sized.pdf"));
     QCOMPARE(ExportPdf(pdf, body, nullptr), QString());
     const QStringList lines =
-        run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
     const QStringList cols = lines[2].simplified().split(QLatin1Char(' '));
     QCOMPARE(cols.value(12).toInt(), ppi);

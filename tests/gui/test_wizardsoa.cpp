@@ -21,6 +21,7 @@
 #include "PdfExport.h"
 #include "RichDocument.h"
 #include "SusConsLookup.h"
+#include "TestFiles.h"
 #include "UiClientGrids.h"
 #include "UiResultWidgets.h"
 #include "WhatIf.h"
@@ -40,7 +41,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -57,19 +57,10 @@ namespace {
 
 TfrmWizardSoA *W() { return frmWizardSoA; }
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning() << program << args << p.readAllStandardError();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The text of each page, as poppler reads it.
 QStringList pdfPages(const QString &pdf)
 {
-    QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+    QStringList pages = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
                             .split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
@@ -755,7 +746,7 @@ private Q_SLOTS:
                      qPrintable(page.left(200)));
             QVERIFY2(!page.contains(QStringLiteral("<<")), qPrintable(page));
         }
-        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))));
         QVERIFY(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Tallyra\\n"))));
 
@@ -789,7 +780,7 @@ private Q_SLOTS:
         QVERIFY(entries >= 5);
         QVERIFY(lifeExpectancyPage > 0 && risksPage > lifeExpectancyPage);
         // Every picture is drawn, and within the computed sections.
-        const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+        const QStringList images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                        .mid(2);
         QCOMPARE(images.size(), pictures);

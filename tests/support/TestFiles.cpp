@@ -1,6 +1,8 @@
 #include "TestFiles.h"
 
+#include <QDebug>
 #include <QFile>
+#include <QProcess>
 
 QString TestDataPath(const QString &relativePath)
 {
@@ -13,4 +15,13 @@ QString TestDataText(const QString &relativePath)
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(f.readAll());
+}
+
+QString RunTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning() << program << args << p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput());
 }

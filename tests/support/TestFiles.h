@@ -1,7 +1,12 @@
 #pragma once
 // Files under the source tree's tests/data folder.
 #include <QString>
+#include <QStringList>
 
 // The text of a file under the source tree's tests/data folder.
 QString TestDataText(const QString &relativePath);
 QString TestDataPath(const QString &relativePath);
+
+// The standard output of a tool the tests read files back with (pdftotext and
+// the like); a failure is logged and leaves what the tool printed.
+QString RunTool(const QString &program, const QStringList &args);
