@@ -400,7 +400,7 @@ private Q_SLOTS:
         QTest::newRow("today") << 0 << 0.0 << day;
         QTest::newRow("60 years of 365.25 days") << 21915 << 60.0 << 60.0 + day;
         QTest::newRow("a day short of 60") << 21914 << 60.0 - day << 60.0;
-        QTest::newRow("45.3") << 16546 << 45.3 << 45.3 + day;
+        QTest::newRow("45.3") << 16546 << 16546 / 365.25 << 16546 / 365.25 + day; // 45.3005 at midnight
     }
     void agesInYears()
     {
