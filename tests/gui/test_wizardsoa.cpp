@@ -83,17 +83,22 @@ TPdfRun createPdf(const QString &path)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *dlg = qobject_cast<QFileDialog *>(modal); dlg && !r.DialogSeen) {
-            r.DialogSeen = true;
-            r.Title = dlg->windowTitle();
-            r.Filter = dlg->nameFilters().join(QLatin1Char(';'));
-            r.Suffix = dlg->defaultSuffix();
-            r.Proposed = dlg->selectedFiles().value(0);
-            if (path.isEmpty()) {
-                dlg->reject();
+        if (auto *dlg = qobject_cast<QFileDialog *>(modal)) {
+            if (!r.DialogSeen) {
+                r.DialogSeen = true;
+                r.Title = dlg->windowTitle();
+                r.Filter = dlg->nameFilters().join(QLatin1Char(';'));
+                r.Suffix = dlg->defaultSuffix();
+                r.Proposed = dlg->selectedFiles().value(0);
+                if (path.isEmpty())
+                    dlg->reject();
+                else
+                    dlg->selectFile(path);
+            } else if (dlg->selectedFiles().value(0) == path) {
+                QMetaObject::invokeMethod(dlg, "accept"); // protected: called as the slot it is
             } else {
+                // Once it has read its folder the dialog puts its own proposal back.
                 dlg->selectFile(path);
-                QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
             }
         } else if (modal && modal == frmPDF) {
             r.ViewerShown = true;
