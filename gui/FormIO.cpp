@@ -3,6 +3,7 @@
 #include "LocalDatabase.h"
 #include "ProtocolText.h"
 #include "UiApp.h"
+#include "UiDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -169,8 +170,8 @@ void TfrmIO::browseInto(QLineEdit *target)
     }
     if (!target->text().isEmpty())
         dlgOpen->selectFile(target->text());
-    if (dlgOpen->exec() == QDialog::Accepted && !dlgOpen->selectedFiles().isEmpty())
-        target->setText(QDir::toNativeSeparators(dlgOpen->selectedFiles().constFirst()));
+    if (const QString name = ExecFileDialog(*dlgOpen); !name.isEmpty())
+        target->setText(QDir::toNativeSeparators(name));
 }
 
 void TfrmIO::btnOpenClick() { browseInto(txtDatabase); }

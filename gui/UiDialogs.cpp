@@ -4,6 +4,7 @@
 #include "FormModal.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 void TWidgetUiHooks::ShowMessage(const QString &text) { MessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
@@ -63,4 +64,42 @@ void TWidgetUiHooks::SetStatusPanel(int index, const QString &text)
     if (frmMain)
         if (QLabel *p = frmMain->Panel(index))
             p->setText(text);
+}
+
+namespace {
+TFileDialogResponder &FileResponder()
+{
+    static TFileDialogResponder responder;
+    return responder;
+}
+
+QString AskFileName(QWidget *parent, const QString &title, const QString &filter, const QString &directory, bool save)
+{
+    QFileDialog dlg(parent, title, directory, filter);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    return ExecFileDialog(dlg);
+}
+} // namespace
+
+void SetFileDialogResponder(TFileDialogResponder responder) { FileResponder() = std::move(responder); }
+
+QString ExecFileDialog(QFileDialog &dlg)
+{
+    if (FileResponder())
+        return FileResponder()(dlg);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return dlg.selectedFiles().constFirst();
+}
+
+QString AskSaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &directory)
+{
+    return AskFileName(parent, title, filter, directory, true);
+}
+
+QString AskOpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &directory)
+{
+    return AskFileName(parent, title, filter, directory, false);
 }

@@ -3,7 +3,12 @@
 // text), the busy notice and the main window's status bar.
 #include "WindowHooks.h"
 
+#include <QString>
+
 #include <functional>
+
+class QFileDialog;
+class QWidget;
 
 class TWidgetUiHooks : public TUiHooks {
 public:
@@ -22,3 +27,17 @@ public:
 private:
     TResponder m_responder;
 };
+
+// Every file dialog of the program is shown through here, so that window tests
+// can answer it in advance instead of driving a real dialog, whose folder
+// reader puts the dialog's own proposal back at a time of its choosing.
+// Returns the file chosen, or an empty text when cancelled.
+QString ExecFileDialog(QFileDialog &dlg);
+// A save or open dialog of the program's kind (never the desktop's own).
+QString AskSaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &directory = QString());
+QString AskOpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &directory = QString());
+
+// Answers file dialogs without showing them (window tests): gets the dialog as
+// the program set it up, returns the file to choose ("" cancels). Empty shows real dialogs.
+using TFileDialogResponder = std::function<QString(QFileDialog &)>;
+void SetFileDialogResponder(TFileDialogResponder responder);

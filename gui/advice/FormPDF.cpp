@@ -2,10 +2,10 @@
 
 #include "Modules.h"
 #include "PdfViewerEngine.h"
+#include "UiDialogs.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
@@ -107,8 +107,7 @@ void TfrmPDF::BuildContent()
     }
 
     connect(actOpen, &QAction::triggered, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open a PDF document"), QString(),
-                                                          QStringLiteral("pdf files (*.pdf)"));
+        const QString name = AskOpenFileName(this, QStringLiteral("Open a PDF document"), QStringLiteral("pdf files (*.pdf)"));
         if (!name.isEmpty())
             LoadFromFile(name);
     });

@@ -3,6 +3,7 @@
 #include "DocumentErrors.h"
 #include "Errors.h"
 #include "WindowHooks.h"
+#include "UiDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QInputDialog>
@@ -264,8 +264,8 @@ THomeTools AddHomeTools(QToolBar *bar, TRichEditor *editor, bool fileActions)
         Add(bar, QStringLiteral("actNew"), QObject::tr("New"), QObject::tr("A new empty document"),
             [editor] { editor->NewDocument(); });
         Add(bar, QStringLiteral("actOpen"), QObject::tr("Open"), QObject::tr("Open a document"), [editor] {
-            const QString name = QFileDialog::getOpenFileName(editor, QObject::tr("Open"), Templates::Folder(),
-                                                              QObject::tr("Documents (*.docx *.dhs)"));
+            const QString name = AskOpenFileName(editor, QObject::tr("Open"), QObject::tr("Documents (*.docx *.dhs)"),
+                                                 Templates::Folder());
             if (name.isEmpty())
                 return;
             try {
@@ -275,8 +275,7 @@ THomeTools AddHomeTools(QToolBar *bar, TRichEditor *editor, bool fileActions)
             }
         });
         Add(bar, QStringLiteral("actSave"), QObject::tr("Save"), QObject::tr("Save the document"), [editor] {
-            const QString name = QFileDialog::getSaveFileName(editor, QObject::tr("Save"), QString(),
-                                                              QObject::tr("Word documents (*.docx)"));
+            const QString name = AskSaveFileName(editor, QObject::tr("Save"), QObject::tr("Word documents (*.docx)"));
             if (name.isEmpty())
                 return;
             try {

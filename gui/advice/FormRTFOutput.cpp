@@ -4,9 +4,9 @@
 #include "FormRTF.h"
 #include "TemplateSet.h"
 #include "WindowHooks.h"
+#include "UiDialogs.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
 #include <QShowEvent>
@@ -64,12 +64,12 @@ void TfrmRTFOutput::BuildContent()
     QToolBar *file = Tab(ribbon_, QStringLiteral("File"), tr("File"));
     Act(file, QStringLiteral("actNew"), tr("New"), [ed] { ed->NewDocument(); });
     Act(file, QStringLiteral("actOpen"), tr("Open"), [ed] {
-        const QString name = QFileDialog::getOpenFileName(ed, tr("Open"), QString(), tr("Documents (*.docx *.dhs)"));
+        const QString name = AskOpenFileName(ed, tr("Open"), tr("Documents (*.docx *.dhs)"));
         if (!name.isEmpty())
             ed->LoadDocumentFile(name, Templates::Password());
     });
     Act(file, QStringLiteral("actSaveAs"), tr("Save As"), [ed] {
-        const QString name = QFileDialog::getSaveFileName(ed, tr("Save As"), QString(), tr("Word documents (*.docx)"));
+        const QString name = AskSaveFileName(ed, tr("Save As"), tr("Word documents (*.docx)"));
         if (!name.isEmpty())
             ed->SaveDocumentFile(name);
     });
@@ -84,7 +84,7 @@ void TfrmRTFOutput::BuildContent()
         c.insertBlock(f);
     });
     Act(insert, QStringLiteral("actInsertPicture"), tr("Picture"), [ed] {
-        const QString name = QFileDialog::getOpenFileName(ed, tr("Picture"), QString(), tr("Pictures (*.png *.jpg *.jpeg *.bmp)"));
+        const QString name = AskOpenFileName(ed, tr("Picture"), tr("Pictures (*.png *.jpg *.jpeg *.bmp)"));
         if (name.isEmpty())
             return;
         QImage img(name);

@@ -10,6 +10,7 @@
 #include "RichDocument.h"
 #include "UiWidgets.h"
 #include "WindowHooks.h"
+#include "UiDialogs.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -145,8 +146,7 @@ void TfrmWizardSoA::CreatePDF()
     dlgSave1.selectFile(ProposedPdfFileName(dmAPI->ClientName));
 
     QString written;
-    if (dlgSave1.exec() == QDialog::Accepted && !dlgSave1.selectedFiles().isEmpty()) {
-        const QString name = dlgSave1.selectedFiles().constFirst();
+    if (const QString name = ExecFileDialog(dlgSave1); !name.isEmpty()) {
         // Written beside the old file and renamed over it at the end.
         const QString error = ExportPdf(name, *doc->Body(), doc->HasHeader() ? doc->Header() : nullptr, PdfPageSetup());
         if (!error.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "ReplyLog.h"
 #include "UiChartMenu.h"
 #include "UiWidgets.h"
+#include "UiDialogs.h"
 
 #include <QBarLegendMarker>
 #include <QBarSeries>
@@ -698,6 +699,7 @@ void TfrmSingleForecast::txtFilenameBrowse()
     if (current.absoluteDir().exists())
         dlg.setDirectory(current.absolutePath());
     dlg.selectFile(current.fileName());
-    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-        txtFilename->setText(dlg.selectedFiles().first());
+    const QString name = ExecFileDialog(dlg);
+    if (!name.isEmpty())
+        txtFilename->setText(name);
 }

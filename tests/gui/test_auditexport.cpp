@@ -1,6 +1,7 @@
 // The audit workbook export of a single forecast, read back with openpyxl.
 #include "AuditExport.h"
 #include "AuditWorkbook.h"
+#include "DialogAnswers.h"
 #include "FormSingleForecast.h"
 #include "RecordingUi.h"
 #include "WorkbookFile.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -423,22 +423,17 @@ void TestAuditExport::auditButtonWritesTheViewsForecast()
 
     // The browse button opens a save dialog; the export asks its own question.
     const QString path = m_dir.filePath(QStringLiteral("fromview.xlsx"));
-    bool checked = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        QCOMPARE(dlg->windowTitle(), QStringLiteral("Select Excel File"));
-        QCOMPARE(dlg->acceptMode(), QFileDialog::AcceptSave);
-        QVERIFY(dlg->testOption(QFileDialog::DontConfirmOverwrite));
-        QCOMPARE(dlg->defaultSuffix(), QStringLiteral("xlsm"));
-        QCOMPARE(dlg->nameFilters().size(), 4);
-        QVERIFY(dlg->nameFilters().at(1).contains(QLatin1String("*.xlsx *.XLSX")));
-        dlg->selectFile(path);
-        QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
-        checked = true;
-    });
+    TFileAnswers files;
+    files.Next(path);
     view.findChild<QAction *>(QStringLiteral("actBrowseFilename"))->trigger();
-    QVERIFY(checked);
+    QCOMPARE(files.seen.size(), 1);
+    const TFileDialogSeen dlg = files.Last();
+    QCOMPARE(dlg.Title, QStringLiteral("Select Excel File"));
+    QVERIFY(dlg.Save);
+    QVERIFY(!dlg.ConfirmOverwrite);
+    QCOMPARE(dlg.DefaultSuffix, QStringLiteral("xlsm"));
+    QCOMPARE(dlg.Filters.size(), 4);
+    QVERIFY(dlg.Filters.at(1).contains(QLatin1String("*.xlsx *.XLSX")));
     QCOMPARE(view.txtFilename->text(), path);
 
     QVERIFY(view.btnAudit->isEnabled());

@@ -187,11 +187,12 @@ private Q_SLOTS:
         for (int row : {first + 1, first}) {
             const QString id = RowClientID(grid, row);
             const float age = arClientSummaries.at(FindClientIndexByID(id)).fAge1;
-            QTimer::singleShot(0, frmSelectClient, [&] {
+            const TModalAnswer picker(frmSelectClient, [&](QWidget *) {
                 selectRow(frmSelectClient->strgrdClients, row);
                 frmSelectClient->btnSelectClient->click();
-            });
+            }, QStringLiteral("The client picker"));
             frmMain->lblClientName->clicked();
+            QVERIFY2(picker.Answered(), qPrintable(picker.Failure()));
             QCOMPARE(frmSelectClient->CallingForm, QStringLiteral("frmMain"));
             QCOMPARE(dmAPI->ClientID, id);
             QCOMPARE(arClientSummaries.at(dmAPI->ClientIndx).ID, id);

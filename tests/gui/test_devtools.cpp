@@ -7,7 +7,6 @@
 #include "LocalDatabase.h"
 #include "ProtocolText.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -158,18 +157,9 @@ private Q_SLOTS:
     {
         const QString other = dir.filePath(QStringLiteral("picked.db"));
         dmDB->CreateDatabase(other);
-        QStringList filters;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                poll.stop();
-                filters = d->nameFilters();
-                d->selectFile(other);
-                QMetaObject::invokeMethod(d, "accept");
-            }
-        });
-        poll.start(20);
+        app->files.Next(other);
         frmIO->btnOpen->click();
+        const QStringList filters = app->files.Last().Filters;
         QCOMPARE(filters.value(0), QStringLiteral("SQLite Databases (*.db)"));
         QCOMPARE(frmIO->txtDatabase->text(), other);
         frmIO->txtDatabase->setText(live);

@@ -541,8 +541,8 @@ private Q_SLOTS:
         QApplication::sendEvent(chart, &e);
         TChartMenu *menu = frmAudit->popChartEdit();
         menu->hide();
-        QTimer::singleShot(0, [] {
-            auto *dlg = qobject_cast<TChartEditDialog *>(QApplication::activeModalWidget());
+        const TModalAnswer edit(nullptr, [](QWidget *modal) {
+            auto *dlg = qobject_cast<TChartEditDialog *>(modal);
             QVERIFY(dlg);
             QCOMPARE(dlg->txtTitle->text(), QStringLiteral("Survival probabilities"));
             dlg->txtTitle->setText(QStringLiteral("Who is still here"));
@@ -552,8 +552,9 @@ private Q_SLOTS:
             dlg->spnYMax->setValue(80);
             dlg->grdSeries->item(1, 0)->setCheckState(Qt::Unchecked);
             dlg->accept();
-        });
+        }, QStringLiteral("The chart properties dialog"));
         menu->menEdit1->trigger();
+        QVERIFY2(edit.Answered(), qPrintable(edit.Failure()));
         QChart *c = chart->Chart();
         QCOMPARE(c->title(), QStringLiteral("Who is still here"));
         QCOMPARE(chart->Title(), QStringLiteral("Who is still here"));

@@ -3,6 +3,7 @@
 // save (or an unreadable file) opens empty rather than with the last PDF.
 #include "FormPDF.h"
 #include "PdfExport.h"
+#include "DialogAnswers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,7 +73,7 @@ void TestPdfViewer::navigatesFindsAndZooms()
 
     QTest::keyClicks(viewer.edtFind, QStringLiteral("zebra"));
     viewer.actFindNext->trigger();
-    QTRY_COMPARE(viewer.CurrentPage(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.CurrentPage(), 2, kLongestWaitMs);
 
     const int tenPercent = viewer.cmbZoom->findText(QStringLiteral("10%"));
     QVERIFY(tenPercent >= 0);
@@ -105,11 +106,12 @@ void TestPdfViewer::opensEmptyAfterCancel()
     TfrmPDF viewer;
     QVERIFY(viewer.LoadFromFile(pdf_)); // an earlier client's report
     int pagesWhenShown = -1;
-    QTimer::singleShot(0, &viewer, [&] {
+    const TModalAnswer answer(&viewer, [&](QWidget *) {
         pagesWhenShown = viewer.Document()->pageCount();
         viewer.reject();
-    });
+    }, QStringLiteral("The viewer"));
     viewer.ShowFile(shown);
+    QVERIFY2(answer.Answered(), qPrintable(answer.Failure()));
     QCOMPARE(pagesWhenShown, 0);
     QVERIFY(viewer.FileName().isEmpty());
     QVERIFY(!viewer.actPrint->isEnabled());

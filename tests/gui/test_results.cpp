@@ -174,11 +174,13 @@ private Q_SLOTS:
         c.show();
         QVERIFY(c.IsBuilt());
         QCOMPARE(c.Chart()->series().size(), 7);
-        int shownMarkers = 0;
-        QTest::qWait(20);
-        for (QLegendMarker *m : c.Chart()->legend()->markers())
-            shownMarkers += m->isVisible();
-        QCOMPARE(shownMarkers, 6); // the axis line stays out of the legend
+        const auto shownMarkers = [&] {
+            int shown = 0;
+            for (QLegendMarker *m : c.Chart()->legend()->markers())
+                shown += m->isVisible();
+            return shown;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownMarkers(), 6, kLongestWaitMs); // the axis line stays out of the legend
         c.ClearSeries();
         QVERIFY(c.Points(1).isEmpty());
     }
@@ -499,15 +501,16 @@ private Q_SLOTS:
         int asfa = -2;
         QPoint offset;
         bool modal = false;
-        QTimer::singleShot(100, [&] {
+        const TModalAnswer dialog(frmSetConsumption, [&](QWidget *) {
             amount = frmSetConsumption->txtConsumption->text();
             frequency = frmSetConsumption->cmbFrequency->currentText();
             asfa = frmSetConsumption->SpendingIndex();
             offset = frmSetConsumption->pos() - frmMain->frameGeometry().topLeft();
             modal = frmSetConsumption->isModal();
             frmSetConsumption->btnReturn->click();
-        });
+        }, QStringLiteral("The consumption dialog"));
         QTest::mouseClick(frmMain->lblConsumption, Qt::LeftButton);
+        QVERIFY2(dialog.Answered(), qPrintable(dialog.Failure()));
         QCOMPARE(amount, QStringLiteral("$85,000"));
         QCOMPARE(frequency, QStringLiteral("per annum"));
         QCOMPARE(asfa, 0);
@@ -521,11 +524,12 @@ private Q_SLOTS:
         frmMain->ConsumptionPA = 15000;
         frmSetConsumption->txtConsumption->setValue(42000);
         QString amount;
-        QTimer::singleShot(100, [&] {
+        const TModalAnswer dialog(frmSetConsumption, [&](QWidget *) {
             amount = frmSetConsumption->txtConsumption->text();
             frmSetConsumption->reject();
-        });
+        }, QStringLiteral("The consumption dialog"));
         QTest::mouseClick(frmMain->lblConsumption, Qt::LeftButton);
+        QVERIFY2(dialog.Answered(), qPrintable(dialog.Failure()));
         QCOMPARE(amount, QStringLiteral("$42,000"));
         QCOMPARE(frmMain->ConsumptionPA, 15000.0f); // closed without Return: nothing applied
     }

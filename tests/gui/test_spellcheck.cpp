@@ -2,6 +2,7 @@
 // adviser types (not before the dictionaries have loaded in the background),
 // suggestions and the user dictionary in the context menu, auto-correction.
 #include "SpellChecker.h"
+#include "TestRuns.h"
 
 #include <QApplication>
 #include <QFile>
@@ -73,7 +74,7 @@ private Q_SLOTS:
         checker->Load();
         QVERIFY(!checker->IsReady()); // the loader thread hands over through the event loop
         QVERIFY(marked(&edit).isEmpty());
-        QVERIFY(ready.wait(10000));
+        QVERIFY(ready.wait(kLongestWaitMs));
         QVERIFY(checker->LoadError().isEmpty());
         // Placeholders and tokens with digits are no words.
         QCOMPARE(marked(&edit), QStringList{QStringLiteral("clinet's")});

@@ -77,7 +77,7 @@ private Q_SLOTS:
         app = std::make_unique<TAppFixture>();
         QVERIFY(app->StartStandin());
         app->LogIn();
-        QTRY_VERIFY(!arClientSummaries.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
         app->TakeMessages();
     }
     void cleanupTestCase() { app.reset(); }
@@ -480,13 +480,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, item);
         QFETCH(int, kind);
-        bool modal = false;
-        QTimer::singleShot(50, [&] {
-            modal = QApplication::activeModalWidget() == frmWizard;
-            frmWizard->reject();
-        });
+        const TModalAnswer wizard(frmWizard, [](QWidget *) { frmWizard->reject(); }, QStringLiteral("The wizard"));
         frmMain->findChild<QToolButton *>(item)->click();
-        QVERIFY(modal);
+        QVERIFY2(wizard.Answered(), qPrintable(wizard.Failure()));
         QCOMPARE(int(frmWizard->CalcType), kind);
     }
 

@@ -40,7 +40,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -77,40 +76,35 @@ struct TPdfRun {
 };
 
 // Presses "Create PDF", answers the save dialog with `path` (empty: cancel) and closes the viewer.
-TPdfRun createPdf(const QString &path)
+TPdfRun createPdf(TFileAnswers &files, const QString &path)
 {
     TPdfRun r;
+    const int dialogsBefore = int(files.seen.size());
+    files.Next(path);
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *dlg = qobject_cast<QFileDialog *>(modal)) {
-            if (!r.DialogSeen) {
-                r.DialogSeen = true;
-                r.Title = dlg->windowTitle();
-                r.Filter = dlg->nameFilters().join(QLatin1Char(';'));
-                r.Suffix = dlg->defaultSuffix();
-                r.Proposed = dlg->selectedFiles().value(0);
-                if (path.isEmpty())
-                    dlg->reject();
-                else
-                    dlg->selectFile(path);
-            } else if (dlg->selectedFiles().value(0) == path) {
-                QMetaObject::invokeMethod(dlg, "accept"); // protected: called as the slot it is
-            } else {
-                // Once it has read its folder the dialog puts its own proposal back.
-                dlg->selectFile(path);
-            }
-        } else if (modal && modal == frmPDF) {
+        if (modal && modal == frmPDF) {
             r.ViewerShown = true;
             r.ViewerFile = frmPDF->FileName();
             frmPDF->reject();
-        } else if (auto *d = qobject_cast<QDialog *>(modal); d && !qobject_cast<QFileDialog *>(modal)) {
+        } else if (auto *d = qobject_cast<QDialog *>(modal)) {
             r.OtherModals << d->windowTitle();
             d->reject();
         }
     });
     timer.start(20);
     W()->wzdSoA->Button(TWizardButton::Finish)->click();
+    if (files.seen.size() > dialogsBefore) {
+        const TFileDialogSeen &dlg = files.seen.last();
+        r.DialogSeen = true;
+        r.Title = dlg.Title;
+        r.Filter = dlg.Filters.join(QLatin1Char(';'));
+        r.Suffix = dlg.DefaultSuffix;
+        r.Proposed = dlg.Proposed;
+    } else {
+        files.queue.clear(); // not asked: the answer must not go to a later dialog
+    }
     return r;
 }
 
@@ -249,7 +243,7 @@ private Q_SLOTS:
         app = std::make_unique<TAppFixture>();
         QVERIFY(app->StartStandin());
         app->LogIn();
-        QTRY_VERIFY(!arClientSummaries.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
         app->TakeMessages();
     }
     void cleanupTestCase() { app.reset(); }
@@ -733,7 +727,7 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-        const TPdfRun r = createPdf(pdf);
+        const TPdfRun r = createPdf(app->files, pdf);
         QVERIFY(r.DialogSeen);
         QCOMPARE(r.Title, QStringLiteral("Select where you wish to save the pdf file"));
         QCOMPARE(r.Filter, QStringLiteral("pdf files (*.pdf)"));
@@ -804,7 +798,7 @@ private Q_SLOTS:
         QVERIFY(doc->Body()->toPlainText().contains(QStringLiteral("An adviser's note.")));
 
         // A cancelled save still opens the viewer, empty: not the PDF just written.
-        const TPdfRun cancelled = createPdf(QString());
+        const TPdfRun cancelled = createPdf(app->files, QString());
         QVERIFY(cancelled.DialogSeen && cancelled.ViewerShown);
         QCOMPARE(cancelled.ViewerFile, QString());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")});
@@ -849,7 +843,7 @@ private Q_SLOTS:
         QCOMPARE(W()->frmRTF_Final->Editor()->Body()->toPlainText(), text);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("whatif.pdf"));
-        const TPdfRun r = createPdf(pdf);
+        const TPdfRun r = createPdf(app->files, pdf);
         QCOMPARE(r.ViewerFile, pdf);
         const QStringList pages = pdfPages(pdf);
         QVERIFY(pages.size() >= 5);
@@ -899,7 +893,7 @@ private Q_SLOTS:
         if (mainWindow)
             return;
         // Create PDF refuses with a clear message: no dialog, no viewer, no file.
-        const TPdfRun r = createPdf(dir.filePath(QStringLiteral("never.pdf")));
+        const TPdfRun r = createPdf(app->files, dir.filePath(QStringLiteral("never.pdf")));
         QVERIFY(!r.DialogSeen && !r.ViewerShown);
         const QStringList m = app->TakeMessages();
         QCOMPARE(m.size(), 1);

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,11 +103,10 @@ void TAppFixture::LogIn(const QString &email, const QString &password)
 void ClickInNextModal(const QString &buttonText, int timeoutMs)
 {
     auto *timer = new QTimer;
-    auto *elapsed = new int(0);
+    const QDeadlineTimer deadline(timeoutMs);
     QObject::connect(timer, &QTimer::timeout, [=] {
-        *elapsed += 20;
         QWidget *w = QApplication::activeModalWidget();
-        if (w || *elapsed > timeoutMs) {
+        if (w || deadline.hasExpired()) {
             timer->stop();
             if (w) {
                 QAbstractButton *target = nullptr;
@@ -120,7 +120,6 @@ void ClickInNextModal(const QString &buttonText, int timeoutMs)
                     d->reject();
             }
             timer->deleteLater();
-            delete elapsed;
         }
     });
     timer->start(20);

@@ -2,6 +2,7 @@
 // The program's windows for one window-test executable: a private settings
 // file, every window created in start-up order, message boxes answered by the
 // test, and the stand-in on a free loopback port.
+#include "DialogAnswers.h"
 #include "StandinProcess.h"
 #include "WindowHooks.h"
 
@@ -30,6 +31,8 @@ public:
     QList<int> answers;
     // Called as each message box is answered (to look at the windows at that moment).
     std::function<void(const QString &)> onMessage;
+    // File dialogs: answered from files.queue, never shown.
+    TFileAnswers files;
 
     // Starts the stand-in and logs the demo adviser in through the server client, without the log-in page.
     bool StartAndSignIn();
@@ -41,7 +44,8 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TStandinProcess> m_standin;
     std::unique_ptr<TWidgetUiHooks> m_hooks;
+    TModalWatchdog m_watchdog;
 };
 
 // Clicks the default (or the named) button of the modal dialog that opens next.
-void ClickInNextModal(const QString &buttonText = QString(), int timeoutMs = 5000);
+void ClickInNextModal(const QString &buttonText = QString(), int timeoutMs = kLongestWaitMs);
