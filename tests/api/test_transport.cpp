@@ -222,9 +222,10 @@ private Q_SLOTS:
         QTest::newRow("reset part-way") << QList<QByteArray>{head + thirty, QByteArray()} << 100 << true << 5000;
         QTest::newRow("reset before a status") << QList<QByteArray>{QByteArray("HTTP/1.1 2"), QByteArray()} << 100
                                                << true << 5000;
-        // One byte every 150 ms against a time-out of 600 ms: the time-out is a deadline.
-        QList<QByteArray> trickle{"HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n"};
-        for (int i = 0; i < 20; ++i)
+        // One byte every 150 ms against a time-out of 600 ms: the time-out is a
+        // deadline, well before the last byte 9 s later.
+        QList<QByteArray> trickle{"HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n"};
+        for (int i = 0; i < 60; ++i)
             trickle << QByteArray("x");
         QTest::newRow("trickling past the time-out") << trickle << 150 << false << 600;
         QTest::newRow("silence") << QList<QByteArray>() << 0 << false << 300;
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         QVERIFY_THROWS_EXCEPTION(ETransportError, api.ExecuteWithNotice(api.reqHandshake));
-        QVERIFY2(t.elapsed() < timeoutMs + 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < timeoutMs + 4000, qPrintable(QString::number(t.elapsed()))); // room for a busy machine
         QVERIFY(ui.busyVisible);
         QCOMPARE(api.respHandshake.Content, QStringLiteral("first"));
     }

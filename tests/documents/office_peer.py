@@ -5,7 +5,7 @@
                              password-protected .docx) or "pdf IN OUT PASSWORD"
                              (opens IN with PASSWORD, writes a PDF; PASSWORD "-" for none)
 """
-import os, shutil, subprocess, sys, tempfile, time
+import os, shutil, signal, subprocess, sys, tempfile, time
 
 import uno
 from com.sun.star.beans import PropertyValue
@@ -79,4 +79,6 @@ def main():
 
 
 if __name__ == "__main__":
+    # Ended by the test (or with it): the office is shut down in main's finally.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     sys.exit(main())

@@ -8,10 +8,10 @@
 #include "RichTextOps.h"
 #include "TemplateMarkup.h"
 #include "TemplateSet.h"
+#include "TestRuns.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -222,17 +222,20 @@ void TestDocuments::decryptedTemplatesAreKeptUntilTheFileChanges()
     };
     QVERIFY(write(QStringLiteral("First wording.\n"), 100000));
     TRichDocument doc;
-    QElapsedTimer t;
-    t.start();
     Templates::LoadFile(doc, path, password);
-    const qint64 cold = t.nsecsElapsed();
     QCOMPARE(doc.Body()->toPlainText(), QStringLiteral("First wording."));
-    t.restart();
-    Templates::LoadFile(doc, path, password);
-    const qint64 warm = t.nsecsElapsed();
-    QVERIFY2(warm * 3 < cold, qPrintable(QStringLiteral("%1 %2").arg(warm).arg(cold)));
-
     QVERIFY_THROWS_EXCEPTION(EPasswordError, Templates::LoadFile(doc, path, QStringLiteral("99Z99")));
+    // Bytes that cannot be decrypted, of the same size and time: only the kept
+    // copy can give the wording back.
+    {
+        const QDateTime written = QFileInfo(path).lastModified();
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(WriteAll(path, QByteArray(size, 'x')));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    Templates::LoadFile(doc, path, password);
+    QCOMPARE(doc.Body()->toPlainText(), QStringLiteral("First wording."));
 
     // Another wording of another length, and a later time stamp.
     QVERIFY(write(QStringLiteral("The second, longer wording.\n"), 1000));
@@ -562,6 +565,7 @@ void TestDocuments::officePeer()
     QVERIFY(WriteAll(jobFile, jobs.join(u'\n').toUtf8()));
 
     QProcess office;
+    EndWithParent(office); // LibreOffice goes with its peer script
     office.start(kPython, {Script(QStringLiteral("office_peer.py")), jobFile});
     QVERIFY(office.waitForFinished(240000));
     QVERIFY2(office.exitCode() == 0, office.readAllStandardError().constData());

@@ -7,7 +7,6 @@
 #include "ModelsInternal.h"
 #include "Standin.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -206,7 +205,7 @@ private Q_SLOTS:
     void demographyLines_data();
     void demographyLines();
     void lifeExpectancyByHealthAndGender();
-    void susconTiming();
+    void susconForACouple();
     void handlers();
     void refusedInput_data();
     void refusedInput();
@@ -711,20 +710,12 @@ void TestModels::lifeExpectancyByHealthAndGender()
     QCOMPARE(expectancy("Female", "Average"), expectancy("F", "Average"));
 }
 
-void TestModels::susconTiming()
+// How long it takes is the benchmark's standin_suscon figure.
+void TestModels::susconForACouple()
 {
     const TClientRow c = clientRow(QStringLiteral("couple"));
     const TFormFields f = formOf(projectionFields(c, QStringLiteral("suscon")));
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const std::string text = SusConReply(c, f);
-        best = std::min(best, timer.elapsed());
-        QVERIFY(!text.empty());
-    }
-    qInfo("default suscon request: %lld ms", best);
-    QVERIFY2(best < 1000, qPrintable(QString::number(best)));
+    QVERIFY(!SusConReply(c, f).empty());
 }
 
 void TestModels::handlers()

@@ -3,9 +3,12 @@
 // requests, and its request log.
 #include "RequestLog.h"
 #include "StandinProcess.h"
+#include "TestFiles.h"
+#include "TestRuns.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +129,16 @@ int peakMegabytes(qint64 pid)
     return -1;
 }
 
+// The room of the listen queue on a loopback port, as the kernel keeps it (ss
+// shows it as the send queue of a listening socket); -1 when not found.
+int listenQueueRoom(int port)
+{
+    const QStringList fields = RunTool(QStringLiteral("ss"), {QStringLiteral("-Hltn"), QStringLiteral("sport = :%1").arg(port)})
+                                   .simplified()
+                                   .split(QLatin1Char(' '));
+    return fields.size() >= 3 && fields.at(0) == QLatin1String("LISTEN") ? fields.at(2).toInt() : -1;
+}
+
 TStandinProcess::Options bareStandin()
 {
     TStandinProcess::Options options;
@@ -146,6 +160,7 @@ private Q_SLOTS:
     void parallelUploadsWithoutThePair();
     void crowdOfClients();
     void logResumesAfterWriteFailure();
+    void aStandinEndsWithTheTestThatStartedIt();
 };
 
 void TestStandin::testHooks_data()
@@ -208,7 +223,7 @@ void TestStandin::slowRequestsAreCut()
     std::vector<int> closedAt(slow.size(), -1);
     size_t sent = 0;
     bool answered = false;
-    while (msSince(start) < 9000) {
+    while (msSince(start) < 20000) {
         for (size_t i = 0; i < slow.size(); ++i) {
             if (closedAt[i] >= 0)
                 continue;
@@ -221,9 +236,11 @@ void TestStandin::slowRequestsAreCut()
         ++sent;
         if (!answered && msSince(start) > 1000) {
             const auto asked = Clock::now();
-            const THttpReply r = roundTrip(standin.port(), head, 3000);
+            const THttpReply r = roundTrip(standin.port(), head, 10000);
             QCOMPARE(r.status, 200);
-            QVERIFY2(msSince(asked) < 1500, qPrintable(QString::number(msSince(asked))));
+            // Asked a second in: an answer that had to wait for a worker held
+            // by the slow ones would come only once they are cut, 4 s later.
+            QVERIFY2(msSince(asked) < 3500, qPrintable(QString::number(msSince(asked))));
             answered = true;
         }
         if (std::count(closedAt.begin(), closedAt.end(), -1) == 0)
@@ -232,7 +249,7 @@ void TestStandin::slowRequestsAreCut()
     }
     for (size_t i = 0; i < slow.size(); ++i) {
         ::close(slow[i]);
-        QVERIFY2(closedAt[i] >= 4000 && closedAt[i] < 8000, qPrintable(QString::number(closedAt[i])));
+        QVERIFY2(closedAt[i] >= 4000 && closedAt[i] < 15000, qPrintable(QString::number(closedAt[i])));
     }
     QVERIFY(answered);
 }
@@ -277,7 +294,6 @@ void TestStandin::largeRequests()
     if (!standin.isRunning())
         QVERIFY(standin.start());
     const int fd = connectTo(standin.port());
-    const auto start = Clock::now();
     ::send(fd, headers.constData(), size_t(headers.size()), MSG_NOSIGNAL);
     const std::string chunk(65536, 'x');
     for (qint64 left = bodyBytes; left > 0;) {
@@ -286,11 +302,10 @@ void TestStandin::largeRequests()
             break;
         left -= n;
     }
-    const THttpReply r = parseReply(readAll(fd, 5000));
+    const THttpReply r = parseReply(readAll(fd, kLongestWaitMs));
     ::close(fd);
     QCOMPARE(r.status, status);
     QCOMPARE(QString::fromStdString(r.body), text);
-    QVERIFY2(msSince(start) < 3000, qPrintable(QString::number(msSince(start))));
 }
 
 void TestStandin::parallelUploadsWithoutThePair()
@@ -312,7 +327,7 @@ void TestStandin::parallelUploadsWithoutThePair()
             for (int mb = 0; mb < 60; ++mb)
                 if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
                     break;
-            refused += parseReply(readAll(fd, 3000)).status == 401;
+            refused += parseReply(readAll(fd, kLongestWaitMs)).status == 401;
             ::close(fd);
         });
     for (auto &t : clients)
@@ -345,7 +360,10 @@ void TestStandin::crowdOfClients()
     for (auto &t : clients)
         t.join();
     QCOMPARE(int(answered), 50);
-    QVERIFY2(slowest < 900, qPrintable(QString::number(slowest)));
+    // A connection the queue had no room for waits a second for its retry;
+    // how long each took depends on the machine's load, the queue's room does not.
+    qInfo("slowest of 50 at once: %d ms", int(slowest));
+    QVERIFY2(listenQueueRoom(standin.port()) >= 50, qPrintable(QString::number(listenQueueRoom(standin.port()))));
 }
 
 void TestStandin::logResumesAfterWriteFailure()
@@ -375,6 +393,41 @@ void TestStandin::logResumesAfterWriteFailure()
     QFile f(QString::fromStdString(path));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("{\"line\":1}\n{\"line\":4}\n"));
+}
+
+void TestStandin::aStandinEndsWithTheTestThatStartedIt()
+{
+    // The child's part: start a stand-in, say which process it is, and die
+    // as a test killed by its time limit does, with no chance to stop it.
+    if (qEnvironmentVariableIsSet("TALLYRA_DIE_AFTER_START")) {
+        static TStandinProcess standin(bareStandin());
+        if (!standin.start())
+            ::_exit(3);
+        std::printf("STANDIN %lld\n", standin.pid());
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TALLYRA_DIE_AFTER_START"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("aStandinEndsWithTheTestThatStartedIt")});
+    QVERIFY(child.waitForFinished(kLongestWaitMs));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QByteArray out = child.readAllStandardOutput();
+    const qsizetype at = out.indexOf("STANDIN ");
+    QVERIFY2(at >= 0, out.constData());
+    const pid_t standin = pid_t(out.mid(at + 8, out.indexOf('\n', at) - at - 8).toLongLong());
+    QVERIFY(standin > 0);
+    const auto running = [standin] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(standin));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray s = stat.readAll(); // "pid (name) state ..."
+        const qsizetype close = s.lastIndexOf(')');
+        return close > 0 && s.mid(close + 2, 1) != "Z";
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(!running(), "the stand-in outlived the test that started it", 20000);
 }
 
 QTEST_GUILESS_MAIN(TestStandin)

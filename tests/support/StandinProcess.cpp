@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "IniFile.h"
+#include "TestRuns.h"
 #include "Transport.h"
 
 #include <QDeadlineTimer>
@@ -75,6 +76,7 @@ bool TStandinProcess::start(QString *error)
 
     m_proc = std::make_unique<QProcess>();
     m_proc->setProcessChannelMode(QProcess::SeparateChannels);
+    EndWithParent(*m_proc);
     m_proc->start(QStringLiteral(TALLYRA_STANDIN_PATH), args);
     if (!m_proc->waitForStarted(10000))
         return fail(QStringLiteral("the stand-in did not start: ") + m_proc->errorString());

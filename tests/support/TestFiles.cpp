@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "TestRuns.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QProcess>
@@ -20,8 +22,9 @@ QString TestDataText(const QString &relativePath)
 QString RunTool(const QString &program, const QStringList &args)
 {
     QProcess p;
+    EndWithParent(p);
     p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(kLongestWaitMs) || p.exitCode() != 0)
         qWarning() << program << args << p.readAllStandardError();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
