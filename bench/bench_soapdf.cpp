@@ -278,6 +278,9 @@ TBenchRegistrar soaPdfFigure("soa_pdf", 96, [](TBenchContext &ctx) {
     ctx.Info(QStringLiteral("soa_pdf_print_ms"), floor * 1000, QStringLiteral("ms"));
     ctx.Info(QStringLiteral("soa_template_load"), warm * 1000 / double(files.size()), QStringLiteral("ms"));
     ctx.Info(QStringLiteral("soa_template_load_decrypting"), coldMs, QStringLiteral("ms"));
+    // A kept copy spares the key derivation: loading from it is a fraction of decrypting.
+    ctx.Report(QStringLiteral("soa_template_load_kept"), warm * 1000 / double(files.size()) / coldMs,
+               QStringLiteral("ratio"), QStringLiteral("<= 0.33"));
 
     // The other two kinds through the wizard's pages.
     if (walkWizard(single, rLifeExp))

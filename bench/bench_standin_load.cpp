@@ -6,6 +6,7 @@
 #include "ClientRecords.h"
 #include "CoreSession.h"
 #include "Standin.h"
+#include "StandinProcess.h"
 #include "UiStartup.h"
 
 #include <QByteArray>
@@ -134,6 +135,91 @@ TBenchRegistrar standinLoad("standin_load_p99", 55, [](TBenchContext &c) {
     c.Info(QStringLiteral("standin_load_p99_ms"), p99, QStringLiteral("ms"));
     c.Info(QStringLiteral("standin_load_requests"), double(ms.size()), QStringLiteral("requests"));
     c.Info(QStringLiteral("standin_load_failed"), failed, QStringLiteral("requests"));
+});
+
+// A 16 MB request body, sent and answered on one connection: the seconds it took.
+double sendWhole(int port, const std::string &head, size_t bodyBytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto start = Clock::now();
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    const std::string chunk(65536, 'x');
+    for (size_t left = bodyBytes; left > 0;) {
+        const ssize_t n = ::send(fd, chunk.data(), std::min(left, chunk.size()), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        left -= size_t(n);
+    }
+    char buf[4096];
+    while (::recv(fd, buf, sizeof buf, 0) > 0)
+        ;
+    ::close(fd);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The largest request the stand-in reads whole, against the same bytes read
+// by a bare loopback reader that answers at once.
+TBenchRegistrar standinLargeRequest("standin_large_request", 56, [](TBenchContext &c) {
+    constexpr size_t kBody = 16 * 1024 * 1024;
+    TStandinProcess::Options options;
+    options.seedDemo = false;
+    TStandinProcess standin(options);
+    if (!standin.start())
+        return;
+    const std::string head = "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                             "Content-Type: application/octet-stream\r\nAuthorization: Basic "
+        + QByteArray("test:pass").toBase64().toStdString() + "\r\nContent-Length: " + std::to_string(kBody)
+        + "\r\n\r\n";
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(listener, 4);
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+    std::atomic<bool> stop = false;
+    std::thread reader([&] {
+        while (!stop) {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            std::vector<char> buf(1 << 16);
+            size_t got = 0;
+            while (got < head.size() + kBody) {
+                const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+                if (n <= 0)
+                    break;
+                got += size_t(n);
+            }
+            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            ::send(fd, reply, sizeof reply - 1, MSG_NOSIGNAL);
+            ::close(fd);
+        }
+    });
+    const int barePort = ntohs(a.sin_port);
+    double ours = 1e300, bare = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        ours = std::min(ours, sendWhole(standin.port(), head, kBody));
+        bare = std::min(bare, sendWhole(barePort, head, kBody));
+    }
+    stop = true;
+    ::shutdown(listener, SHUT_RDWR);
+    ::close(listener);
+    reader.join();
+    if (ours <= 0 || bare <= 0)
+        return;
+    c.Report(QStringLiteral("standin_large_request"), ours / bare, QStringLiteral("ratio"), QStringLiteral("<= 8"));
+    c.Info(QStringLiteral("standin_large_request_ms"), ours * 1000, QStringLiteral("ms"));
 });
 
 } // namespace

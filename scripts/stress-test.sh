@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs the whole suite (./test.sh, as CI does) in clean clones of this
+# checkout's HEAD while the machine is busy, to show that it passes on a
+# loaded machine and on two cores.
+#
+#   scripts/stress-test.sh [MODE] [RUNS]
+#     two-cores   one clone on cores 0 and 1 only, with CPU, memory, I/O and disk load on the same cores
+#     loaded      one clone on every core (ctest -j$(nproc)), with that load on every core
+#     two-clones  two clones at once, each on every core, with the load beside them
+#     all         each of the above (the default)
+#   RUNS: how many times each (default 1).
+#
+# Prints one line per run with its wall time; logs stay in the folder it names.
+# Exits non-zero when any run failed.
+set -uo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mode=${1:-all}
+runs=${2:-1}
+command -v stress-ng >/dev/null || { echo "stress-ng is missing: apt-get install stress-ng" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/tallyra-stress.XXXXXX")
+echo "clones and logs in $work"
+cores=$(nproc)
+failed=0
+load_pid=
+
+start_load() { # CPUS CORE-LIST
+    local n=$1 list=$2
+    taskset -c "$list" stress-ng --cpu "$n" --cpu-load 90 --vm 1 --vm-bytes 512M --io 1 --hdd 1 --hdd-bytes 256M \
+        --temp-path "$work" --timeout 0 >"$work/stress-ng.log" 2>&1 &
+    load_pid=$!
+}
+stop_load() {
+    [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null && wait "$load_pid" 2>/dev/null
+    load_pid=
+}
+trap 'stop_load' EXIT
+
+# clone NAME: a fresh clone of HEAD, as CI takes it.
+clone() {
+    rm -rf "$work/$1"
+    git clone --quiet "$top" "$work/$1"
+}
+
+# suite NAME CORE-LIST: ./test.sh in clone NAME on those cores; prints the result line.
+suite() {
+    local name=$1 list=$2 t0 t1 rc=0
+    t0=$(date +%s)
+    (cd "$work/$name" && CI=true taskset -c "$list" bash .ci/run) >"$work/$name.log" 2>&1 || rc=$?
+    t1=$(date +%s)
+    if [ "$rc" = 0 ]; then
+        echo "$name: passed in $((t1 - t0)) s"
+    else
+        echo "$name: FAILED (exit $rc) after $((t1 - t0)) s, log $work/$name.log"
+        grep -E "\*\*\*Failed|\*\*\*Timeout|FAIL!|FAILED" "$work/$name.log" | head -20
+    fi
+    return "$rc"
+}
+
+all_cores="0-$((cores - 1))"
+for ((i = 1; i <= runs; i++)); do
+    if [ "$mode" = all ] || [ "$mode" = two-cores ]; then
+        clone two-cores-$i
+        start_load 2 0,1
+        suite two-cores-$i 0,1 || failed=1
+        stop_load
+    fi
+    if [ "$mode" = all ] || [ "$mode" = loaded ]; then
+        clone loaded-$i
+        start_load "$cores" "$all_cores"
+        suite loaded-$i "$all_cores" || failed=1
+        stop_load
+    fi
+    if [ "$mode" = all ] || [ "$mode" = two-clones ]; then
+        clone clone-a-$i
+        clone clone-b-$i
+        start_load "$cores" "$all_cores"
+        suite clone-a-$i "$all_cores" >"$work/clone-a-$i.result" 2>&1 &
+        a=$!
+        suite clone-b-$i "$all_cores" >"$work/clone-b-$i.result" 2>&1 &
+        b=$!
+        wait "$a" || failed=1
+        wait "$b" || failed=1
+        stop_load
+        cat "$work/clone-a-$i.result" "$work/clone-b-$i.result"
+    fi
+done
+exit "$failed"
