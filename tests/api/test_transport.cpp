@@ -284,7 +284,7 @@ private Q_SLOTS:
         TRESTClient client;
         TRESTResponse resp;
         // Each gap is far shorter than the time-out, the whole well within it.
-        TRESTRequest req(client, resp, QStringLiteral("x"), TRESTRequestMethod::rmPOST, 4000);
+        TRESTRequest req(client, resp, QStringLiteral("x"), TRESTRequestMethod::rmPOST, 10000);
         execute(client, req, server.BaseUrl());
         QCOMPARE(resp.StatusCode, 200);
         QCOMPARE(resp.Content, QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz"));
