@@ -118,7 +118,7 @@ private Q_SLOTS:
         if (consumption)
             QCOMPARE(w->PageTitle(frmWizard->pgConsumption), consumptionTitle);
         QStringList walked;
-        while (w->GoNext())
+        for (int i = 0; i < 30 && w->GoNext(); ++i) // a wizard that never ends still ends the test
             walked << w->ActivePage()->objectName();
         QVERIFY(!walked.isEmpty());
         QCOMPARE(walked.last(), QStringLiteral("pgConfirm"));

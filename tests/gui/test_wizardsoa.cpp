@@ -121,6 +121,14 @@ int rowOf(const QString &name)
 
 bool enabled(TWizardButton b) { return W()->wzdSoA->Button(b)->isEnabled(); }
 
+// Clicks Next until `page` shows; false when it did not come within the wizard's pages.
+bool nextUntil(QWidget *page)
+{
+    for (int i = 0; i < 20 && W()->wzdSoA->ActivePage() != page; ++i)
+        W()->wzdSoA->Button(TWizardButton::Next)->click();
+    return W()->wzdSoA->ActivePage() == page;
+}
+
 // The share of the picture's width and height that holds anything but white.
 QSizeF drawnExtent(const QImage &image)
 {
@@ -551,8 +559,7 @@ private Q_SLOTS:
         const QString viewReply = frmSingleForecast->Reply;
         dmAPI->SCUP.DesiredConsumption = 62000;
         SetRadioGroupIndex(W()->rdgrpReportType, rSustainableConsumption);
-        while (W()->wzdSoA->ActivePage() != W()->pgSusCons)
-            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QVERIFY(nextUntil(W()->pgSusCons));
         QCOMPARE(app->TakeMessages(), QStringList());
         QCOMPARE(frmSusCons->arSusCons[0].ConsAmt, viewRow0);
         QCOMPARE(frmSingleForecast->Reply, viewReply);
@@ -653,8 +660,7 @@ private Q_SLOTS:
         pick(QStringLiteral("Mrs Priya Patel"));
         dmAPI->SCUP.DesiredConsumption = 62000;
         SetRadioGroupIndex(W()->rdgrpReportType, rSustainableConsumption);
-        while (W()->wzdSoA->ActivePage() != W()->pgSusCons)
-            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QVERIFY(nextUntil(W()->pgSusCons));
         QTextDocument *body = W()->arFrmRTF.at(4)->Editor()->Body();
         const QString first = body->toPlainText();
         QTextCursor(body).insertText(QStringLiteral("A stray edit "));
@@ -712,8 +718,7 @@ private Q_SLOTS:
         dmAPI->ClientName = name;
         dmAPI->SCUP.DesiredConsumption = 62000;
         SetRadioGroupIndex(W()->rdgrpReportType, kind);
-        while (W()->wzdSoA->ActivePage() != W()->pgFinalSoA)
-            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QVERIFY(nextUntil(W()->pgFinalSoA));
         QCOMPARE(app->TakeMessages(), QStringList());
         TRichDocument *doc = W()->frmRTF_Final->Editor()->Document();
         const QString text = doc->Body()->toPlainText();
@@ -883,8 +888,7 @@ private Q_SLOTS:
             SetRadioGroupIndex(W()->rdgrpReportType, rLifeExp);
             W()->wzdSoA->Button(TWizardButton::Next)->click();
             const QString prepared = W()->arFrmRTF.at(3)->Editor()->Body()->toPlainText();
-            while (W()->wzdSoA->ActivePage() != W()->pgFinalSoA)
-                W()->wzdSoA->Button(TWizardButton::Next)->click();
+            QVERIFY(nextUntil(W()->pgFinalSoA));
             QCOMPARE(W()->arFrmRTF.at(3)->Editor()->Body()->toPlainText(), prepared);
         }
         QVERIFY(app->Standin().setFailure(QStringLiteral("demography/lifeexpectancy"), QString()));
