@@ -5,6 +5,17 @@
 set -euo pipefail
 umask 077 # everything made here is private: build/tallyra.ini holds the Basic pair
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The program needs a display: say so before the long build, not after it.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display is set (DISPLAY or WAYLAND_DISPLAY): start ./run.sh from a desktop session," >&2
+  echo "or, on a machine without one, under a virtual display:  xvfb-run -a ./run.sh" >&2
+  exit 1
+fi
+if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v xdpyinfo >/dev/null \
+  && ! xdpyinfo >/dev/null 2>&1; then
+  echo "The display $DISPLAY cannot be reached: start ./run.sh from a desktop session, or under xvfb-run -a." >&2
+  exit 1
+fi
 "$top/scripts/setup.sh"
 
 demo="$top/build/demo"
@@ -110,8 +121,4 @@ echo "Demo log-in:  e-mail $(ini_value Demo Email)   password $(ini_value Demo P
 echo "Other demo users (same password): admin@tallyra.example, tester@tallyra.example"
 echo
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display is set (DISPLAY); start the program from a desktop session." >&2
-  exit 1
-fi
 "$top/build/tallyra" 8>&-
