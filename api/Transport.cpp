@@ -141,12 +141,16 @@ QString shown(const QUrl &url) { return url.toString(QUrl::RemoveUserInfo | QUrl
 
 // The reply did not come through whole: no connection, a reset, a cut-off body,
 // a protocol fault. The codes that only mirror an HTTP status (400 and 418 give
-// ProtocolInvalidOperationError, 407 ProxyAuthenticationRequiredError) are answers.
-bool isTransportError(QNetworkReply::NetworkError e)
+// ProtocolInvalidOperationError, 407 ProxyAuthenticationRequiredError, other
+// 4xx the content errors) are answers; a content error under a status that is
+// no refusal is a body that could not be read (one that would not unpack).
+bool isTransportError(QNetworkReply::NetworkError e, int status)
 {
     if (e == QNetworkReply::ProtocolInvalidOperationError || e == QNetworkReply::ProxyAuthenticationRequiredError)
         return false;
     const int code = int(e);
+    if (code >= 200 && code < 300)
+        return status < 400;
     return (code >= 1 && code < 200) || (code >= 300 && code < 400);
 }
 
@@ -182,6 +186,9 @@ void TRESTRequest::Execute()
         req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        // A compressed body is bounded by the reply limit below, counted as it unpacks; the
+        // library's own check would drop one past 10 MB as an empty answer.
+        req.setDecompressedSafetyCheckThreshold(-1);
 
         QNetworkReply *reply = nullptr;
         if (post) {
@@ -201,6 +208,37 @@ void TRESTRequest::Execute()
             timedOut = true;
             reply->abort();
         });
+        // The body is taken as it comes, so that one past the limit is dropped
+        // before it is whole: a server that keeps sending holds no more than that.
+        QByteArray bytes;
+        bool tooLarge = false;
+        const qint64 limit = Client.MaxReplyBytes;
+        auto throwTooLarge = [&] {
+            throw ETransportError(QStringLiteral("The reply of the server at %1 is larger than %2 MB, the most a "
+                                                 "reply may hold; it was not read.")
+                                      .arg(shown(configured))
+                                      .arg(double(limit) / (1024 * 1024), 0, 'g', 3));
+        };
+        auto takeBody = [&] {
+            if (tooLarge)
+                return;
+            const QByteArray piece = reply->readAll();
+            if (bytes.size() + piece.size() > limit) {
+                tooLarge = true;
+                bytes.clear();
+                reply->abort();
+                return;
+            }
+            bytes += piece;
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (!tooLarge && announced.isValid() && announced.toLongLong() > limit) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, takeBody);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished()) {
             timer.start(std::max<qint64>(0, deadline.remainingTime()));
@@ -213,12 +251,16 @@ void TRESTRequest::Execute()
                                       .arg(shown(configured))
                                       .arg(Timeout / 1000.0, 0, 'g', 3));
         }
+        if (tooLarge)
+            throwTooLarge();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || status.toInt() <= 0 || isTransportError(reply->error())) {
+        if (!status.isValid() || status.toInt() <= 0 || isTransportError(reply->error(), status.toInt())) {
             throw ETransportError(QStringLiteral("Could not reach the server at %1: %2")
                                       .arg(shown(configured), reply->errorString()));
         }
-        QByteArray bytes = reply->readAll();
+        takeBody();
+        if (tooLarge)
+            throwTooLarge();
         // A body shorter than announced was cut off, whatever the library made of it.
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
         if (announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
@@ -244,7 +286,13 @@ void TRESTRequest::Execute()
                                                      "not followed.")
                                           .arg(shown(configured), shown(next)));
             }
-            // As browsers do: only 307 and 308 repeat a POST with its body.
+            // As browsers do, only 307 and 308 repeat a POST with its body; and
+            // that body is for the configured server alone, as the Basic pair is.
+            if ((code == 307 || code == 308) && post && !sameOrigin(next, configured)) {
+                throw ETransportError(QStringLiteral("The server at %1 redirected the request to another server, "
+                                                     "%2; it was not sent there.")
+                                          .arg(shown(configured), shown(next)));
+            }
             if (code != 307 && code != 308) {
                 post = false;
                 body.clear();

@@ -12,6 +12,12 @@
 
 class QNetworkAccessManager;
 
+// The most a reply body may hold, after any decompression. The largest reply
+// the calculation server gives (an efficacy run over every simulation) is
+// under 0.4 MB; past this limit a server that keeps sending is cut short
+// instead of filling memory.
+constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
+
 enum class TRESTRequestMethod { rmPOST, rmGET };
 
 struct TRESTParam {
@@ -36,6 +42,7 @@ public:
     QString Accept = QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,");
     QString AcceptCharset = QStringLiteral("UTF-8, *;q=0.8");
     THTTPBasicAuthenticator Authenticator; // auth1
+    qint64 MaxReplyBytes = kMaxReplyBytes;
 
     // Base address, a "/" unless it already ends with one, then the resource.
     QString RequestURL(const QString &resource) const;
@@ -80,9 +87,12 @@ public:
 
     // Sends the request and waits for the whole reply. Any HTTP status is a
     // reply; only a transport failure (refused, unknown host, time-out, TLS, a
-    // reset or a body cut off before its announced length) raises
-    // ETransportError, and then Response keeps the previous reply. Redirects
-    // are followed; the Basic pair goes only to the configured server's origin.
+    // reset, a body cut off before its announced length or one larger than
+    // the client's MaxReplyBytes) raises ETransportError, and then Response
+    // keeps the previous reply. Redirects are followed; the Basic pair goes
+    // only to the configured server's origin, and a POST that a 307 or 308
+    // sends to another origin is refused (its body holds what the configured
+    // server alone may read, passwords among them).
     void Execute();
 };
 

@@ -121,30 +121,95 @@ private Q_SLOTS:
         QCOMPARE(resp.Content, text);
     }
 
-    void aFiftyMegabyteBody()
+    // A body of the largest size a reply may have arrives whole, also when it
+    // comes compressed.
+    void aBodyAtTheLimitArrivesWhole_data()
     {
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("plain") << false;
+        QTest::newRow("compressed") << true;
+    }
+    void aBodyAtTheLimitArrivesWhole()
+    {
+        QFETCH(bool, compressed);
         TTinyHttpServer server;
         QVERIFY(server.Start());
-        const QByteArray big(50 * 1024 * 1024, 'x');
-        server.Reply(200, "text/plain", big);
+        const QByteArray big(kMaxReplyBytes, 'x');
+        if (compressed) {
+            const QByteArray packed = qCompress(big, 9).mid(4);
+            server.ReplyRaw("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\n"
+                            "Content-Length: " + QByteArray::number(packed.size()) + "\r\n\r\n" + packed);
+        } else {
+            server.Reply(200, "text/plain", big);
+        }
         TRESTClient client;
         TRESTResponse resp;
-        TRESTRequest req(client, resp, QStringLiteral("x"), TRESTRequestMethod::rmPOST, 5000);
+        TRESTRequest req(client, resp, QStringLiteral("x"), TRESTRequestMethod::rmPOST, 20000);
         execute(client, req, server.BaseUrl());
         QCOMPARE(resp.Content.size(), big.size());
     }
 
+    // A reply past the limit fails with a message that says so, however it is
+    // sent, and the previous reply stays.
+    void aReplyPastTheLimitFails_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QString>("says");
+        const QByteArray mb(1024 * 1024, 'y');
+        const QString limitText = QStringLiteral("larger than 16 MB");
+        QTest::newRow("announced past the limit")
+            << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                 + QByteArray::number(kMaxReplyBytes + 1) + "\r\n\r\n" + mb}
+            << limitText;
+        // A server that keeps sending, with no length: chunks far past the limit.
+        QList<QByteArray> endless{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"};
+        const QByteArray chunk = QByteArray::number(mb.size(), 16) + "\r\n" + mb + "\r\n";
+        for (int i = 0; i < 64; ++i)
+            endless << chunk;
+        QTest::newRow("chunks without end") << endless << limitText;
+        // A small compressed body that unpacks past the limit.
+        const QByteArray packed = qCompress(QByteArray(kMaxReplyBytes + 1024 * 1024, '0'), 9).mid(4);
+        QTest::newRow("compressed past the limit")
+            << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\n"
+                                 "Content-Length: " + QByteArray::number(packed.size()) + "\r\n\r\n" + packed}
+            << limitText;
+    }
+    void aReplyPastTheLimitFails()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QString, says);
+        TTinyHttpServer server;
+        QVERIFY(server.Start());
+        server.Reply(200, "text/plain", "first");
+        TRESTClient client;
+        TRESTResponse resp;
+        TRESTRequest req(client, resp, QStringLiteral("x"), TRESTRequestMethod::rmPOST, 20000);
+        execute(client, req, server.BaseUrl());
+        QCOMPARE(resp.Content, QStringLiteral("first"));
+
+        server.ReplyInPieces(pieces, 10);
+        QString message;
+        try {
+            execute(client, req, server.BaseUrl());
+        } catch (const ETransportError &e) {
+            message = e.message();
+        }
+        QVERIFY2(!message.isEmpty(), "no error raised");
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QCOMPARE(resp.Content, QStringLiteral("first"));
+    }
+
     // The Basic pair goes only to the configured server; a POST keeps its body
-    // only through 307 and 308.
+    // only through 307 and 308 within that server.
     void redirectsAreFollowedWithoutLeakingThePair_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("elsewhere");
         QTest::addColumn<QByteArray>("method");
-        QTest::newRow("307 to another port") << 307 << true << QByteArray("POST");
-        QTest::newRow("308 to another port") << 308 << true << QByteArray("POST");
         QTest::newRow("302 to another port") << 302 << true << QByteArray("GET");
+        QTest::newRow("303 to another port") << 303 << true << QByteArray("GET");
         QTest::newRow("307 within the server") << 307 << false << QByteArray("POST");
+        QTest::newRow("308 within the server") << 308 << false << QByteArray("POST");
         QTest::newRow("301 within the server") << 301 << false << QByteArray("GET");
     }
     void redirectsAreFollowedWithoutLeakingThePair()
@@ -175,6 +240,58 @@ private Q_SLOTS:
         QCOMPARE(last.body, method == "POST" ? QByteArray("version=0.4%20ALPHA") : QByteArray());
         QCOMPARE(last.headers.contains("authorization"), !elsewhere);
         QCOMPARE(first.seen.first().headers.value("authorization"), "Basic " + QByteArray("abcd:wxyz").toBase64());
+    }
+
+    // A 307 or 308 would send the form again, passwords and all: to another
+    // origin it is refused, and the message names the address it pointed to.
+    void aRedirectElsewhereNeverCarriesTheBody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("afterAHopWithin");
+        QTest::newRow("307 to another port") << 307 << QStringLiteral("http") << false;
+        QTest::newRow("308 to another port") << 308 << QStringLiteral("http") << false;
+        QTest::newRow("307 to https") << 307 << QStringLiteral("https") << false;
+        QTest::newRow("308 after a 307 within the server") << 308 << QStringLiteral("http") << true;
+    }
+    void aRedirectElsewhereNeverCarriesTheBody()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, scheme);
+        QFETCH(bool, afterAHopWithin);
+        TTinyHttpServer target, first;
+        QVERIFY(target.Start());
+        QVERIFY(first.Start());
+        target.Reply(200, "text/plain", "arrived");
+        first.Reply(200, "text/plain", "before");
+        TRESTClient client;
+        TRESTResponse resp;
+        TRESTRequest req(client, resp, QStringLiteral("admin/login"), TRESTRequestMethod::rmPOST, 5000);
+        req.AddParameter(QStringLiteral("email"), QStringLiteral("a@b.example"));
+        req.AddParameter(QStringLiteral("password"), QStringLiteral("in-clear"));
+        execute(client, req, first.BaseUrl());
+        QCOMPARE(resp.Content, QStringLiteral("before"));
+
+        const int port = scheme == QLatin1String("https") ? first.Port() : target.Port();
+        const QString elsewhere = QStringLiteral("%1://127.0.0.1:%2/collect").arg(scheme).arg(port);
+        auto redirect = [](int code, const QString &to) {
+            return "HTTP/1.1 " + QByteArray::number(code) + " Moved\r\nLocation: " + to.toLatin1()
+                   + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        };
+        if (afterAHopWithin)
+            first.ReplyOnce(redirect(307, first.BaseUrl() + QStringLiteral("moved")));
+        first.ReplyOnce(redirect(status, elsewhere));
+        first.seen.clear();
+        QString message;
+        try {
+            execute(client, req, first.BaseUrl());
+        } catch (const ETransportError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(elsewhere), qPrintable(message));
+        QVERIFY(target.seen.isEmpty());
+        QCOMPARE(first.seen.size(), afterAHopWithin ? 2 : 1);
+        QCOMPARE(resp.Content, QStringLiteral("before"));
     }
 
     void anHttpsRedirectToPlainHttpIsRefused()
@@ -229,6 +346,10 @@ private Q_SLOTS:
             trickle << QByteArray("x");
         QTest::newRow("trickling past the time-out") << trickle << 150 << false << 600;
         QTest::newRow("silence") << QList<QByteArray>() << 0 << false << 300;
+        QTest::newRow("a body that does not unpack")
+            << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: 12\r\n\r\n"
+                                 "not deflated"}
+            << 0 << false << 5000;
     }
     void aReplyThatDoesNotArriveWholeFails()
     {
