@@ -360,7 +360,8 @@ bool TdmAPI::CalcLifeExpectancy(const TLifeExpectancyRecord &LER)
         IO().memCalcLifeExp.Clear();
         IO().memCalcLifeExp.SetText(req.Response.Content);
         RaiseOnRefusal(req.Response);
-        return IO().ParseCalcLifeExpResponse();
+        IO().ParseCalcLifeExpResponse();
+        return true;
     } catch (const std::exception &e) {
         return fail(QStringLiteral("Error processing request: ") + ErrorText(e));
     }

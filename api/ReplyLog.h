@@ -83,15 +83,18 @@ public:
     // memEfficacy -> EfficacyTarget; raises EParseError as above.
     void ParseEfficacy();
 
+    // A line reply is read only when it is whole: every line its kind has
+    // ("EOX", "Percentiles", "Yr1" .. "Yr100", then the 100 percentile or
+    // histogram lines or the 2000 simulation lines), each with all its fields.
     // The life-expectancy lines of `mem`. `ok` is false (and the message shown)
-    // when the text holds none of them.
+    // when one is missing or short; the values read until then are returned.
     TLifeExpResults ParseLifeExpResults(const TReplyMemo &mem, bool *ok = nullptr);
-    // memCalcLifeExp -> CalcLifeExpTarget; false when the reply held none of the
-    // lines, and then the target's figures are all 0.
-    bool ParseCalcLifeExpResponse();
-    // memDemogSims -> AuditTarget; false when the reply held none of the lines,
-    // and then the target is reset.
-    bool ParseDemographicSims(const QString &sCalcType);
+    // memCalcLifeExp -> CalcLifeExpTarget. Raises EParseError (nothing changed)
+    // on a reply that is not whole.
+    void ParseCalcLifeExpResponse();
+    // memDemogSims -> AuditTarget. Raises EParseError (nothing changed) on a
+    // reply that is not whole.
+    void ParseDemographicSims(const QString &sCalcType);
 
     // `mem` -> `ar` as a whole; false (message shown once, `ar` unchanged) on a short row or list.
     // Raises EParseError (nothing changed) when the text is not a JSON object.

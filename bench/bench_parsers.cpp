@@ -6,6 +6,7 @@
 // sample replies (a 100-year single forecast with its audit table, an efficacy
 // run, a sustainable-consumption run, 2,000 demographic simulations).
 #include "Bench.h"
+#include "Errors.h"
 #include "Models.h"
 #include "ReplyLog.h"
 #include "WindowHooks.h"
@@ -125,8 +126,11 @@ TBenchRegistrar parseRepliesFigure("parse_replies", 60, [](TBenchContext &c) {
          [&](TReplyLog &log, const QString &text) {
              log.AuditTarget = &audit;
              log.memDemogSims.SetText(text);
-             if (!log.ParseDemographicSims(QStringLiteral("Simulations")))
+             try {
+                 log.ParseDemographicSims(QStringLiteral("Simulations"));
+             } catch (const EParseError &) {
                  parseFailed("demographic simulations");
+             }
          }},
     };
 

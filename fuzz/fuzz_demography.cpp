@@ -18,21 +18,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *kind = kinds[data[0] % 4];
     const QString text = ReplyText(data + 1, size - 1);
     TReplyLog log;
+    // A reply that is not whole is refused and changes nothing.
     if (!kind) {
         TLifeExpResults le;
         le.e0x = -7;
         log.CalcLifeExpTarget = &le;
         log.memCalcLifeExp.SetText(text);
-        log.ParseCalcLifeExpResponse();
+        if (!ParsesOrRefuses([&] { log.ParseCalcLifeExpResponse(); }))
+            Check(le.e0x == -7);
         return 0;
     }
     TAuditData audit;
     audit.DS.arSims.resize(3);
+    audit.LE.e0x = -7;
     log.AuditTarget = &audit;
     log.memDemogSims.SetText(text);
-    if (log.ParseDemographicSims(QString::fromLatin1(kind)))
+    if (ParsesOrRefuses([&] { log.ParseDemographicSims(QString::fromLatin1(kind)); }))
         Check(audit.DS.arSims.size() == (kind[0] == 'S' ? 2000 : 0));
-    else // a failed reply leaves nothing of an earlier client's figures
-        Check(audit.DS.arSims.isEmpty() && audit.LE.e0x == 0);
+    else
+        Check(audit.DS.arSims.size() == 3 && audit.LE.e0x == -7);
     return 0;
 }

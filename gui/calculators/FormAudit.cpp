@@ -198,9 +198,8 @@ void TfrmAudit::btnCalculateClick()
         const QString part = calcType == QLatin1String("Histogram")     ? QStringLiteral("Histogram")
                              : calcType == QLatin1String("Percentiles") ? QStringLiteral("Percentiles")
                                                                         : QStringLiteral("Simulations");
-        // A reply without the figures has been reported by the parser; the panels keep what they showed.
-        if (!IO().ParseDemographicSims(part))
-            return;
+        // A reply that is not whole raises here: the panels keep what they showed.
+        IO().ParseDemographicSims(part);
         m_resultCouple = cCouple == QLatin1String("1");
         if (part == QLatin1String("Histogram"))
             ShowHistogram();

@@ -263,6 +263,61 @@ private Q_SLOTS:
         QCOMPARE(lifeExp.ar_tPx[1], 0.0f);
     }
 
+    // A life-expectancy reply that loses its end fails as one cut off in
+    // transport does, however it lost it: the same message, no figures.
+    void aLifeExpectancyCutShortFailsAsACutOffOne_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cut off before its length (a transport failure)") << "length";
+        QTest::newRow("chunked, the framing broken part-way") << "broken chunk";
+        QTest::newRow("chunked, the last chunk missing") << "no last chunk";
+        QTest::newRow("a plain short reply") << "short";
+    }
+    void aLifeExpectancyCutShortFailsAsACutOffOne()
+    {
+        QFETCH(QString, how);
+        TLifeExpectancyRecord le;
+        le.cDOB = QDate(1958, 3, 5);
+        le.pDOB = QDate(1960, 11, 20);
+        le.c_gender = QStringLiteral("M");
+        le.p_gender = QStringLiteral("F");
+        le.c_health = QStringLiteral("Average");
+        le.p_health = QStringLiteral("Better");
+        le.bolCouple = true;
+        QVERIFY(dmAPI->CalcLifeExpectancy(le));
+        const QByteArray whole = dmAPI->respCalcLifeExp.RawBytes;
+        QVERIFY(whole.count('\n') >= 103);
+        const QByteArray kept = whole.left(whole.indexOf("\r\nYr40,") + 2); // up to year 39
+        QVERIFY(lifeExp.ar_tPx[40] > 0);
+
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+        QList<QByteArray> pieces;
+        if (how == QLatin1String("length")) {
+            pieces << head + "Content-Length: " + QByteArray::number(whole.size()) + "\r\n\r\n" + kept;
+        } else if (how == QLatin1String("short")) {
+            pieces << head + "Content-Length: " + QByteArray::number(kept.size()) + "\r\n\r\n" + kept;
+        } else {
+            pieces << head + "Transfer-Encoding: chunked\r\n\r\n";
+            for (qsizetype at = 0; at < kept.size(); at += 500) {
+                const QByteArray part = kept.mid(at, 500);
+                pieces << QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+            }
+            if (how == QLatin1String("broken chunk"))
+                pieces << "zz\r\n" + whole.mid(kept.size());
+        }
+        TTinyServerScope tiny(dmAPI->client1, 200, "text/plain", QByteArray());
+        QVERIFY(tiny.Started());
+        tiny.server.ReplyInPieces(pieces, 20);
+        s->ui.messages.clear();
+        QVERIFY(!dmAPI->CalcLifeExpectancy(le));
+        QCOMPARE(s->ui.messages.size(), 1);
+        QVERIFY2(s->ui.messages.first().startsWith(QStringLiteral("Error processing request: ")),
+                 qPrintable(s->ui.messages.first()));
+        QCOMPARE(lifeExp.e0x, 0.0f);
+        QCOMPARE(lifeExp.ar_tPx[1], 0.0f);
+        s->ui.HideBusy();
+    }
+
     // An unset date is never sent as a date: the request stays unsent and the
     // message says what is missing.
     void aLifeExpectancyWithoutItsDatesIsNotSent_data()

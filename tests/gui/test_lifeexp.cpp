@@ -397,19 +397,50 @@ private Q_SLOTS:
         QCOMPARE(frmAudit->strgrdDemSimsHistogram->Cell(1, 37), QStringLiteral("2.00%"));
     }
 
+    // A refusal, or a reply that lost its end (a broken chunked framing passes
+    // for a whole body), says so and leaves the figures and panels shown.
+    void aFailedSimulationKeepsWhatWasShown_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("chunked, the framing broken part-way") << "broken chunk";
+        QTest::newRow("a plain short reply") << "short";
+    }
     void aFailedSimulationKeepsWhatWasShown()
     {
+        QFETCH(QString, how);
         frmAudit->cmbCalcType->setCurrentText(QStringLiteral("Percentiles"));
         frmAudit->btnCalculate->click();
         QVERIFY(frmAudit->pnlPercentiles->isVisible());
-        QVERIFY(app->Standin().setFailure(QStringLiteral("demography/demographicsims"), QStringLiteral("500")));
+        const TDemogSims shown = frmAudit->DS;
+        const float e0x = frmAudit->LE.e0x;
+        QVERIFY(shown.arDemogPercentiles[100].Yr1Dies > 0);
+        app->TakeMessages();
         frmAudit->cmbCalcType->setCurrentText(QStringLiteral("Histogram"));
-        frmAudit->btnCalculate->click();
-        QVERIFY(app->Standin().setFailure(QStringLiteral("demography/demographicsims"), QString()));
+        if (how == QLatin1String("refused")) {
+            QVERIFY(app->Standin().setFailure(QStringLiteral("demography/demographicsims"), QStringLiteral("500")));
+            frmAudit->btnCalculate->click();
+            QVERIFY(app->Standin().setFailure(QStringLiteral("demography/demographicsims"), QString()));
+        } else {
+            QByteArray histogram;
+            for (int t = 1; t <= 100; ++t)
+                histogram += "HistogramYr_" + QByteArray::number(t) + ",0.010000,0.010000,0.010000\r\n";
+            const QByteArray whole = lifeTable(60, 60, 60, histogram);
+            const QByteArray kept = whole.left(whole.indexOf("HistogramYr_41,"));
+            TTinyServerScope tiny(dmAPI->client1, 200, "text/plain", kept);
+            if (how == QLatin1String("broken chunk"))
+                tiny.server.ReplyRaw("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                     + QByteArray::number(kept.size(), 16) + "\r\n" + kept + "\r\nzz\r\n"
+                                     + whole.mid(kept.size()));
+            frmAudit->btnCalculate->click();
+        }
         const QStringList messages = app->TakeMessages();
         QCOMPARE(messages.size(), 1);
-        QVERIFY(messages[0].startsWith(QStringLiteral("Error processing request. Error:")));
+        QVERIFY2(messages[0].startsWith(QStringLiteral("Error processing request. Error:")), qPrintable(messages[0]));
         QVERIFY(frmAudit->pnlPercentiles->isVisible());
+        QCOMPARE(frmAudit->LE.e0x, e0x);
+        QCOMPARE(frmAudit->DS.arDemogPercentiles[100].Yr1Dies, shown.arDemogPercentiles[100].Yr1Dies);
+        QCOMPARE(frmAudit->DS.arHistogram[1][1], 0.0f);
         QVERIFY(frmAudit->btnCalculate->isEnabled());
         QVERIFY(frmAudit->spnNRA2->isEnabled());
     }
