@@ -273,6 +273,10 @@ private Q_SLOTS:
         QTest::newRow("a member missing") << "{\"0\":[" + entry + "],\"2\":[" + entry + "]}" << -1 << true;
         QTest::newRow("not JSON") << QByteArray("<html>error</html>") << -1 << true;
         QTest::newRow("entry not an array") << QByteArray(R"({"0":{"ID":"{A}"}})") << -1 << true;
+        // A list that lost its end, as a break in a reply's framing leaves it.
+        const QByteArray two = "{\"0\":[" + entry + "],\"1\":[" + entry + "]}";
+        QTest::newRow("cut inside the second entry") << two.left(two.size() - 40) << -1 << true;
+        QTest::newRow("all but its closing brace") << two.chopped(1) << -1 << true;
     }
     void listRepliesThatDoNotFit()
     {

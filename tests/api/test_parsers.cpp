@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -205,6 +206,8 @@ private Q_SLOTS:
     void susConsParameters();
     void susConsParametersErr();
     void notJsonObject();
+    void jsonRepliesCutShortAreRefused_data();
+    void jsonRepliesCutShortAreRefused();
     void currencyText_data();
     void currencyText();
 };
@@ -1062,6 +1065,69 @@ void TestParsers::notJsonObject()
     log.memSusConsParams.SetText(QStringLiteral("\"just text\""));
     QVERIFY(!parseError([&] { log.ParseSusConsParameters(scup); }).isEmpty());
     QCOMPARE(scup.sNRA1, QStringLiteral("66"));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+// A JSON reply that lost its end is no JSON object: each parser refuses it,
+// wherever the cut, and its results stay as they were.
+void TestParsers::jsonRepliesCutShortAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("kept"); // the share of the reply that arrived
+    for (const char *kind : {"single forecast", "efficacy", "sustainable consumption", "saved parameters"})
+        for (double kept : {0.1, 0.5, 0.9, -1.0})
+            QTest::addRow("%s, %s", kind, kept < 0 ? "all but the last character" : qPrintable(QString::number(kept)))
+                << QString::fromLatin1(kind) << kept;
+}
+
+void TestParsers::jsonRepliesCutShortAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, kept);
+    TRecordingUi ui;
+    TReplyLog log;
+    TSingleForecastData forecast;
+    TEfficacyData efficacy;
+    TArray0To10OfTSusCons susCons = earlierSusCons();
+    TSusConsClientUpdateParams scup;
+    log.SingleForecastTarget = &forecast;
+    log.EfficacyTarget = &efficacy;
+    const QString saved = json({{"nNRA1", "67"}, {"nSuper1", "I"}, {"DesiredConsumption", 72000}});
+    const std::map<QString, QString> whole = {{"single forecast", forecastReply(plainRows(5))},
+                                              {"efficacy", json(efficacyReply(3, 3, 2))},
+                                              {"sustainable consumption", json(susConsReply(3))},
+                                              {"saved parameters", saved}};
+    const QString text = whole.at(kind);
+    const QString cut = text.left(kept < 0 ? text.size() - 1 : qsizetype(text.size() * kept));
+    QString message;
+    if (kind == QLatin1String("single forecast")) {
+        log.memSingleForecast.SetText(text);
+        log.ParseSingleForecast();
+        log.memSingleForecast.SetText(cut);
+        message = parseError([&] { log.ParseSingleForecast(); });
+        QCOMPARE(forecast.arHome.size(), 5);
+        QCOMPARE(forecast.Yr1Dead, 31);
+    } else if (kind == QLatin1String("efficacy")) {
+        log.memEfficacy.SetText(text);
+        log.ParseEfficacy();
+        log.memEfficacy.SetText(cut);
+        message = parseError([&] { log.ParseEfficacy(); });
+        QCOMPARE(efficacy.arSFR.size(), 2);
+        QCOMPARE(efficacy.LongestTimeHorizon, 3);
+    } else if (kind == QLatin1String("sustainable consumption")) {
+        TReplyMemo mem;
+        mem.SetText(cut);
+        message = parseError([&] { log.ParseSusCons(mem, susCons); });
+        QVERIFY(sameSusCons(susCons, earlierSusCons()));
+    } else {
+        log.memSusConsParams.SetText(text);
+        QVERIFY(log.ParseSusConsParameters(scup));
+        log.memSusConsParams.SetText(cut);
+        message = parseError([&] { log.ParseSusConsParameters(scup); });
+        QCOMPARE(scup.sNRA1, QStringLiteral("67"));
+        QCOMPARE(scup.DesiredConsumption, 72000.0f);
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("The %1 reply could not be read: ").arg(kind)), qPrintable(message));
     QVERIFY(ui.messages.isEmpty());
 }
 
