@@ -85,6 +85,21 @@ void TdmAPI::SendLoginToMemo()
     mem.SetText(text);
 }
 
+void TdmAPI::EndSession()
+{
+    for (TRESTRequest *req :
+         {&reqResetPass, &reqChangePass, &reqEmailExists, &reqAddUser, &reqGetClients, &reqReadClient,
+          &reqUpdateClient, &reqCreateClient, &reqDeleteClient, &reqSingleForecast, &reqEfficacy, &reqSusCons,
+          &reqSusConsParams, &reqGetSusConsParams, &reqCalcLifeExp, &reqDemographicSimulation}) {
+        req->ClearParams();
+        req->Response.Clear();
+    }
+    IO().ForgetReplies();
+    arClientSummaries.clear();
+    ClearCurrentClient();
+    SimDetails = TSimulation();
+}
+
 const QStringList &TLoginTable::FieldNames()
 {
     static const QStringList names = {QStringLiteral("firstname"), QStringLiteral("surname"),

@@ -76,6 +76,13 @@ public:
 
     void SendLoginToMemo();
 
+    // Another adviser has signed in: nothing of the previous session may reach
+    // them. Every request's fields and reply but those of the handshake and the
+    // log-in (this session's own), the reply log but its log-in lines, the
+    // client list with its tokens, the current client and the settings of the
+    // next calculation all go, before the new session's first request.
+    void EndSession();
+
     // Calculation requests and current-client state.
     // Makes the client current; false (error shown) when its record or saved
     // parameters could not be read, and then the previous client stays current.

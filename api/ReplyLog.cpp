@@ -30,6 +30,13 @@ TReplyLog::TReplyLog()
     };
 }
 
+void TReplyLog::ForgetReplies()
+{
+    for (const TMemoEntry &e : m_memos)
+        if (e.memo != &memLogIn)
+            e.memo->Clear();
+}
+
 namespace {
 
 // The first field of a reply line: the text before its first comma.

@@ -46,6 +46,9 @@ public:
     };
     // Every memo with its page caption, in the order the developer view shows them.
     const QList<TMemoEntry> &Memos() const { return m_memos; }
+    // Clears every memo but the log-in lines: what a session left for the next
+    // (the result windows clear their own results).
+    void ForgetReplies();
 
     // Where the parsers put their results: the windows that own them (or a test's records).
     TSingleForecastData *SingleForecastTarget = nullptr;

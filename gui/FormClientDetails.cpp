@@ -305,6 +305,20 @@ void TfrmClients::strgrdClientsDblClickCell(int ARow)
     btnStartModelling->setEnabled(true);
 }
 
+void TfrmClients::ForgetClient()
+{
+    ActiveAdviserToken.clear();
+    CRUD.clear();
+    if (!ContentBuilt()) {
+        ActiveClient = TClient();
+        return;
+    }
+    txtSearch->clear();
+    FormCreate();
+    SetEnabledState(false);
+    pgctrl1->setCurrentIndex(0);
+}
+
 void TfrmClients::ShowDerivedDisplays()
 {
     txtInvPropRentExit();

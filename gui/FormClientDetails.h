@@ -32,6 +32,8 @@ public:
     void btnCancelClick();
     void btnDeleteClick();
     void btnStartModellingClick();
+    // Another adviser has signed in: the editor shows a blank record, no search and no token.
+    void ForgetClient();
 
     void SendClientDataToForm(const TClient &C);
     void SendFormDataToTClient(TClient &C);

@@ -148,6 +148,17 @@ void TfrmIO::FormShow()
     txtValidateDatabase->setText(database);
 }
 
+void TfrmIO::ForgetTypedTexts()
+{
+    if (m_views.isEmpty())
+        return; // the tools were never shown
+    for (QLineEdit *e : {medtPassword, medtToPassword, medtBackupCurrentPsswd, medtDestPassword, medtValidatePassword,
+                         txtSALT, txtPassword, txtHash, txtRawIn, txtEncryptOut, txtEncryptIn, txtRawOut})
+        e->clear();
+    for (QPlainTextEdit *m : {memClear, memEncode, memEncrypted, memDecrypted, memDecode, memLog})
+        m->clear();
+}
+
 int TfrmIO::ItemIndex(const QGroupBox *radioGroup)
 {
     const QList<QRadioButton *> items = radioGroup->findChildren<QRadioButton *>();

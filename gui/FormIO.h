@@ -41,6 +41,9 @@ public:
     void btnDecryptClick();
     void btnEncryptRawClick();
     void btnDecryptAndDecodeClick();
+    // Another adviser has signed in: the tools hold nothing the previous one
+    // typed or made (passwords, texts, the database log).
+    void ForgetTypedTexts();
 
 protected:
     void showEvent(QShowEvent *e) override;

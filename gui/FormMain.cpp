@@ -11,6 +11,7 @@
 #include "FormSettings.h"
 #include "FormWelcome.h"
 #include "UiApp.h"
+#include "UiClientGrids.h"
 #include "UiSkin.h"
 #include "UiSplash.h"
 #include "ProtocolText.h"
@@ -208,6 +209,21 @@ void TfrmMain::CurrentClientChanged()
         m_shownClientID = id;
         Q_EMIT ClientSwitched();
     }
+}
+
+void TfrmMain::EndSession()
+{
+    dmAPI->EndSession();
+    RefreshClientGrids();
+    // Every result window clears as for another client, also when none was current.
+    m_shownClientID.clear();
+    Q_EMIT ClientSwitched();
+    if (frmClients)
+        frmClients->ForgetClient();
+    if (frmProfile)
+        frmProfile->ForgetTypedPasswords();
+    if (frmIO)
+        frmIO->ForgetTypedTexts();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *e)

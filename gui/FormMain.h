@@ -36,6 +36,11 @@ public:
     // when the client is another one than before, ClientSwitched is emitted so
     // that every window drops the results it shows for the previous client.
     void CurrentClientChanged();
+    // Another adviser has signed in: nothing of the previous session stays in
+    // any window or in the server client (replies, client list, current
+    // client, results, what was typed into the editor and the tools), before
+    // the new session's first request.
+    void EndSession();
 
     // Hides all pages, then shows `page` over the whole client panel.
     void DockPage(QWidget *page);

@@ -55,6 +55,14 @@ void TfrmProfile::txtNewPasswordChange()
     btnChangePassword->setEnabled(p.size() > 3 && p == txtRepeatPassword->text());
 }
 
+void TfrmProfile::ForgetTypedPasswords()
+{
+    if (!ContentBuilt())
+        return;
+    txtNewPassword->clear();
+    txtRepeatPassword->clear();
+}
+
 void TfrmProfile::btnChangePasswordClick()
 {
     EnsureContent();

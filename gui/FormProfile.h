@@ -13,6 +13,8 @@ public:
     void FormShow();
     void txtNewPasswordChange();
     void btnChangePasswordClick();
+    // Another adviser has signed in: the new-password boxes are empty.
+    void ForgetTypedPasswords();
 
 protected:
     void showEvent(QShowEvent *e) override;

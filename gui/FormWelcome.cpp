@@ -207,12 +207,9 @@ void TfrmWelcome::btnLoginClick()
 
 void TfrmWelcome::CompleteLogIn(bool anotherUser)
 {
-    // Nothing of the previous adviser stays: not a client, a token or a result.
-    if (anotherUser) {
-        arClientSummaries.clear();
-        dmAPI->ClearCurrentClient();
-        RefreshClientGrids();
-    }
+    // Nothing of the previous adviser stays, whatever this session's first request returns.
+    if (anotherUser)
+        frmMain->EndSession();
     frmMain->pnlSimpleNav->show();
     frmMain->btnHome->click();
     frmMain->Panel(0); // the panels, before the bar first shows

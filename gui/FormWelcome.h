@@ -37,7 +37,7 @@ private:
     // False when the server reported the program out of date: it is ending.
     bool Handshake();
     // After an accepted log-in; `anotherUser` when the signed-in user changed,
-    // and then the previous adviser's list and current client go first.
+    // and then everything of the previous adviser's session goes first.
     void CompleteLogIn(bool anotherUser);
     void ReadRememberedPassword(TIniFile &ini);
     // Each returns the keyring entry that the file no longer points at, or "".

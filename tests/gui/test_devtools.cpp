@@ -2,10 +2,22 @@
 // encryption page and the local database's services on real files.
 #include "AppFixture.h"
 
+#include "CalcServer.h"
+#include "ClientRecords.h"
+#include "FormAudit.h"
+#include "FormCalcLifeExp.h"
+#include "FormClientDetails.h"
+#include "FormEfficacy.h"
 #include "FormIO.h"
 #include "FormMain.h"
+#include "FormProfile.h"
+#include "FormSingleForecast.h"
+#include "FormSusConsumption.h"
+#include "FormWelcome.h"
 #include "LocalDatabase.h"
 #include "ProtocolText.h"
+#include "UiClientGrids.h"
+#include "UiLazy.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -251,6 +263,99 @@ private Q_SLOTS:
         dmDB->con1.SetParamValue(QStringLiteral("Database"), live);
         QVERIFY(!QFileInfo::exists(copy));
         QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // The next adviser to sign in finds nothing of the last one's session: not
+    // in the tools' pages, the server client, the editor or the results,
+    // whatever the new session's first request (the client list) returns.
+    void theNextAdviserFindsNothingOfTheLast_data()
+    {
+        QTest::addColumn<QString>("clientList");
+        QTest::newRow("the client list times out") << QStringLiteral("delay:4000");
+        QTest::newRow("the client list is refused") << QStringLiteral("500");
+        QTest::newRow("the client list loads") << QString();
+    }
+    void theNextAdviserFindsNothingOfTheLast()
+    {
+        QFETCH(QString, clientList);
+        const QString tester = UserProfile.email;
+        // The last adviser: a client made current and shown, every kind of reply.
+        app->LogIn();
+        QCOMPARE(UserProfile.role_name, QStringLiteral("USER"));
+        QVERIFY(arClientSummaries.size() > 1);
+        QStringList left{UserProfile.secret, UserProfile.user_id, UserProfile.email};
+        for (const TClientSummary &e : arClientSummaries)
+            left << e.ID << e.AdviserToken;
+        const QString id = RowClientID(WithContent(frmClients)->strgrdClients, 2);
+        frmClients->strgrdClientsDblClickCell(2);
+        QCOMPARE(dmAPI->CurrentClientID(), id);
+        QCOMPARE(frmClients->ActiveClient.tblClientID, id);
+        left << frmClients->txtSurname1->text();
+        TdmAPI::SetDefaultSimDetails(dmAPI->SimDetails);
+        TProjectionParams pp;
+        dmAPI->UpdateTProjectionParams(id, dmAPI->SavedClientInfo, dmAPI->SimDetails, pp);
+        dmAPI->RunSingleForecast(pp);
+        dmAPI->RunEfficacy(pp);
+        QVERIFY(dmAPI->RunSusConsCalculator(pp, frmIO->memSusCons_NRA, frmSusCons->arSusCons_NRA));
+        QVERIFY(frmCalcLifeExp->CalcLifeExpectancy(arClientSummaries.at(FindClientIndexByID(id)).Details));
+        WithContent(frmAudit)->btnCalculate->click();
+        WithContent(frmProfile)->txtNewPassword->setText(QStringLiteral("typed-by-the-last"));
+        frmIO->medtPassword->setText(QStringLiteral("typed-by-the-last"));
+        for (TReplyMemo *m : {&frmIO->memClient, &frmIO->memSingleForecast, &frmIO->memSingleAudit,
+                              &frmIO->memAuditClientDetails, &frmIO->memEfficacy, &frmIO->memSusCons_NRA,
+                              &frmIO->memSusConsParams, &frmIO->memCalcLifeExp, &frmIO->memDemogSims})
+            QVERIFY(!m->Text().isEmpty());
+        QVERIFY(frmAudit->LE.e0x > 0);
+        app->TakeMessages();
+
+        // The next: a tester, who can open the tools.
+        if (!clientList.isEmpty())
+            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
+        dmAPI->reqGetClients.Timeout = 1500;
+        app->LogIn(tester);
+        dmAPI->reqGetClients.Timeout = 30000;
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
+        QCOMPARE(UserProfile.email, tester);
+        QCOMPARE(frmWelcome->lblLogin->text().contains(QLatin1String("could not be loaded")), !clientList.isEmpty());
+        app->TakeMessages();
+        frmIO->hide();
+        QTest::mouseDClick(frmMain->img1, Qt::LeftButton);
+        QVERIFY(frmIO->isVisible());
+
+        QStringList found;
+        auto look = [&](const QString &where, const QString &text) {
+            for (const QString &secret : left)
+                if (!secret.isEmpty() && text.contains(secret))
+                    found << where + QStringLiteral(": ") + secret;
+        };
+        look(QStringLiteral("the tools"), shownTexts());
+        for (const auto &e : frmIO->Memos())
+            look(e.name, e.memo->Text());
+        for (TRESTRequest *req : {&dmAPI->reqGetClients, &dmAPI->reqReadClient, &dmAPI->reqSingleForecast,
+                                  &dmAPI->reqEfficacy, &dmAPI->reqSusCons, &dmAPI->reqGetSusConsParams,
+                                  &dmAPI->reqCalcLifeExp, &dmAPI->reqDemographicSimulation}) {
+            look(req->Resource + QStringLiteral(" reply"), req->Response.Content);
+            for (const TRESTParam &f : req->Params)
+                look(req->Resource + QStringLiteral(" field ") + f.Name, f.Value);
+        }
+        for (const TClientSummary &e : arClientSummaries)
+            look(QStringLiteral("the client list"), e.ID + e.AdviserToken);
+        look(QStringLiteral("the editor"), frmClients->ActiveAdviserToken + frmClients->ActiveClient.tblClientID
+                                               + frmClients->txtSurname1->text());
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        for (TReplyMemo *m : {&frmIO->memClient, &frmIO->memSingleForecast, &frmIO->memSingleAudit,
+                              &frmIO->memAuditClientDetails, &frmIO->memEfficacy, &frmIO->memSusCons_NRA,
+                              &frmIO->memSusConsParams, &frmIO->memCalcLifeExp, &frmIO->memDemogSims})
+            QCOMPARE(m->Text(), QString());
+        QCOMPARE(dmAPI->CurrentClientID(), QString());
+        QVERIFY(frmSingleForecast->arHome.isEmpty());
+        QVERIFY(frmEfficacy->arSFR.isEmpty());
+        QCOMPARE(frmCalcLifeExp->e0x, 0.0f);
+        QCOMPARE(frmAudit->LE.e0x, 0.0f);
+        QVERIFY(frmSusCons->arSusCons_NRA[0].arWxTotal.isEmpty());
+        QCOMPARE(frmProfile->txtNewPassword->text(), QString());
+        QCOMPARE(frmIO->medtPassword->text(), QString());
     }
 };
 
