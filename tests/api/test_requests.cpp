@@ -23,6 +23,20 @@ QStringList pairs(const TLoggedRequest &r)
     return out;
 }
 
+// A couple born in 1958 and 1960, as the life-expectancy requests send them.
+TLifeExpectancyRecord aCouple()
+{
+    TLifeExpectancyRecord le;
+    le.cDOB = QDate(1958, 3, 5);
+    le.pDOB = QDate(1960, 11, 20);
+    le.c_gender = QStringLiteral("M");
+    le.p_gender = QStringLiteral("F");
+    le.c_health = QStringLiteral("Average");
+    le.p_health = QStringLiteral("Better");
+    le.bolCouple = true;
+    return le;
+}
+
 } // namespace
 
 class TestRequests : public QObject {
@@ -230,14 +244,7 @@ private Q_SLOTS:
 
     void theLifeExpectancyRequest()
     {
-        TLifeExpectancyRecord le;
-        le.cDOB = QDate(1958, 3, 5);
-        le.pDOB = QDate(1960, 11, 20);
-        le.c_gender = QStringLiteral("M");
-        le.p_gender = QStringLiteral("F");
-        le.c_health = QStringLiteral("Average");
-        le.p_health = QStringLiteral("Better");
-        le.bolCouple = true;
+        const TLifeExpectancyRecord le = aCouple();
         s->standin.clearLog();
         QVERIFY(dmAPI->CalcLifeExpectancy(le));
         const TLoggedRequest r = lastOf(QStringLiteral("demography/lifeexpectancy"));
@@ -276,14 +283,7 @@ private Q_SLOTS:
     void aLifeExpectancyCutShortFailsAsACutOffOne()
     {
         QFETCH(QString, how);
-        TLifeExpectancyRecord le;
-        le.cDOB = QDate(1958, 3, 5);
-        le.pDOB = QDate(1960, 11, 20);
-        le.c_gender = QStringLiteral("M");
-        le.p_gender = QStringLiteral("F");
-        le.c_health = QStringLiteral("Average");
-        le.p_health = QStringLiteral("Better");
-        le.bolCouple = true;
+        const TLifeExpectancyRecord le = aCouple();
         QVERIFY(dmAPI->CalcLifeExpectancy(le));
         const QByteArray whole = dmAPI->respCalcLifeExp.RawBytes;
         QVERIFY(whole.count('\n') >= 103);
