@@ -12,10 +12,11 @@
 
 class QNetworkAccessManager;
 
-// The most a reply body may hold, after any decompression. The largest reply
-// the calculation server gives (an efficacy run over every simulation) is
-// under 0.4 MB; past this limit a server that keeps sending is cut short
-// instead of filling memory.
+// The most a reply body may hold, after any decompression. The calculation
+// server's largest replies are an efficacy run over every simulation (0.4 MB)
+// and the client list, 0.4 kB a client (0.8 MB for 2,000); past this limit
+// (some 40,000 clients) a server that keeps sending is cut short instead of
+// filling memory.
 constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
 
 enum class TRESTRequestMethod { rmPOST, rmGET };
