@@ -25,6 +25,8 @@ float Deflator(bool real, const TSingleArray &cpi, int year)
     return real ? 1.0f / index(cpi, year) : 1.0f;
 }
 
+float StartOfYearDeflator(bool real, const TSingleArray &cpi, int year) { return Deflator(real, cpi, year - 1); }
+
 float Inflator(bool real, const TSingleArray &cpi, int year)
 {
     return real ? 1.0f : index(cpi, year);
@@ -83,7 +85,7 @@ QString ChartYearLabel(const TSingleForecastData &d, int year)
 
 TBalanceSheetRow BalanceSheetRow(const TSingleForecastData &d, int i, bool real)
 {
-    const float k = Deflator(real, d.arCPI_Indx, i);
+    const float k = StartOfYearDeflator(real, d.arCPI_Indx, i);
     TBalanceSheetRow r;
     const float home = at(d.arHome, i), mortgage = at(d.arMortgage, i);
     const float invProp = at(d.arInvProp, i), invDebt = at(d.arInvPropDebt, i);
@@ -109,6 +111,21 @@ TBalanceSheetRow BalanceSheetRow(const TSingleForecastData &d, int i, bool real)
     r.NetWealth = float((double(home) - mortgage + invProp - invDebt + nonSuper - margin + super1 + super2 + cash -
                          cc + nonFin) * k);
     return r;
+}
+
+namespace {
+QString dollarsOf(bool real) { return real ? QStringLiteral("in today's dollars") : QStringLiteral("in nominal dollars"); }
+} // namespace
+
+QString NetWealthChartTitle(bool real)
+{
+    return QStringLiteral("Net wealth at the start of each year (%1)").arg(dollarsOf(real));
+}
+
+QString BalanceSheetGridTitle(bool real)
+{
+    return QStringLiteral("Balances at the start of each year (%1); ages and status at the end of the year")
+        .arg(dollarsOf(real));
 }
 
 TCashflowRow CashflowRow(const TSingleForecastData &d, int i, bool real)

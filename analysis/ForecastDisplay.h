@@ -11,6 +11,9 @@
 // 1 / the cumulative price index of `year` in real dollars; 1 in nominal
 // dollars or where the index is 0 or below.
 float Deflator(bool real, const TSingleArray &cpi, int year);
+// The deflator of a balance at the start of `year`: the index at the end of the
+// year before, 1 for the first year (whose start is today).
+float StartOfYearDeflator(bool real, const TSingleArray &cpi, int year);
 // The inverse for amounts held in today's dollars: the index of `year` in
 // nominal dollars (1 where it is 0 or below), 1 in real dollars.
 float Inflator(bool real, const TSingleArray &cpi, int year);
@@ -29,7 +32,8 @@ QString StatusCodeToText(bool couple, const QString &status1, const QString &sta
 // A bottom-axis label: the deaths, retirement and every fifth year; else "".
 QString ChartYearLabel(const TSingleForecastData &d, int year);
 
-// One row of the balance sheet, in the dollars chosen (columns 4..19 of the grid).
+// One row of the balance sheet: the balances at the start of the year, in the
+// dollars chosen (columns 4..19 of the grid).
 struct TBalanceSheetRow {
     float Home, Mortgage, HomeNet;
     float InvProp, InvPropDebt, InvPropNet;
@@ -40,6 +44,9 @@ struct TBalanceSheetRow {
     float CashNet; // cash less short-term debt, for the chart
 };
 TBalanceSheetRow BalanceSheetRow(const TSingleForecastData &d, int year, bool real);
+// What the balance-sheet chart and grid show, for their titles.
+QString NetWealthChartTitle(bool real);
+QString BalanceSheetGridTitle(bool real);
 
 // One row of the cash flows (columns 1..12).
 struct TCashflowRow {

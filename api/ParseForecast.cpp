@@ -89,22 +89,28 @@ QString withLineBreaks(QString text) { return text.replace(QLatin1String("/r/n")
 
 void readAuditRow(const TCommaFields &f, int i, TSingleForecastData &d)
 {
+    // The server's own cumulative price index (f16), the one the workbook's Balance
+    // Sheet divides by, so that both show the same real figures; compounded from
+    // the year's inflation (f5) where the server gives none.
+    const double index = f.Float(16);
     const float inflation = ToSingle(1 + f.Float(5));
-    d.arCPI_Indx[i] = i == 0 ? inflation : inflation * d.arCPI_Indx[i - 1];
+    d.arCPI_Indx[i] = index > 0 ? ToSingle(index) : i == 0 ? inflation : inflation * d.arCPI_Indx[i - 1];
     d.arAge1[i] = TruncToInt(f.Float(1));
     d.arAge2[i] = TruncToInt(f.Float(2));
     d.arStatus1[i] = f.at(3).toString();
     d.arStatus2[i] = f.at(4).toString();
-    d.arHome[i] = ToSingle(f.Float(30));
-    d.arMortgage[i] = ToSingle(f.Float(31));
-    d.arInvProp[i] = ToSingle(f.Float(38));
-    d.arInvPropDebt[i] = ToSingle(f.Float(39));
-    d.arNonSuper[i] = ToSingle(f.Float(46));
-    d.arMargin[i] = ToSingle(f.Float(47));
-    d.arSuper1[i] = ToSingle(f.Float(73));
-    d.arSuper2[i] = ToSingle(f.Float(80));
-    d.arCash[i] = ToSingle(f.Float(53));
-    d.arCC[i] = ToSingle(f.Float(54));
+    // The balance sheet at the start of the year, as the workbook's Balance Sheet
+    // shows it: year 1 is the household's balance sheet today.
+    d.arHome[i] = ToSingle(f.Float(25));
+    d.arMortgage[i] = ToSingle(f.Float(26));
+    d.arInvProp[i] = ToSingle(f.Float(32));
+    d.arInvPropDebt[i] = ToSingle(f.Float(33));
+    d.arNonSuper[i] = ToSingle(f.Float(40));
+    d.arMargin[i] = ToSingle(f.Float(41));
+    d.arSuper1[i] = ToSingle(f.Float(67));
+    d.arSuper2[i] = ToSingle(f.Float(74));
+    d.arCash[i] = ToSingle(f.Float(48));
+    d.arCC[i] = ToSingle(f.Float(49));
     d.arNonFin[i] = ToSingle(f.Float(55));
     d.arEmpInc[i] = ToSingle(f.Float(18) + f.Float(19));
     d.arAgePens[i] = ToSingle(f.Float(81));

@@ -69,12 +69,13 @@ enum TColumn {
 };
 static_assert(kColumns == 93);
 // The fields the program's forecast reader takes, by position.
-static_assert(cInflation == 5 && cEmpIncome1 == 18 && cSavings1 == 23 && cMortgageInterest == 28
-              && cHomeEnd == 30 && cMortgageEnd == 31 && cInvPropInterest == 35 && cRent == 37 && cInvPropEnd == 38
-              && cInvPropDebtEnd == 39 && cMarginInterest == 43 && cSharesEnd == 46 && cMarginEnd == 47
-              && cCashInterest == 50 && cCardInterest == 52 && cCashEnd == 53 && cCardEnd == 54
-              && cPersonalStart == 55 && cTax == 66 && cSuperCont1 == 68 && cSuperEnd1 == 73 && cSuperCont2 == 75
-              && cSuperEnd2 == 80 && cAgePension == 81 && cMinNeeds == 89 && cConsDesired == 92);
+static_assert(cInflation == 5 && cPriceIndex == 16 && cEmpIncome1 == 18 && cSavings1 == 23 && cHomeStart == 25
+              && cMortgageStart == 26 && cMortgageInterest == 28 && cInvPropStart == 32 && cInvPropDebtStart == 33
+              && cInvPropInterest == 35 && cRent == 37 && cSharesStart == 40 && cMarginStart == 41
+              && cMarginInterest == 43 && cCashStart == 48 && cCardStart == 49 && cCashInterest == 50
+              && cCardInterest == 52 && cPersonalStart == 55 && cTax == 66 && cSuperStart1 == 67 && cSuperCont1 == 68
+              && cSuperStart2 == 74 && cSuperCont2 == 75 && cAgePension == 81 && cMinNeeds == 89
+              && cConsDesired == 92);
 
 constexpr const char *kColumnNames[kColumns] = {
     "Year", "Age1", "Age2", "Status1", "Status2", "Inflation", "WageInflation", "HomeGrowth", "RentalYield",

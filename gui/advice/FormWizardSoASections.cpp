@@ -6,6 +6,7 @@
 #include "ClientRecords.h"
 #include "Errors.h"
 #include "FormCalcLifeExp.h"
+#include "ForecastDisplay.h"
 #include "FormRTF.h"
 #include "FormSingleForecast.h"
 #include "ReplyLog.h"
@@ -180,14 +181,16 @@ void TfrmWizardSoA::ensureSectionCharts()
                                   {QStringLiteral("Discretionary Spending"), see(QColor(0, 128, 64), 0.69)},
                                   {QStringLiteral("Bequest Goal"), see(Qt::red, 0.69)}},
                                  0.8);
-    chtNetWealth = newYearBars(tsSusConsCharts, "chtNetWealth",
-                               QStringLiteral("Net wealth at the start of each year (in today's dollars)"),
+    // Household assets are part of net wealth: the picture adds up to the
+    // figure of the forecast window and of the workbook.
+    chtNetWealth = newYearBars(tsSusConsCharts, "chtNetWealth", NetWealthChartTitle(true),
                                QStringLiteral("Time (years) "),
                                {{QStringLiteral("Home"), see(QColor(192, 192, 192), 0.29)},
                                 {QStringLiteral("Investment properties"), see(QColor(128, 0, 128), 0.23)},
                                 {QStringLiteral("Non Superannuation products"), Qt::blue},
                                 {QStringLiteral("Superannuation"), Qt::red},
-                                {QStringLiteral("Cash less short term debt"), QColor(0, 128, 0)}},
+                                {QStringLiteral("Cash less short term debt"), QColor(0, 128, 0)},
+                                {QStringLiteral("Household assets"), QColor(205, 133, 63)}},
                                1.0);
     sc->addWidget(chtRuin, 2, 0);
     sc->addWidget(chtSuperOverTime, 2, 1);

@@ -17,6 +17,7 @@
 #include <QChartView>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
@@ -293,8 +294,10 @@ void TfrmSingleForecast::BuildContent()
     txtFilename->setText(ReadAuditFileName());
     FormCreate();
     LayGridHeaders();
-    chtNetWealth = newChart(QStringLiteral("chtNetWealth"),
-                            QStringLiteral("Net wealth at the start of each year (in today's dollars)"));
+    lblNetWealthGrid = new QLabel(BalanceSheetGridTitle(true), tabNetWealthData);
+    lblNetWealthGrid->setObjectName(QStringLiteral("lblNetWealthGrid"));
+    layNetWealthData->insertWidget(0, lblNetWealthGrid);
+    chtNetWealth = newChart(QStringLiteral("chtNetWealth"), NetWealthChartTitle(true));
     auto *stack = new QStackedBarSeries;
     const QStringList names = {"Home", "Investment properties", "Non Superannuation products", "Superannuation",
                                "Cash less short term debt", "Household assets"};
@@ -528,6 +531,8 @@ void TfrmSingleForecast::UpdateBalanceSheet()
     emptySeries(chtNetWealth);
     arNetWealth.resize(n);
     const bool real = Real();
+    chtNetWealth->setTitle(NetWealthChartTitle(real));
+    lblNetWealthGrid->setText(BalanceSheetGridTitle(real));
     TStringGrid *g = strgrdNetWealth;
     g->SetRowCount(n + 2);
     const TSeriesSlots s = seriesOf(chtNetWealth);

@@ -11,6 +11,7 @@
 
 class QChart;
 class QChartView;
+class QLabel;
 
 class TfrmSingleForecast : public QWidget,
                            public Ui::TfrmSingleForecast,
@@ -25,6 +26,7 @@ public:
     QChart *chtNetWealth = nullptr;
     QChart *chtCashflow = nullptr;
     QChart *chtConsumption = nullptr;
+    QLabel *lblNetWealthGrid = nullptr; // the balance-sheet grid's title
 
     void ClearFormData();
     void UpdateTimeline();

@@ -59,6 +59,24 @@ private Q_SLOTS:
         QCOMPARE(c.Net, shown * 0.6f);
     }
 
+    // A balance at the start of a year is priced at the end of the year before
+    // (today for year 1); the year's flows at its end.
+    void balancesTakeTheIndexOfTheYearBefore()
+    {
+        TSingleForecastRun r = flatRun(3, 0);
+        r.arCPI_Indx = {1.25f, 2.0f, 4.0f};
+        for (int y = 1; y <= 3; ++y) {
+            r.arCash[y - 1] = 1000;
+            r.arTax[y - 1] = 1000;
+        }
+        QCOMPARE(BalanceSheetRow(r, 1, true).NetWealth, 1000.0f);
+        QCOMPARE(BalanceSheetRow(r, 2, true).NetWealth, 800.0f);
+        QCOMPARE(BalanceSheetRow(r, 3, true).NetWealth, 500.0f);
+        QCOMPARE(BalanceSheetRow(r, 3, false).NetWealth, 1000.0f);
+        QCOMPARE(CashflowRow(r, 1, true).Outflows, 800.0f);
+        QCOMPARE(CashflowRow(r, 3, true).Outflows, 250.0f);
+    }
+
     void hundreds_data()
     {
         QTest::addColumn<float>("x");

@@ -72,7 +72,7 @@ QStringList plainRows(int n)
 {
     QStringList rows;
     for (int i = 0; i < n; ++i)
-        rows << auditRow({{1, QString::number(60 + i)}, {30, QString::number(1000 * i)}});
+        rows << auditRow({{1, QString::number(60 + i)}, {25, QString::number(1000 * i)}});
     return rows;
 }
 
@@ -177,6 +177,7 @@ private Q_SLOTS:
     void susConsParametersEveryMember();
     void numbersOutOfRangeReadAsZero();
     void singleForecastRows();
+    void singleForecastBalancesAtTheStartOfTheYear();
     void singleForecastScalarsAndMemos();
     void singleForecastFailureKeepsResults_data();
     void singleForecastFailureKeepsResults();
@@ -359,7 +360,7 @@ void TestParsers::singleForecastRows()
                           {23, QStringLiteral("1000")},
                           {68, QStringLiteral("300")},
                           {75, QStringLiteral("200")},
-                          {30, QString::number(500000 + i)},
+                          {25, QString::number(500000 + i)},
                           {80, QStringLiteral("abc")},
                           {92, QStringLiteral("48000.5")}});
     // A final short line and an empty one are no rows.
@@ -392,6 +393,38 @@ void TestParsers::singleForecastRows()
     log.ParseSingleForecast();
     QCOMPARE(d.arHome.size(), 3);
     QCOMPARE(d.arHome[2], 2000.0f);
+}
+
+// The balance sheet is the one at the start of each year, beside the server's
+// own price index; where the server gives no index it is compounded from the
+// year's inflation.
+void TestParsers::singleForecastBalancesAtTheStartOfTheYear()
+{
+    TReplyLog log;
+    TSingleForecastData d;
+    log.SingleForecastTarget = &d;
+    const QList<std::pair<int, TSingleArray TSingleForecastData::*>> starts = {
+        {25, &TSingleForecastData::arHome},   {26, &TSingleForecastData::arMortgage},
+        {32, &TSingleForecastData::arInvProp}, {33, &TSingleForecastData::arInvPropDebt},
+        {40, &TSingleForecastData::arNonSuper}, {41, &TSingleForecastData::arMargin},
+        {48, &TSingleForecastData::arCash},   {49, &TSingleForecastData::arCC},
+        {55, &TSingleForecastData::arNonFin}, {67, &TSingleForecastData::arSuper1},
+        {74, &TSingleForecastData::arSuper2}};
+    // Every other column holds the end of year and other amounts: 7 plus the field's number.
+    QStringList row(kAuditFields, QString());
+    for (int j = 0; j < kAuditFields; ++j)
+        row[j] = QString::number(7 + j);
+    for (const auto &[j, field] : starts)
+        row[j] = QString::number(100000 + j);
+    row[5] = QStringLiteral("0.025");
+    row[16] = QStringLiteral("1.076891");
+    QStringList second = row;
+    second[16] = QStringLiteral("0");
+    log.memSingleForecast.SetText(forecastReply({row.join(QLatin1Char(',')), second.join(QLatin1Char(','))}));
+    log.ParseSingleForecast();
+    for (const auto &[j, field] : starts)
+        QCOMPARE((d.*field).value(0), float(100000 + j));
+    QCOMPARE(d.arCPI_Indx, TSingleArray({1.076891f, 1.076891f * 1.025f}));
 }
 
 void TestParsers::singleForecastScalarsAndMemos()

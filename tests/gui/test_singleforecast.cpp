@@ -2,6 +2,7 @@
 // reply, the real/nominal switch, a view that draws from its own run whatever
 // becomes current later, charts handed in, and an empty forecast.
 #include "AppFixture.h"
+#include "AuditTable.h"
 #include "AuditExport.h"
 #include "AuditWorkbook.h"
 #include "CalcServer.h"
@@ -11,6 +12,7 @@
 #include "FormIO.h"
 #include "FormMain.h"
 #include "FormSingleForecast.h"
+#include "FormWizard.h"
 #include "UiWidgets.h"
 #include "WorkbookFile.h"
 #include "WorkbookReaders.h"
@@ -21,8 +23,13 @@
 #include <QChart>
 #include <QLineSeries>
 #include <QStackedBarSeries>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -268,24 +275,15 @@ private Q_SLOTS:
         QVERIFY(sheets.count(2));
         const QList<QStringList> &bs = sheets.at(2);
 
-        QStringList lines = run.Audit.split(QLatin1Char('\n'));
-        for (QString &l : lines)
-            l = l.trimmed();
-        const QStringList head = lines.value(0).split(QLatin1Char(','));
-        QCOMPARE(head.size(), 93);
-        auto field = [&](int year, const char *name) {
-            const int i = int(head.indexOf(QLatin1String(name)));
-            return i < 0 ? qQNaN() : lines.value(year).split(QLatin1Char(',')).value(i).toDouble();
-        };
-        auto text = [&](int year, const char *name) {
-            return lines.value(year).split(QLatin1Char(',')).value(head.indexOf(QLatin1String(name)));
-        };
-        const int years = int(lines.size()) - 1;
+        const TAuditTable table(run.Audit);
+        QCOMPARE(table.Columns(), 93);
+        auto field = [&](int year, const char *name) { return table.Field(year, name); };
+        auto text = [&](int year, const char *name) { return table.Text(year, name); };
+        const int years = table.Years();
         QVERIFY(years >= 20);
         for (int y = 1; y <= years; ++y) {
             const QStringList row = bs.value(5 + y); // sheet row y + 6
-            const double before = y == 1 ? 1 : field(y - 1, "PriceIndex");
-            const double d = before <= 0 ? 1 : before;
+            const double d = table.IndexBefore(y);
             const double expected[] = {
                 field(y, "HomeStart") - field(y, "MortgageStart"),   field(y, "InvPropStart") - field(y, "InvPropDebtStart"),
                 field(y, "SharesStart") - field(y, "MarginStart"),   field(y, "CashStart") - field(y, "CardStart"),
@@ -307,6 +305,170 @@ private Q_SLOTS:
             QCOMPARE(row.value(2).toInt(), row.value(8) == QLatin1String("Retires") ? 1 : 0);
             QCOMPARE(row.value(3).toInt(), row.value(9) == QLatin1String("Retires") ? 1 : 0);
         }
+    }
+
+    // What an adviser compares: the balance-sheet grid, its chart and the
+    // exported workbook's Balance Sheet, recalculated by Gnumeric, give one net
+    // wealth for each labelled year, in real and in nominal dollars: the
+    // reply's balances at the start of the year less every debt, a credit card
+    // too. Year 1 is the household's balance sheet today.
+    void oneNetWealthInTheGridItsChartAndTheWorkbook()
+    {
+        QVERIFY(dmAPI->LoadClientInfo(couple));
+        const int k = FindClientIndexByID(couple);
+        const TClient saved = arClientSummaries.at(k).Details;
+        const QString token = arClientSummaries.at(k).AdviserToken;
+        TClient card = saved;
+        card.CreditCard = 8000;
+        card.CreditCardRepay = 4;
+        QVERIFY(UpdateClient(card, token));
+        app->TakeMessages();
+        QTemporaryDir dir;
+        SetAuditIniFileName(dir.filePath(QStringLiteral("TallyraRetirementCalculator.ini")));
+        const auto restore = qScopeGuard([&] {
+            UpdateClient(saved, token);
+            app->TakeMessages();
+            SetAuditIniFileName(QString());
+        });
+        runFor(couple);
+        const TAuditTable table(f->Audit);
+        const int n = ForecastYears(*f);
+        QCOMPARE(table.Years(), n);
+        QVERIFY(table.Field(1, "CardStart") > 0 && table.Field(n / 2, "PriceIndex") > 1);
+        const double today = double(card.Cash) + card.Home + card.InvProperties + card.Shares + card.NonFinAssets
+            + card.Super1 + card.Super2 - card.CreditCard - card.Mortgage - card.InvPropDebt - card.MarginAcc;
+
+        const QString exported = dir.filePath(QStringLiteral("audit.xlsx"));
+        f->txtFilename->setText(exported);
+        f->btnAudit->click();
+        QCOMPARE(app->TakeMessages(), QStringList{QStringLiteral("Your file has been updated")});
+        // The sheet's switch set as the adviser would; A1 marked so that the CSV starts there.
+        std::map<bool, QList<QStringList>> book;
+        for (const bool real : {true, false}) {
+            auto wb = OpenWorkbookFile(exported);
+            wb->SelectSheet(audit::BalanceSheet);
+            wb->SetText(1, 1, QStringLiteral("#"));
+            wb->SetText(2, 9, real ? QStringLiteral("Real Dollars (CPI)") : QStringLiteral("Nominal Dollars"));
+            const QString path = dir.filePath(real ? QStringLiteral("real.xlsx") : QStringLiteral("nominal.xlsx"));
+            SaveWorkbookFile(*wb, path);
+            const auto sheets = RecalculatedSheets(path);
+            QVERIFY(sheets.count(2));
+            book[real] = sheets.at(2);
+        }
+
+        const QLocale l = DisplayLocale();
+        for (const bool real : {true, false}) {
+            (real ? f->rbReal : f->rbNominal)->click();
+            const QString dollars = real ? QStringLiteral("(in today's dollars)") : QStringLiteral("(in nominal dollars)");
+            QCOMPARE(f->chtNetWealth->title(), QStringLiteral("Net wealth at the start of each year ") + dollars);
+            QVERIFY2(f->lblNetWealthGrid->text().startsWith(QStringLiteral("Balances at the start of each year ") + dollars),
+                     qPrintable(f->lblNetWealthGrid->text()));
+            const auto *stack = qobject_cast<QStackedBarSeries *>(f->chtNetWealth->series().value(0));
+            QVERIFY(stack && stack->barSets().size() == 6);
+            for (int y = 1; y <= n; ++y) {
+                const double expected = table.StartNetWealth(y, real);
+                bool ok = false;
+                const double grid = l.toDouble(f->strgrdNetWealth->Cell(19, y + 1), &ok);
+                double chart = 0;
+                for (const QBarSet *set : stack->barSets())
+                    chart += set->at(y - 1);
+                const QStringList row = book[real].value(5 + y); // sheet row y + 6
+                const double workbook = row.value(20).toDouble();
+                const QString at = QStringLiteral("%1 year %2: grid %3, chart %4, workbook %5, reply %6")
+                                       .arg(real ? "real" : "nominal").arg(y).arg(grid, 0, 'f', 2).arg(chart, 0, 'f', 2)
+                                       .arg(workbook, 0, 'f', 2).arg(expected, 0, 'f', 2);
+                QVERIFY2(ok && f->strgrdNetWealth->Cell(0, y + 1) == QString::number(y) && row.value(5).toInt() == y,
+                         qPrintable(at));
+                // Whole dollars as each shows them.
+                QVERIFY2(qAbs(grid - std::round(expected)) <= 1 && qAbs(grid - std::round(workbook)) <= 1
+                             && qAbs(chart - grid) <= 1,
+                         qPrintable(at));
+            }
+            QVERIFY2(qAbs(l.toDouble(f->strgrdNetWealth->Cell(19, 2)) - today) <= 1, qPrintable(f->strgrdNetWealth->Cell(19, 2)));
+        }
+        f->rbReal->click();
+    }
+
+    // The cash-flow chart: inflows above the axis, the outgo other than
+    // consumption below it and the net flow, each the reply's flows of the year
+    // over that year's price index.
+    void theCashflowChartDrawsOutgoBelowZero()
+    {
+        runFor(couple);
+        QVERIFY(f->rbReal->isChecked());
+        const TAuditTable table(f->Audit);
+        const int n = ForecastYears(*f);
+        QList<const QBarSet *> bars;
+        for (QAbstractSeries *a : f->chtCashflow->series())
+            bars << qobject_cast<QAbstractBarSeries *>(a)->barSets().value(0);
+        QCOMPARE(bars.size(), 3);
+        double index = 1;
+        int below = 0, outgoing = 0;
+        for (int y = 1; y <= n; ++y) {
+            index *= 1 + table.Field(y, "Inflation");
+            auto sum = [&](std::initializer_list<const char *> names) {
+                double v = 0;
+                for (const char *name : names)
+                    v += table.Field(y, name);
+                return v / index;
+            };
+            const double in = sum({"EmpIncome1", "EmpIncome2", "AgePension", "CashInterest", "Rent"});
+            const double out = sum({"MortgageInterest", "InvPropInterest", "MarginInterest", "CardInterest", "Tax",
+                                    "Savings1", "Savings2"});
+            const QString at = QStringLiteral("year %1: %2 / %3 / %4, not %5 / %6")
+                                   .arg(y).arg(bars[0]->at(y - 1)).arg(bars[1]->at(y - 1)).arg(bars[2]->at(y - 1))
+                                   .arg(in).arg(-out);
+            QVERIFY2(qAbs(bars[0]->at(y - 1) - in) <= 1 && qAbs(bars[1]->at(y - 1) + out) <= 1
+                         && qAbs(bars[2]->at(y - 1) - (in - out)) <= 1,
+                     qPrintable(at));
+            below += bars[1]->at(y - 1) < 0;
+            outgoing += out >= 1;
+        }
+        QVERIFY(outgoing > 0);
+        QCOMPARE(below, outgoing);
+    }
+
+    // The growth allocations set in the wizard reach the workbook's Client
+    // Data as the forecast was run with them: now, at retirement, from 85.
+    void theWorkbookHoldsTheGrowthTheForecastRanWith()
+    {
+        frmWizard->CalcType = ctSingleForecast;
+        frmWizard->show();
+        frmWizard->btnFirstClick();
+        QTableWidget *clients = frmWizard->strgrdClients;
+        int row = -1;
+        for (int r = 0; r < clients->rowCount(); ++r)
+            if (clients->item(r, 0) && clients->item(r, 0)->text() == QLatin1String("Mrs Priya Patel"))
+                row = r + 1;
+        QVERIFY(row > 0);
+        frmWizard->strgrdClientsClickCell(row);
+        frmWizard->trkGrowthNow->setValue(80);
+        frmWizard->trkGrowthNRA->setValue(45);
+        frmWizard->trkGrowth85->setValue(20);
+        app->Standin().clearLog();
+        frmWizard->wzd1->CustomButton(1)->click();
+        QVERIFY(!frmWizard->isVisible());
+        const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("projection/singleforecast"));
+        QCOMPARE(sent.size(), 1);
+
+        QTemporaryDir dir;
+        SetAuditIniFileName(dir.filePath(QStringLiteral("TallyraRetirementCalculator.ini")));
+        const auto restore = qScopeGuard([] { SetAuditIniFileName(QString()); });
+        const QString path = dir.filePath(QStringLiteral("growth.xlsx"));
+        f->txtFilename->setText(path);
+        f->btnAudit->click();
+        QCOMPARE(app->TakeMessages(), QStringList{QStringLiteral("Your file has been updated")});
+        const QJsonObject d = OpenpyxlDump(path, false);
+        const QJsonObject cells = d[QStringLiteral("sheet")].toObject()[audit::ClientData].toObject()[QStringLiteral("cells")].toObject();
+        auto cell = [&](const char *ref) { return cells[QLatin1String(ref)].toObject()[QStringLiteral("value")].toDouble(); };
+        const QStringList fields = {QStringLiteral("SuperGrowthNow"), QStringLiteral("SuperGrowthNRA"), QStringLiteral("SuperGrowth85")};
+        const char *refs[] = {"C30", "E30", "F30"};
+        QList<double> shares;
+        for (const QString &field : fields)
+            shares << sent[0].value(field).toDouble() / 100;
+        QCOMPARE(shares, QList<double>({0.8, 0.45, 0.2})); // three different shares: none can stand for another
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(cell(refs[i]), shares[i]);
     }
 
     void chartsHandedIn_data()

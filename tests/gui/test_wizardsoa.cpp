@@ -5,6 +5,7 @@
 // goal by both ways in, and a failed preparation; the what-if section for a
 // couple and a single client, a failed step, and a change of client.
 #include "AppFixture.h"
+#include "AuditTable.h"
 #include "CalcServer.h"
 #include "ChartPicture.h"
 #include "ClientFields.h"
@@ -553,7 +554,12 @@ private Q_SLOTS:
             for (int i = 1; i <= 20; ++i)
                 record.arDiscSpendInRx[i] = 0;
         }
-        const auto restore = qScopeGuard([&] { arClientSummaries[dmAPI->ClientIndx].Details = saved; });
+        frmSingleForecast->EnsureContent();
+        frmSingleForecast->rbNominal->setChecked(true);
+        const auto restore = qScopeGuard([&] {
+            arClientSummaries[dmAPI->ClientIndx].Details = saved;
+            frmSingleForecast->rbReal->setChecked(true);
+        });
         // The report's runs leave the views' own results alone.
         const float viewRow0 = frmSusCons->arSusCons[0].ConsAmt;
         const QString viewReply = frmSingleForecast->Reply;
@@ -592,7 +598,24 @@ private Q_SLOTS:
         QVERIFY(!W()->chtSuperOverTime->Points(1).isEmpty());
         const auto *bars = qobject_cast<QStackedBarSeries *>(W()->chtConsumption->series().value(0));
         QVERIFY(bars && bars->barSets().size() == 3 && bars->barSets().first()->count() > 10);
-        QCOMPARE(qobject_cast<QStackedBarSeries *>(W()->chtNetWealth->series().value(0))->barSets().size(), 5);
+        // The balance-sheet picture: the report forecast's net wealth at the start
+        // of each year in today's dollars, whatever the forecast window shows.
+        const auto *wealth = qobject_cast<QStackedBarSeries *>(W()->chtNetWealth->series().value(0));
+        QVERIFY(wealth && wealth->barSets().size() == 6);
+        QCOMPARE(W()->chtNetWealth->title(), QStringLiteral("Net wealth at the start of each year (in today's dollars)"));
+        const TAuditTable table(W()->BestEstimate.Audit);
+        QVERIFY(table.Years() > 20);
+        QCOMPARE(int(wealth->barSets().first()->count()), table.Years());
+        double deflatedBy = 0;
+        for (int y = 1; y <= table.Years(); ++y) {
+            double drawn = 0;
+            for (const QBarSet *set : wealth->barSets())
+                drawn += set->at(y - 1);
+            const double real = table.StartNetWealth(y, true);
+            QVERIFY2(qAbs(drawn - real) <= 1, qPrintable(QStringLiteral("year %1: %2, not %3").arg(y).arg(drawn).arg(real)));
+            deflatedBy = std::max(deflatedBy, qAbs(table.StartNetWealth(y, false) - real));
+        }
+        QVERIFY(deflatedBy > 1000); // real and nominal far enough apart to tell
     }
 
     // A failed step says so once, returns false, and leaves no figures of the
