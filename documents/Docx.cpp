@@ -2,6 +2,7 @@
 
 #include "DocumentErrors.h"
 #include "RichDocument.h"
+#include "ZipPackage.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 #include <QXmlStreamWriter>
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <map>
 #include <vector>
@@ -34,92 +34,23 @@ using Parts = std::map<QString, QByteArray>;
 
 // ---- zip ----------------------------------------------------------------------
 
+// What a document may unpack to. Our templates unpack to under 30 KB, packed at
+// most 20 times smaller; a template with large pictures has room to spare.
+constexpr qint64 kMegabyte = 1 << 20;
+constexpr TZipLimits kDocumentLimits{64 * kMegabyte, 128 * kMegabyte, 200};
+
 Parts Unzip(const QByteArray &bytes)
 {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err);
-    zip_t *za = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err) : nullptr;
-    zip_error_fini(&err);
-    if (!za) {
-        if (src)
-            zip_source_free(src);
+    try {
+        Parts parts;
+        for (auto &[name, data] : UnpackZip(bytes, kDocumentLimits))
+            parts[name] = std::move(data);
+        return parts;
+    } catch (const EZipError &e) {
+        if (e.Kind() == EZipError::TKind::TooLarge)
+            throw EDocumentError(QStringLiteral("The document is too large to open: %1.").arg(e.message()));
         NotAPackage();
     }
-    Parts parts;
-    bool ok = true;
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < n && ok; ++i) {
-        zip_stat_t st;
-        const char *name = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        if (!name || zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || st.size > (1u << 30)) {
-            ok = false;
-            break;
-        }
-        if (QByteArray(name).endsWith('/'))
-            continue;
-        zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (!zf) {
-            ok = false;
-            break;
-        }
-        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-        ok = zip_fread(zf, data.data(), st.size) == zip_int64_t(st.size);
-        zip_fclose(zf);
-        parts[QString::fromUtf8(name)] = data;
-    }
-    zip_close(za);
-    if (!ok)
-        NotAPackage();
-    return parts;
-}
-
-QByteArray Zip(const std::vector<std::pair<QString, QByteArray>> &parts)
-{
-    const auto fail = [] { throw EDocumentError(QStringLiteral("The document could not be packed.")); };
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &err);
-    zip_t *za = src ? zip_open_from_source(src, ZIP_TRUNCATE, &err) : nullptr;
-    zip_error_fini(&err);
-    if (!za) {
-        if (src)
-            zip_source_free(src);
-        fail();
-    }
-    zip_source_keep(src);
-    bool ok = true;
-    for (const auto &[name, bytes] : parts) {
-        zip_source_t *s = zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        const zip_int64_t idx = s ? zip_file_add(za, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        if (idx < 0) {
-            if (s)
-                zip_source_free(s);
-            ok = false;
-            break;
-        }
-        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
-    }
-    if (!ok || zip_close(za) != 0) {
-        if (!ok)
-            zip_discard(za);
-        zip_source_free(src);
-        fail();
-    }
-    QByteArray out;
-    zip_stat_t st;
-    if (zip_source_open(src) == 0) {
-        if (zip_source_stat(src, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-            out.resize(qsizetype(st.size));
-            if (zip_source_read(src, out.data(), st.size) != zip_int64_t(st.size))
-                out.clear();
-        }
-        zip_source_close(src);
-    }
-    zip_source_free(src);
-    if (out.isEmpty())
-        fail();
-    return out;
 }
 
 // ---- reading ----------------------------------------------------------------------
@@ -1221,7 +1152,7 @@ QByteArray Write(const TRichDocument &doc)
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
         "</Relationships>";
 
-    std::vector<std::pair<QString, QByteArray>> parts{
+    TZipEntries parts{
         {QStringLiteral("[Content_Types].xml"), ct.toUtf8()},
         {QStringLiteral("_rels/.rels"), rootRels},
         {QStringLiteral("word/document.xml"), d.out},
@@ -1235,7 +1166,10 @@ QByteArray Write(const TRichDocument &doc)
     }
     for (auto &[name, bytes] : media)
         parts.emplace_back(name, bytes);
-    return Zip(parts);
+    const QByteArray out = PackZip(parts, 6);
+    if (out.isEmpty())
+        throw EDocumentError(QStringLiteral("The document could not be packed."));
+    return out;
 }
 
 } // namespace Docx

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the reply parsers' libFuzzer targets with the address and
-# undefined-behaviour sanitizers (build-fuzz), seeds each with the stand-in's
-# sample replies and the hand-written seeds under fuzz/seeds, runs each for
-# SECONDS_PER_TARGET seconds, then runs the core, crypto and api tests and the
-# stand-in models' extremes under the same sanitizers. Fails on any crash,
-# sanitizer report, hang or failed test.
+# Builds the libFuzzer targets of the reply parsers and the worksheet reader
+# with the address and undefined-behaviour sanitizers (build-fuzz), seeds each
+# with the stand-in's sample replies and the hand-written seeds under
+# fuzz/seeds, runs each for SECONDS_PER_TARGET seconds, then runs the core,
+# crypto and api tests, the stand-in models' extremes and the hostile sheets
+# under the same sanitizers. Fails on any crash, sanitizer report, hang or
+# failed test.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 60)
 #
@@ -15,14 +16,15 @@ set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-fuzz"
-fuzzers=(fuzz_single_forecast fuzz_efficacy fuzz_demography fuzz_suscons fuzz_susconsparams fuzz_reply_lines fuzz_json)
+fuzzers=(fuzz_single_forecast fuzz_efficacy fuzz_demography fuzz_suscons fuzz_susconsparams fuzz_reply_lines fuzz_json
+         fuzz_sheet)
 tests=()
 for layer in core crypto api; do
     for f in "$root"/tests/$layer/test_*.cpp; do
         [ -e "$f" ] && tests+=("${layer}_$(basename "$f" .cpp)")
     done
 done
-tests+=(server_test_models)
+tests+=(server_test_models workbook_test_workbookinput)
 
 step() { printf '== %s\n' "$*"; }
 
@@ -104,5 +106,9 @@ ctest --test-dir "$out" -L '^(core|crypto|api)$' --output-on-failure || failed=1
 step "the stand-in's models over extreme inputs under the sanitizers"
 "$out/tests/server_test_models" extremes refusedInput >"$logs/model_extremes.log" 2>&1 \
     || { grep -m1 -A30 -E 'runtime error|ERROR: AddressSanitizer|FAIL' "$logs/model_extremes.log" || tail -30 "$logs/model_extremes.log"; failed=1; }
+
+step "hostile row and column numbers under the sanitizers"
+"$out/tests/workbook_test_workbookinput" hostileRowAndColumnNumbers >"$logs/hostile_sheets.log" 2>&1 \
+    || { grep -m1 -A30 -E 'runtime error|ERROR: AddressSanitizer|FAIL' "$logs/hostile_sheets.log" || tail -30 "$logs/hostile_sheets.log"; failed=1; }
 
 exit "$failed"

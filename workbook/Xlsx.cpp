@@ -1,13 +1,13 @@
 #include "Xlsx.h"
 #include "XlsxBlank.h"
 #include "XlsxXml.h"
+#include "ZipPackage.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -20,6 +20,15 @@ namespace {
 // Whitespace-only text (" ") is a value of its own.
 constexpr unsigned kParse = pugi::parse_default | pugi::parse_ws_pcdata_single;
 const char *const kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+
+// What a workbook may unpack to. The audit workbook unpacks to under 1 MB (its
+// largest sheet 0.6 MB), packed at most 40 times smaller; a user's own workbook
+// has a hundred times that room, and a small file made to unpack to gigabytes
+// is refused before it is unpacked.
+constexpr qint64 kMegabyte = 1 << 20;
+
+constexpr int kMaxRow = 1048576, kMaxColumn = 16384; // a sheet's last row and column
+constexpr TZipLimits kWorkbookLimits{100 * kMegabyte, 250 * kMegabyte, 200};
 
 struct StringWriter : pugi::xml_writer {
     std::string s;
@@ -196,10 +205,12 @@ bool ParseCellRef(QStringView ref, int &row, int &col)
     col = 0;
     const qsizetype c0 = i;
     while (i < ref.size() && ref[i].toUpper() >= QLatin1Char('A') && ref[i].toUpper() <= QLatin1Char('Z')) {
+        if (i - c0 == 3)
+            return false; // no column has four letters
         col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
         ++i;
     }
-    if (i == c0 || i - c0 > 3 || col > 16384)
+    if (i == c0 || col > kMaxColumn)
         return false;
     if (i < ref.size() && ref[i] == QLatin1Char('$'))
         ++i;
@@ -207,7 +218,7 @@ bool ParseCellRef(QStringView ref, int &row, int &col)
     const qsizetype r0 = i;
     while (i < ref.size() && ref[i].isDigit()) {
         row = row * 10 + ref[i].digitValue();
-        if (row > 1048576)
+        if (row > kMaxRow)
             return false;
         ++i;
     }
@@ -324,45 +335,19 @@ std::unique_ptr<TXlsxWorkbook> TXlsxWorkbook::Load(const QString &fileName)
 std::unique_ptr<TXlsxWorkbook> TXlsxWorkbook::FromBytes(const QByteArray &bytes, const QString &name)
 {
     auto wb = std::make_unique<TXlsxWorkbook>();
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err);
-    zip_t *za = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err) : nullptr;
-    if (!za) {
-        const int code = zip_error_code_zip(&err);
-        zip_error_fini(&err);
-        if (src)
-            zip_source_free(src);
-        if (code == ZIP_ER_NOZIP)
+    try {
+        for (auto &[partName, data] : UnpackZip(bytes, kWorkbookLimits))
+            wb->part(partName).raw = std::move(data);
+    } catch (const EZipError &e) {
+        switch (e.Kind()) {
+        case EZipError::TKind::NotZip:
             throw EWorkbookError(QStringLiteral("%1 is not an Excel workbook.").arg(name));
-        throw EWorkbookError(QStringLiteral("The workbook %1 is damaged and could not be read.").arg(name));
-    }
-    zip_error_fini(&err);
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    bool ok = true;
-    for (zip_int64_t i = 0; i < n && ok; ++i) {
-        const char *entry = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        zip_stat_t st;
-        if (!entry || zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) {
-            ok = false;
-            break;
+        case EZipError::TKind::TooLarge:
+            throw EWorkbookError(QStringLiteral("The workbook %1 was not opened: %2.").arg(name, e.message()));
+        default:
+            throw EWorkbookError(QStringLiteral("The workbook %1 is damaged and could not be read.").arg(name));
         }
-        const QString pn = QString::fromUtf8(entry);
-        if (pn.endsWith(QLatin1Char('/')))
-            continue;
-        zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (!zf) {
-            ok = false;
-            break;
-        }
-        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-        const zip_int64_t got = zip_fread(zf, data.data(), st.size);
-        ok = got == zip_int64_t(st.size) && zip_fclose(zf) == 0;
-        wb->part(pn).raw = data;
     }
-    zip_close(za); // also frees the source
-    if (!ok)
-        throw EWorkbookError(QStringLiteral("The workbook %1 is damaged and could not be read.").arg(name));
     if (!wb->findPart(QStringLiteral("[Content_Types].xml")) || !wb->findPart(QStringLiteral("_rels/.rels")))
         throw EWorkbookError(QStringLiteral("%1 is not an Excel workbook.").arg(name));
     try {
@@ -566,13 +551,25 @@ TXlsxWorkbook::Sheet &TXlsxWorkbook::sheet(int index)
         if (!isNamed(ws, "worksheet"))
             throw EWorkbookError(QStringLiteral("The sheet \"%1\" is not a worksheet.").arg(SheetName(index)));
         pugi::xml_node data = ensureChild(ws, "sheetData");
+        // Numbers beyond the sheet's last row or column are refused before any is counted on.
+        const auto outside = [&](const char *what, const QString &number) {
+            return EWorkbookError(QStringLiteral("The sheet \"%1\" cannot be read: it has a %2 %3, beyond the "
+                                                 "sheet's last (row %4, column %5).")
+                                      .arg(SheetName(index), QLatin1String(what), number)
+                                      .arg(kMaxRow)
+                                      .arg(ColumnLetters(kMaxColumn)));
+        };
         int implicitRow = 0;
         for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
             if (r.type() != pugi::node_element || !isNamed(r, "row"))
                 continue;
             int rn = r.attribute("r").as_int();
+            if (rn > kMaxRow)
+                throw outside("row", qs(r.attribute("r").value()));
             if (rn <= 0) {
                 rn = implicitRow + 1;
+                if (rn > kMaxRow)
+                    throw outside("row", QString::number(rn));
                 setAttr(r, "r", rn);
             }
             implicitRow = rn;
@@ -584,8 +581,13 @@ TXlsxWorkbook::Sheet &TXlsxWorkbook::sheet(int index)
                 if (c.type() != pugi::node_element || !isNamed(c, "c"))
                     continue;
                 int rr, cc;
-                if (!ParseCellRef(qs(c.attribute("r").value()), rr, cc)) {
+                const QString ref = qs(c.attribute("r").value());
+                if (!ParseCellRef(ref, rr, cc)) {
+                    if (!ref.isEmpty())
+                        throw outside("cell", ref);
                     cc = implicitCol + 1;
+                    if (cc > kMaxColumn)
+                        throw outside("cell", CellRef(rn, cc));
                     setAttr(c, "r", CellRef(rn, cc));
                 }
                 implicitCol = cc;
@@ -595,8 +597,8 @@ TXlsxWorkbook::Sheet &TXlsxWorkbook::sheet(int index)
         s.root = ws;
         s.data = data;
         s.nRow = qname(ws, "row"), s.nC = qname(ws, "c"), s.nV = qname(ws, "v"), s.nF = qname(ws, "f");
-        s.indexed = true;
         writeCols(s, pugi::xml_node(), false); // column styles show in new cells
+        s.indexed = true;
     }
     return s;
 }
@@ -621,7 +623,7 @@ pugi::xml_node TXlsxWorkbook::rowNode(int row, bool create)
 
 pugi::xml_node TXlsxWorkbook::cellNode(int row, int col, bool create)
 {
-    if (row < 1 || col < 1 || row > 1048576 || col > 16384)
+    if (row < 1 || col < 1 || row > kMaxRow || col > kMaxColumn)
         throw EWorkbookError(QStringLiteral("There is no cell at row %1, column %2.").arg(row).arg(col));
     Sheet &s = sheet();
     auto rit = s.rows.find(row);
@@ -1222,6 +1224,11 @@ void TXlsxWorkbook::writeCols(Sheet &s, pugi::xml_node ws, bool forSsconvert)
             Sheet::ColSpan span{c.attribute("min").as_int(), c.attribute("max").as_int(), {}};
             if (span.min < 1 || span.max < span.min)
                 continue;
+            if (span.max > kMaxColumn)
+                throw EWorkbookError(QStringLiteral("The sheet \"%1\" cannot be read: it sets columns up to %2, "
+                                                    "beyond the sheet's last column (%3).")
+                                         .arg(qs(s.entry.attribute("name").value()), qs(c.attribute("max").value()))
+                                         .arg(kMaxColumn));
             for (pugi::xml_attribute a : c.attributes())
                 if (std::strcmp(a.name(), "min") && std::strcmp(a.name(), "max"))
                     span.attrs.emplace_back(a.name(), a.value());
@@ -1731,26 +1738,14 @@ QByteArray TXlsxWorkbook::SaveToBytes(bool macroEnabled, bool forSsconvert)
         }
     }
 
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &err);
-    zip_t *za = src ? zip_open_from_source(src, ZIP_TRUNCATE, &err) : nullptr;
-    zip_error_fini(&err);
-    if (!za) {
-        if (src)
-            zip_source_free(src);
-        throw EWorkbookError(QStringLiteral("The workbook could not be packed."));
-    }
-    zip_source_keep(src);
-    std::vector<QByteArray> keep;
-    keep.reserve(m_parts.size());
+    TZipEntries entries;
+    entries.reserve(m_parts.size());
     std::vector<const Part *> order;
     for (const auto &p : m_parts)
         if (p->name == QLatin1String("[Content_Types].xml"))
             order.insert(order.begin(), p.get());
         else
             order.push_back(p.get());
-    bool ok = true;
     for (const Part *p : order) {
         QByteArray bytes;
         const bool isSheet = std::any_of(m_sheets.begin(), m_sheets.end(), [&](const auto &s) { return s->part == p->name; });
@@ -1778,34 +1773,10 @@ QByteArray TXlsxWorkbook::SaveToBytes(bool macroEnabled, bool forSsconvert)
         } else {
             bytes = PartBytes(p->name);
         }
-        keep.push_back(bytes);
-        zip_source_t *s = zip_source_buffer(za, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
-        const zip_int64_t idx = s ? zip_file_add(za, p->name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        // libzip deflates at its best (and slowest) level unless told; spreadsheet programs use 6.
-        if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 1) != 0) {
-            if (s && idx < 0)
-                zip_source_free(s);
-            ok = false;
-            break;
-        }
+        entries.emplace_back(p->name, bytes);
     }
-    if (!ok || zip_close(za) != 0) {
-        if (!ok)
-            zip_discard(za);
-        zip_source_free(src);
-        throw EWorkbookError(QStringLiteral("The workbook could not be packed."));
-    }
-    QByteArray out;
-    zip_stat_t st;
-    if (zip_source_open(src) == 0) {
-        if (zip_source_stat(src, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-            out.resize(qsizetype(st.size));
-            if (zip_source_read(src, out.data(), st.size) != zip_int64_t(st.size))
-                out.clear();
-        }
-        zip_source_close(src);
-    }
-    zip_source_free(src);
+    // The fastest level; spreadsheet programs use 6.
+    const QByteArray out = PackZip(entries, 1);
     if (out.isEmpty())
         throw EWorkbookError(QStringLiteral("The workbook could not be packed."));
     return out;

@@ -1,6 +1,7 @@
 // The document layer: encrypted packages against msoffcrypto-tool and LibreOffice,
 // the .docx reader and writer against python-docx, find / replace / paste, and
 // our shipped templates.
+#include "CraftedZip.h"
 #include "DocumentErrors.h"
 #include "Docx.h"
 #include "OoxmlCrypto.h"
@@ -165,20 +166,38 @@ void TestDocuments::badFiles_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("passwordError");
-    QTest::newRow("wrong password") << "password" << true;
-    QTest::newRow("a byte of the package changed") << "flip" << false;
-    QTest::newRow("the package's size field") << "size" << false;
-    QTest::newRow("cut in half") << "cut" << false;
-    QTest::newRow("not a document") << "foreign" << false;
-    QTest::newRow("encrypted, but not a package") << "notzip" << false;
+    QTest::addColumn<QString>("reason"); // "": any
+    QTest::newRow("wrong password") << "password" << true << "";
+    QTest::newRow("a byte of the package changed") << "flip" << false << "";
+    QTest::newRow("the package's size field") << "size" << false << "";
+    QTest::newRow("cut in half") << "cut" << false << "";
+    QTest::newRow("not a document") << "foreign" << false << "";
+    QTest::newRow("encrypted, but not a package") << "notzip" << false << "";
+    // Zip bombs: a real one, and a directory that claims what a file would unpack to.
+    QTest::newRow("a document packed a thousand times smaller")
+        << "bomb" << false << "the file word/document.xml in it unpacks to";
+    QTest::newRow("a picture claiming 200 MB")
+        << "claim" << false << "the file word/media/big.bin in it unpacks to 200 MB, more than the 64 MB allowed";
 }
 
 void TestDocuments::badFiles()
 {
     QFETCH(QString, damage);
     QFETCH(bool, passwordError);
+    QFETCH(QString, reason);
     auto source = FromMarkup(QStringLiteral("# Scope\nThe scope of this advice is <<Scope>>.\n"));
-    const QByteArray package = Docx::Write(*source);
+    QByteArray package = Docx::Write(*source);
+    if (damage == u"bomb" || damage == u"claim") {
+        TZipEntries entries = UnpackedForTest(package);
+        for (auto &[name, data] : entries)
+            if (damage == u"bomb" && name == QLatin1String("word/document.xml"))
+                data.insert(data.lastIndexOf("</w:document>"), QByteArray(8 << 20, ' '));
+        if (damage == u"claim")
+            entries.emplace_back(QStringLiteral("word/media/big.bin"), QByteArray(1 << 20, 'x'));
+        package = PackZip(entries, 9);
+        if (damage == u"claim")
+            package = WithClaimedSize(package, QStringLiteral("word/media/big.bin"), 200 << 20);
+    }
     const QString password = QString::fromLatin1(Templates::kDefaultPassword);
     QByteArray file = OoxmlCrypto::EncryptAgile(damage == u"notzip" ? QByteArray(5000, 'x') : package, password, 1000);
     if (damage == u"flip" || damage == u"size") {
@@ -205,6 +224,7 @@ void TestDocuments::badFiles()
     } catch (const EDocumentError &e) {
         QVERIFY2(!passwordError, qPrintable(e.message()));
         QVERIFY(e.message().contains(QStringLiteral("bad-%1.dhs").arg(damage)));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
     }
     QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
 }

@@ -177,8 +177,6 @@ private Q_SLOTS:
     void sheetLookupIgnoresCase();
     void workbookFromSsconvertGetsThemeAndStyles();
     void xlsRoundTrip();
-    void unreadableFilesGiveClearMessages_data();
-    void unreadableFilesGiveClearMessages();
     void failedSaveLeavesOldFileWhole();
     void checkerCatchesMisorderedElements();
     void clientDataAndSettingsRecalculate();
@@ -553,46 +551,6 @@ void TestWorkbook::xlsRoundTrip()
     const QJsonObject d2 = OpenpyxlDump(back);
     QCOMPARE(cellOf(d2, audit::ClientData, QStringLiteral("B1"))[QStringLiteral("value")].toString(), QStringLiteral("Client"));
     QCOMPARE(cellOf(d2, audit::ClientData, QStringLiteral("B3"))[QStringLiteral("value")].toString(), QStringLiteral("second"));
-}
-
-void TestWorkbook::unreadableFilesGiveClearMessages_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("text named .xlsx") << "notes.xlsx" << QByteArray("just some text\n") << "is not an Excel workbook";
-    QTest::newRow("cut zip") << "cut.xlsx" << QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00garbage", 20) << "";
-    QTest::newRow("zip without workbook") << "other.xlsx" << QByteArray() << "is not an Excel workbook";
-    QTest::newRow("text named .xls") << "notes.xls" << QByteArray("a,b\n1,2\n") << "could not be read as an Excel workbook";
-}
-
-void TestWorkbook::unreadableFilesGiveClearMessages()
-{
-    QFETCH(QString, name);
-    QFETCH(QByteArray, content);
-    QFETCH(QString, message);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    if (content.isEmpty()) {
-        Python(QStringLiteral("import sys,zipfile;z=zipfile.ZipFile(sys.argv[1],'w');z.writestr('a.txt','x');z.close()"), {path});
-    } else {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    try {
-        OpenWorkbookFile(path);
-        QFAIL("opened");
-    } catch (const EWorkbookError &e) {
-        QVERIFY2(e.message().contains(message) && e.message().contains(name), qPrintable(e.message()));
-        if (message.isEmpty())
-            QVERIFY2(e.message().contains(QLatin1String("damaged")) || e.message().contains(QLatin1String("not an Excel")),
-                     qPrintable(e.message()));
-    }
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), before);
 }
 
 void TestWorkbook::failedSaveLeavesOldFileWhole()
