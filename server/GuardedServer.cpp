@@ -3,13 +3,20 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,6 +35,11 @@ bool waitFor(int fd, short events, int ms)
     return r > 0 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
 }
 
+int msUntil(Clock::time_point t)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count());
+}
+
 void addressOf(int fd, bool peer, std::string &ip, int &port)
 {
     sockaddr_storage a{};
@@ -44,33 +56,51 @@ void addressOf(int fd, bool peer, std::string &ip, int &port)
     port = ntohs(in->sin_port);
 }
 
-// One request's reads share a deadline; the reads are buffered, as the
-// request line and headers are read a byte at a time.
+void closeSocket(int fd)
+{
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+// A refusal sent without waiting, on a connection that is then closed.
+void refuseAndClose(int fd, const char *status, const std::string &text)
+{
+    const std::string reply = std::string("HTTP/1.1 ") + status
+        + "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\nContent-Length: "
+        + std::to_string(text.size()) + "\r\n\r\n" + text;
+    ::send(fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    closeSocket(fd);
+}
+
+// One request's reads share a deadline. They start with what the reception
+// read ahead, and are buffered, as the request line and headers are read a
+// byte at a time; what is left belongs to the next request.
 class TDeadlineStream : public httplib::Stream {
 public:
-    TDeadlineStream(int fd, Clock::time_point deadline, int writeMs)
-        : m_fd(fd), m_deadline(deadline), m_writeMs(writeMs)
+    TDeadlineStream(int fd, Clock::time_point deadline, int writeMs, std::string readAhead)
+        : m_fd(fd), m_deadline(deadline), m_writeMs(writeMs), m_buf(std::move(readAhead))
     {
     }
 
-    bool is_readable() const override { return m_at < m_len || waitFor(m_fd, POLLIN, msLeft()); }
+    bool is_readable() const override { return m_at < m_buf.size() || waitFor(m_fd, POLLIN, msUntil(m_deadline)); }
     bool is_writable() const override { return waitFor(m_fd, POLLOUT, m_writeMs); }
 
     ssize_t read(char *ptr, size_t size) override
     {
-        if (m_at == m_len) {
-            if (msLeft() <= 0 || !is_readable())
+        if (m_at == m_buf.size()) {
+            if (msUntil(m_deadline) <= 0 || !is_readable())
                 return -1;
-            if (size >= sizeof m_buf)
+            if (size >= kChunk)
                 return receive(ptr, size);
-            const ssize_t n = receive(m_buf, sizeof m_buf);
+            m_buf.resize(kChunk);
+            const ssize_t n = receive(m_buf.data(), kChunk);
+            m_buf.resize(n > 0 ? size_t(n) : 0);
+            m_at = 0;
             if (n <= 0)
                 return n;
-            m_at = 0;
-            m_len = size_t(n);
         }
-        const size_t n = std::min(size, m_len - m_at);
-        std::memcpy(ptr, m_buf + m_at, n);
+        const size_t n = std::min(size, m_buf.size() - m_at);
+        std::memcpy(ptr, m_buf.data() + m_at, n);
         m_at += n;
         return ssize_t(n);
     }
@@ -90,11 +120,11 @@ public:
     void get_local_ip_and_port(std::string &ip, int &port) const override { addressOf(m_fd, false, ip, port); }
     socket_t socket() const override { return m_fd; }
 
+    std::string Unread() const { return m_buf.substr(m_at); }
+
 private:
-    int msLeft() const
-    {
-        return int(std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count());
-    }
+    static constexpr size_t kChunk = 4096;
+
     ssize_t receive(char *ptr, size_t size)
     {
         ssize_t n;
@@ -107,15 +137,294 @@ private:
     int m_fd;
     Clock::time_point m_deadline;
     int m_writeMs;
-    char m_buf[4096];
-    size_t m_at = 0, m_len = 0;
+    std::string m_buf;
+    size_t m_at = 0;
 };
 
 } // namespace
 
-TGuardedServer::TGuardedServer(const Limits &limits) : m_limits(limits)
+struct TGuardedServer::TConnection {
+    int fd = -1;
+    std::string address;
+    bool counted = false;        // among its address's open connections
+    int requestsLeft = 0;        // on this connection
+    std::string buffer;          // read ahead: a request's head and whatever followed it
+    Clock::time_point waiting;   // since when it waits for a request
+    Clock::time_point idleUntil; // the first byte of the request is due by then
+    bool started = false;        // a byte of the request has come
+    Clock::time_point requestDue; // from its first byte: the whole request is due by then
+
+    bool HeadComplete() const { return buffer.find("\r\n\r\n") != std::string::npos; }
+    void Wait(const TServerLimits &limits)
+    {
+        waiting = Clock::now();
+        idleUntil = waiting + std::chrono::seconds(limits.keepAliveSeconds);
+        started = !buffer.empty();
+        requestDue = waiting + std::chrono::seconds(limits.requestSeconds);
+    }
+};
+
+// One thread holds every connection that waits for a request's headers, and
+// hands each one whose headers have come to a worker.
+class TGuardedServer::TReception {
+public:
+    TReception(TGuardedServer &server, const TServerLimits &limits) : m_server(server), m_limits(limits) {}
+    ~TReception() { Stop(); }
+
+    void Start()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running)
+            return;
+        m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        m_running = true;
+        m_stopping = false;
+        m_thread = std::thread([this] { receive(); });
+        for (int i = 0; i < m_limits.workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    }
+
+    // Ends the threads once the running requests are answered; waiting connections are closed.
+    void Stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_running)
+                return;
+            m_stopping = true;
+        }
+        wake();
+        m_ready.notify_all();
+        m_thread.join();
+        for (std::thread &t : m_workers)
+            t.join();
+        m_workers.clear();
+        std::lock_guard lock(m_mutex);
+        for (auto &c : m_incoming)
+            closeLocked(*c);
+        for (auto &c : m_heads)
+            closeLocked(*c);
+        m_incoming.clear();
+        m_heads.clear();
+        ::close(m_wake);
+        m_wake = -1;
+        m_running = false;
+    }
+
+    // A new connection, from the accepting thread.
+    void Accept(int fd)
+    {
+        auto c = std::make_unique<TConnection>();
+        c->fd = fd;
+        int port = 0;
+        addressOf(fd, true, c->address, port);
+        c->requestsLeft = int(m_server.keep_alive_max_count_);
+        hand(std::move(c));
+    }
+
+    // A kept-alive connection, from a worker, to wait for its next request.
+    void Return(std::unique_ptr<TConnection> c)
+    {
+        c->Wait(m_limits);
+        hand(std::move(c));
+    }
+
+    void Close(TConnection &c)
+    {
+        std::lock_guard lock(m_mutex);
+        closeLocked(c);
+    }
+
+private:
+    void wake()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
+    }
+
+    void hand(std::unique_ptr<TConnection> c)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_stopping) {
+                m_incoming.push_back(std::move(c));
+                c = nullptr;
+            } else {
+                closeLocked(*c);
+            }
+        }
+        wake();
+    }
+
+    void closeLocked(TConnection &c)
+    {
+        if (c.fd >= 0)
+            closeSocket(c.fd);
+        c.fd = -1;
+        if (c.counted) {
+            auto it = m_open.find(c.address);
+            if (it != m_open.end() && --it->second <= 0)
+                m_open.erase(it);
+            c.counted = false;
+        }
+    }
+
+    // A new connection is counted against its address; at the address's limit
+    // the one of it that has waited longest for its headers makes room.
+    bool admit(TConnection &c, std::vector<std::unique_ptr<TConnection>> &waiting)
+    {
+        if (c.counted)
+            return true;
+        std::lock_guard lock(m_mutex);
+        const auto counted = m_open.find(c.address);
+        if (counted != m_open.end() && counted->second >= m_limits.perAddress) {
+            auto oldest = waiting.end();
+            for (auto it = waiting.begin(); it != waiting.end(); ++it)
+                if ((*it)->address == c.address && (oldest == waiting.end() || (*it)->waiting < (*oldest)->waiting))
+                    oldest = it;
+            if (oldest == waiting.end()) {
+                refuseAndClose(c.fd, "503 Service Unavailable", "Request refused: too many connections from this address");
+                c.fd = -1;
+                return false;
+            }
+            closeLocked(**oldest);
+            waiting.erase(oldest);
+        }
+        ++m_open[c.address];
+        c.counted = true;
+        c.Wait(m_limits);
+        return true;
+    }
+
+    void toWorker(std::unique_ptr<TConnection> c)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_heads.push_back(std::move(c));
+        }
+        m_ready.notify_one();
+    }
+
+    void receive()
+    {
+        std::vector<std::unique_ptr<TConnection>> waiting, still;
+        std::vector<pollfd> fds;
+        char chunk[4096];
+        for (;;) {
+            std::vector<std::unique_ptr<TConnection>> arrived;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping)
+                    break;
+                arrived.swap(m_incoming);
+            }
+            for (auto &c : arrived) {
+                if (!admit(*c, waiting))
+                    continue;
+                if (c->HeadComplete())
+                    toWorker(std::move(c));
+                else
+                    waiting.push_back(std::move(c));
+            }
+            int timeout = 1000;
+            fds.assign(1, pollfd{m_wake, POLLIN, 0});
+            for (const auto &c : waiting) {
+                fds.push_back(pollfd{c->fd, POLLIN, 0});
+                timeout = std::min(timeout, msUntil(c->started ? c->requestDue : c->idleUntil) + 1);
+            }
+            if (::poll(fds.data(), nfds_t(fds.size()), std::max(timeout, 0)) < 0 && errno != EINTR)
+                break;
+            if (fds[0].revents & POLLIN) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
+            }
+            const auto now = Clock::now();
+            still.clear();
+            for (size_t i = 0; i < waiting.size(); ++i) {
+                auto &c = waiting[i];
+                bool gone = false;
+                if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    const ssize_t n = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
+                    if (n > 0) {
+                        if (!c->started) {
+                            c->started = true;
+                            c->requestDue = now + std::chrono::seconds(m_limits.requestSeconds);
+                        }
+                        c->buffer.append(chunk, size_t(n));
+                    } else {
+                        gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                    }
+                }
+                if (!gone && c->HeadComplete()) {
+                    toWorker(std::move(c));
+                } else if (!gone && c->buffer.size() > m_limits.maxHead) {
+                    refuseAndClose(c->fd, "431 Request Header Fields Too Large",
+                                   "Request refused: the request's headers are too large");
+                    c->fd = -1;
+                    Close(*c); // counts the address down
+                } else if (gone || now >= (c->started ? c->requestDue : c->idleUntil)) {
+                    Close(*c);
+                } else {
+                    still.push_back(std::move(c));
+                }
+            }
+            waiting.swap(still);
+        }
+        std::lock_guard lock(m_mutex);
+        for (auto &c : waiting)
+            closeLocked(*c);
+    }
+
+    void work()
+    {
+        for (;;) {
+            std::unique_ptr<TConnection> c;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return m_stopping || !m_heads.empty(); });
+                if (m_stopping)
+                    return;
+                c = std::move(m_heads.front());
+                m_heads.pop_front();
+            }
+            m_server.serve(std::move(c));
+        }
+    }
+
+    TGuardedServer &m_server;
+    const TServerLimits &m_limits;
+    int m_wake = -1;
+    std::mutex m_mutex;
+    bool m_running = false, m_stopping = false;
+    std::vector<std::unique_ptr<TConnection>> m_incoming; // new and kept-alive connections
+    std::deque<std::unique_ptr<TConnection>> m_heads;     // whose headers have come, for the workers
+    std::condition_variable m_ready;
+    std::map<std::string, int> m_open; // open connections by address
+    std::thread m_thread;
+    std::vector<std::thread> m_workers;
+};
+
+namespace {
+
+// httplib's task queue, as the accepting thread sees it.
+class TAcceptQueue : public httplib::TaskQueue {
+public:
+    explicit TAcceptQueue(TGuardedServer::TReception &reception) : m_reception(reception) { m_reception.Start(); }
+    void enqueue(std::function<void()> fn) override { fn(); } // process_and_close_socket, which returns at once
+    void shutdown() override { m_reception.Stop(); }
+
+private:
+    TGuardedServer::TReception &m_reception;
+};
+
+} // namespace
+
+TGuardedServer::TGuardedServer(const Limits &limits)
+    : m_limits(limits), m_reception(std::make_unique<TReception>(*this, m_limits))
 {
-    new_task_queue = [n = m_limits.workers] { return new httplib::ThreadPool(size_t(n)); };
+    // The accepting thread hands each connection to the reception at once; the
+    // reception's workers run the requests.
+    new_task_queue = [this] { return new TAcceptQueue(*m_reception); };
     set_payload_max_length(m_limits.maxBody);
     // SO_REUSEADDR only: httplib's default SO_REUSEPORT would let a second
     // server share a port that is in use.
@@ -166,40 +475,36 @@ int TGuardedServer::BindLoopback(int port)
     return bound;
 }
 
+TGuardedServer::~TGuardedServer() = default;
+
 bool TGuardedServer::process_and_close_socket(socket_t sock)
 {
-    bool ok = false;
-    for (int count = int(keep_alive_max_count_); count > 0 && svr_sock_ != INVALID_SOCKET; --count) {
-        // Wait for the next request in short slices, so that a stop is seen.
-        bool readable = false;
-        for (int waited = 0; !readable && waited < m_limits.keepAliveSeconds * 1000 && svr_sock_ != INVALID_SOCKET;
-             waited += 100)
-            readable = waitFor(sock, POLLIN, 100);
-        if (!readable)
-            break;
-        TDeadlineStream strm(sock, Clock::now() + std::chrono::seconds(m_limits.requestSeconds),
-                             int(write_timeout_sec_ * 1000));
-        bool closed = false;
-        t_closeAfterReply = false;
-        ok = process_request(strm, count == 1, closed, nullptr);
-        if (t_closeAfterReply) {
-            // The unread body: a little is drained so that the reply is not lost to a reset.
-            ::shutdown(sock, SHUT_WR);
-            char sink[16384];
-            size_t drained = 0;
-            const auto until = Clock::now() + std::chrono::seconds(1);
-            while (drained < (1u << 20) && Clock::now() < until && waitFor(sock, POLLIN, 100)) {
-                const ssize_t n = ::recv(sock, sink, sizeof sink, 0);
-                if (n <= 0)
-                    break;
-                drained += size_t(n);
-            }
-            break;
+    m_reception->Accept(sock);
+    return true;
+}
+
+void TGuardedServer::serve(std::unique_ptr<TConnection> c)
+{
+    TDeadlineStream strm(c->fd, c->requestDue, int(write_timeout_sec_ * 1000), std::move(c->buffer));
+    bool closed = false;
+    t_closeAfterReply = false;
+    const bool ok = process_request(strm, c->requestsLeft <= 1, closed, nullptr);
+    if (t_closeAfterReply) {
+        // The unread body: a little is drained so that the reply is not lost to a reset.
+        ::shutdown(c->fd, SHUT_WR);
+        char sink[16384];
+        size_t drained = 0;
+        const auto until = Clock::now() + std::chrono::seconds(1);
+        while (drained < (1u << 20) && Clock::now() < until && waitFor(c->fd, POLLIN, 100)) {
+            const ssize_t n = ::recv(c->fd, sink, sizeof sink, 0);
+            if (n <= 0)
+                break;
+            drained += size_t(n);
         }
-        if (!ok || closed)
-            break;
+    } else if (ok && !closed && --c->requestsLeft > 0 && svr_sock_ != INVALID_SOCKET) {
+        c->buffer = strm.Unread();
+        m_reception->Return(std::move(c));
+        return;
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ok;
+    m_reception->Close(*c);
 }

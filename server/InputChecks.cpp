@@ -1,7 +1,12 @@
 #include "InputChecks.h"
+#include "ModelsInternal.h"
 
+#include "Utilities.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 bool IsUtf8(std::string_view s)
 {
@@ -209,5 +214,81 @@ std::string EmailRefusal(const std::string &resource, const TFormFields &f)
         if ((name == "email" || name == "admin_email" || name == "user_email" || name == "s_username")
             && HasControlCharacter(value))
             return "Request refused: the field " + name + " holds a line break or another control character";
+    // A new account's address passes the program's own check.
+    if (resource == "admin/adduser" && !IsValidEMail(QString::fromStdString(f.Get("user_email"))))
+        return "Request refused: the field user_email is not a valid e-mail address";
+    return std::string();
+}
+
+namespace {
+
+using TCodes = std::vector<std::string>;
+
+const TCodes kGenders = {"Male", "Female"};
+const TCodes kHealths = {"Very Poor", "Worse than Average", "Average", "Better than Average", "Healthy",
+                         "Very Healthy"};
+const TCodes kFunds = {"I", "R", "S"};
+// The calculators send codes; a stored client's life expectancy is asked with its first letter and stored text.
+const TCodes kGenderCodes = {"M", "F"};
+const TCodes kHealthCodes = {"VeryPoor", "Worse", "Average", "Better", "Healthy", "VeryHealthy",
+                             "Very Poor", "Worse than Average", "Better than Average", "Very Healthy"};
+const TCodes kFlags = {"0", "1"};
+
+std::string joined(const TCodes &codes)
+{
+    std::string out;
+    for (const std::string &c : codes)
+        out += (out.empty() ? "" : ", ") + c;
+    return out;
+}
+
+// Born from 1900-01-01 (a record's date when none was given) to today.
+bool isDateOfBirth(const std::string &text)
+{
+    int days = 0, first = 0;
+    return models::IsoDateToDays(text, days) && models::IsoDateToDays("1900-01-01", first) && days >= first
+        && days <= models::TodayDays();
+}
+
+} // namespace
+
+std::string CodeRefusal(const std::string &resource, const TFormFields &f)
+{
+    // Each field's codes; `empty`: a field left empty is no code given.
+    struct TRule {
+        const char *field;
+        const TCodes *codes; // nullptr: a date of birth
+        bool empty;
+    };
+    std::vector<TRule> rules;
+    if (resource == "clients/update_client" || resource == "clients/create_client") {
+        rules = {{"Gender", &kGenders, true},       {"PartnerGender", &kGenders, true},
+                 {"Health", &kHealths, true},       {"PartnerHealth", &kHealths, true},
+                 {"ClientSuperFund", &kFunds, true}, {"PartnerSuperFund", &kFunds, true},
+                 {"DOB", nullptr, true},            {"PartnerDOB", nullptr, true}};
+    } else if (resource.rfind("projection/", 0) == 0) {
+        rules = {{"ClientSuperFund", &kFunds, true}, {"PartnerSuperFund", &kFunds, true}};
+    } else if (resource == "demography/lifeexpectancy" || resource == "demography/demographicsims") {
+        // A single client's partner fields may stay empty; their date of birth is not read.
+        const bool single = f.Get("c_couple") != "1";
+        rules = {{"c_couple", &kFlags, false},        {"c_gender", &kGenderCodes, false},
+                 {"c_health", &kHealthCodes, false},  {"c_dob", nullptr, false},
+                 {"p_gender", &kGenderCodes, single}, {"p_health", &kHealthCodes, single}};
+        if (!single)
+            rules.push_back({"p_dob", nullptr, false});
+    }
+    for (const TRule &rule : rules) {
+        const std::string value = f.Get(rule.field);
+        if (value.empty() && rule.empty)
+            continue;
+        if (!rule.codes) {
+            if (!isDateOfBirth(value))
+                return std::string("Request refused: the field ") + rule.field
+                    + " is not a date of birth (YYYY-MM-DD) from 1900-01-01 to today";
+        } else if (std::find(rule.codes->begin(), rule.codes->end(), value) == rule.codes->end()) {
+            return std::string("Request refused: the field ") + rule.field + " is not one of " + joined(*rule.codes)
+                + (rule.empty ? " (or empty)" : "");
+        }
+    }
     return std::string();
 }

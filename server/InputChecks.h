@@ -1,7 +1,8 @@
 #pragma once
 // What the stand-in refuses before any handler or model sees it: bytes that
 // are not UTF-8, numbers that are no plain decimals or lie outside their
-// field's range, and control characters in e-mail addresses.
+// field's range, codes outside their field's codes, control characters in
+// e-mail addresses and a new user's malformed address.
 #include "RequestFields.h"
 
 #include <string>
@@ -24,6 +25,11 @@ bool NumberRangeOf(const std::string &name, TNumberRange &range);
 std::string NumberRefusal(const TFormFields &f);
 // "" when every field name and value is UTF-8.
 std::string Utf8Refusal(const std::string &resource, const TFormFields &f);
-// "" when no e-mail field of the request holds a control character (a line break).
+// "" when no e-mail field of the request holds a control character (a line
+// break), and a new user's address is one the program itself accepts.
 std::string EmailRefusal(const std::string &resource, const TFormFields &f);
 bool HasControlCharacter(std::string_view text);
+// "" when every coded field of the request (gender, health, super fund, the
+// couple flag) holds one of its field's codes and every date of birth lies from
+// 1900-01-01 to today; otherwise a refusal naming the first field that does not.
+std::string CodeRefusal(const std::string &resource, const TFormFields &f);

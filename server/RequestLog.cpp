@@ -14,15 +14,16 @@ TRequestLog::~TRequestLog()
         ::close(m_fd);
 }
 
-bool TRequestLog::Open(const std::string &path, std::string *error)
+bool TRequestLog::Open(const std::string &path, std::string *error, const std::string &what)
 {
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         if (error)
-            *error = "cannot open the request log " + path + ": " + std::strerror(errno);
+            *error = "cannot open " + what + " " + path + ": " + std::strerror(errno);
         return false;
     }
     m_path = path;
+    m_what = what;
     return true;
 }
 
@@ -45,7 +46,7 @@ bool TRequestLog::Append(const std::string &line)
     }
     if (written == text.size()) {
         if (m_dropped > 0) {
-            std::fprintf(stderr, "tallyra-standin: the request log %s resumed (%ld lines were lost)\n",
+            std::fprintf(stderr, "tallyra-standin: %s %s resumed (%ld lines were lost)\n", m_what.c_str(),
                          m_path.c_str(), m_dropped);
             m_dropped = 0;
         }
@@ -54,9 +55,9 @@ bool TRequestLog::Append(const std::string &line)
     const int why = errno;
     // Cut the torn part off again, so that the next line starts a line of its own.
     if (written > 0 && sized && ::ftruncate(m_fd, st.st_size) != 0)
-        std::fprintf(stderr, "tallyra-standin: the request log %s holds a torn line\n", m_path.c_str());
+        std::fprintf(stderr, "tallyra-standin: %s %s holds a torn line\n", m_what.c_str(), m_path.c_str());
     if (m_dropped++ == 0)
-        std::fprintf(stderr, "tallyra-standin: cannot write the request log %s: %s\n", m_path.c_str(),
+        std::fprintf(stderr, "tallyra-standin: cannot write %s %s: %s\n", m_what.c_str(), m_path.c_str(),
                      std::strerror(why));
     return false;
 }

@@ -14,7 +14,7 @@
 #include <QJsonObject>
 
 #include <chrono>
-#include <fstream>
+#include <cstdio>
 #include <thread>
 
 TStandinConfig TStandinConfig::Read(const std::string &iniPath)
@@ -85,10 +85,15 @@ std::string TStandin::ClientToken(const TUser &owner, const std::string &clientI
 
 bool TStandin::BasicOk(const std::string &authorization) const
 {
+    // "Basic", one blank and the pair in canonical Base64: nothing before, between or after.
     const std::string prefix = "Basic ";
-    if (authorization.compare(0, prefix.size(), prefix) != 0)
+    if (authorization.size() <= prefix.size() || authorization.compare(0, prefix.size(), prefix) != 0)
         return false;
-    const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(authorization.substr(prefix.size())));
+    const QByteArray encoded = QByteArray::fromStdString(authorization.substr(prefix.size()));
+    const auto result = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result || result.decoded.toBase64() != encoded)
+        return false;
+    const QByteArray &decoded = result.decoded;
     const std::string expected = m_config.basicUser + ":" + m_config.basicPassword;
     if (size_t(decoded.size()) != expected.size())
         return false;
@@ -102,11 +107,13 @@ void TStandin::Log(const std::string &method, const std::string &resource, int s
 {
     if (!m_log.IsOpen())
         return;
+    // Passwords never reach the log, nor the hashes over them, from which a password can be guessed offline.
+    const bool hashHoldsPassword = resource == "admin/login" || resource == "admin/passwordchange"
+        || resource == "admin/adduser";
     QJsonArray fields;
     for (const auto &[name, value] : f.All()) {
-        // Passwords never reach the log.
         const bool secret = name == "password" || name == "oldpassword" || name == "newpassword"
-            || name == "admin_password";
+            || name == "admin_password" || (name == "hash" && hashHoldsPassword);
         fields.append(QJsonArray{QString::fromStdString(name),
                                  secret ? QStringLiteral("***") : QString::fromStdString(value)});
     }
@@ -203,9 +210,12 @@ TReply TStandin::SetFailure(const TFormFields &f)
 
 TReply TStandin::Handle(const std::string &method, const std::string &resource, const TFormFields &f)
 {
-    // Refused before any handler or model sees them; client records name their own bad field.
+    // Refused before any handler or model sees them; client records name their own bad field, and
+    // demography requests their codes once their token is checked.
     const bool clientWrite = resource == "clients/update_client" || resource == "clients/create_client";
+    const bool demography = resource.rfind("demography/", 0) == 0;
     for (const std::string &refusal : {Utf8Refusal(resource, f), EmailRefusal(resource, f),
+                                       demography ? std::string() : CodeRefusal(resource, f),
                                        clientWrite ? std::string() : NumberRefusal(f)})
         if (!refusal.empty())
             return TReply::Text(refusal, 400);
@@ -373,8 +383,14 @@ void TStandin::Mail(const std::string &to, const std::string &text)
     if (m_config.mailbox.empty() || HasControlCharacter(to))
         return; // an address never adds lines of its own to the mailbox
     std::lock_guard lock(m_mailMutex);
-    std::ofstream box(m_config.mailbox, std::ios::app);
-    box << "To: " << to << "\n" << text << "\n\n";
+    // Opened for each mail, so that a mailbox someone emptied or removed is made afresh.
+    TRequestLog box;
+    std::string error;
+    if (!box.Open(m_config.mailbox, &error, "the mailbox")) {
+        std::fprintf(stderr, "tallyra-standin: %s\n", error.c_str());
+        return;
+    }
+    box.Append("To: " + to + "\n" + text + "\n");
 }
 
 bool TStandin::CheckClientRequest(const TFormFields &f, TClientRow &row, TUser &owner, TReply &refusal)

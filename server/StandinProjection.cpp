@@ -1,4 +1,5 @@
 #include "ClientFields.h"
+#include "InputChecks.h"
 #include "Models.h"
 #include "ModelsInternal.h"
 #include "Standin.h"
@@ -16,26 +17,14 @@ template <class Model> TReply forClient(TStandin &standin, const TFormFields &f,
     return model(row);
 }
 
-// The demography models need dates of birth they can read (the partner's only for a couple).
-bool readableDates(const TFormFields &f, TReply &refusal)
-{
-    int days = 0;
-    for (const char *field : {"c_dob", "p_dob"}) {
-        if (std::string(field) == "p_dob" && f.Get("c_couple") != "1")
-            continue;
-        if (!models::IsoDateToDays(f.Get(field), days)) {
-            refusal = TReply::Text(std::string("Request refused: ") + field + " is not a date (YYYY-MM-DD)", 400);
-            return false;
-        }
-    }
-    return true;
-}
-
-template <class Model> TReply forDemography(TStandin &standin, const TFormFields &f, Model model)
+template <class Model>
+TReply forDemography(TStandin &standin, const std::string &resource, const TFormFields &f, Model model)
 {
     TReply refusal;
-    if (!standin.CheckDemographyRequest(f, refusal) || !readableDates(f, refusal))
+    if (!standin.CheckDemographyRequest(f, refusal))
         return refusal;
+    if (const std::string bad = CodeRefusal(resource, f); !bad.empty())
+        return TReply::Text(bad, 400);
     return TReply::Text(model(f));
 }
 
@@ -76,6 +65,12 @@ TReply TStandin::UpdateSusConsParams(const TFormFields &f)
     });
 }
 
-TReply TStandin::LifeExpectancy(const TFormFields &f) { return forDemography(*this, f, LifeExpectancyReply); }
+TReply TStandin::LifeExpectancy(const TFormFields &f)
+{
+    return forDemography(*this, "demography/lifeexpectancy", f, LifeExpectancyReply);
+}
 
-TReply TStandin::DemographicSims(const TFormFields &f) { return forDemography(*this, f, DemographicSimsReply); }
+TReply TStandin::DemographicSims(const TFormFields &f)
+{
+    return forDemography(*this, "demography/demographicsims", f, DemographicSimsReply);
+}

@@ -6,7 +6,12 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -140,6 +145,15 @@ bool TStore::exec(const char *sql, std::string *error)
 bool TStore::Open(const std::string &path, std::string *error)
 {
     std::lock_guard lock(m_mutex);
+    // The users' secrets and password hashes are for this user alone, whatever the
+    // umask; SQLite gives its journal files the database's permissions.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {
         if (error)
             *error = sqlite3_errmsg(m_db);

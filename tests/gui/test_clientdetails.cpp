@@ -522,7 +522,7 @@ private Q_SLOTS:
         QVERIFY(!w->pnlPartner->isHidden());
     }
 
-    // Values a control cannot offer (age 45 in 50..80, title "Sir", fund "X") and a
+    // Values a control cannot offer (age 45 in 50..80, title "Sir", no fund) and a
     // retired client's salary survive a save without changes.
     void storedValuesTheControlsCannotHoldAreKept()
     {
@@ -532,7 +532,7 @@ private Q_SLOTS:
         c.NRA = 45;
         c.PartnerNRA = 85;
         c.Title = QStringLiteral("Sir");
-        c.ClientSuperFund = QStringLiteral("X");
+        c.ClientSuperFund.clear();
         c.MonthsLiquidity = 48;
         c.Salary1 = 51234.56f;
         QVERIFY(UpdateClient(c, arClientSummaries.at(k).AdviserToken));
@@ -548,7 +548,8 @@ private Q_SLOTS:
         QCOMPARE(r.value("NRA"), QStringLiteral("45"));
         QCOMPARE(r.value("PartnerNRA"), QStringLiteral("85"));
         QCOMPARE(r.value("Title"), QStringLiteral("Sir"));
-        QCOMPARE(r.value("ClientSuperFund"), QStringLiteral("X"));
+        QVERIFY(r.has("ClientSuperFund"));
+        QCOMPARE(r.value("ClientSuperFund"), QString());
         QCOMPARE(r.value("MonthsLiquidity"), QStringLiteral("48"));
         QCOMPARE(r.value("Salary1"), QStringLiteral("51234.56"));
 

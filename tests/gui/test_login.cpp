@@ -186,7 +186,9 @@ private Q_SLOTS:
         QVERIFY(fx->TakeMessages().isEmpty());
         const TLoggedRequest login = fx->Standin().requests(QStringLiteral("admin/login")).value(0);
         QCOMPARE(login.names(), QStringList({"email", "password", "hash"}));
-        QCOMPARE(login.value(QStringLiteral("hash")), MD5Hex(kDemoEmail + password() + ProductSuffix()));
+        // The stand-in refuses a hash other than MD5Hex(e-mail + password + suffix); its log keeps none.
+        QCOMPARE(login.status, 200);
+        QCOMPARE(login.value(QStringLiteral("hash")), QStringLiteral("***"));
     }
 
     // The first row must leave the program running: the second ends it.
@@ -482,7 +484,8 @@ private Q_SLOTS:
         const TLoggedRequest change = fx->Standin().requests(QStringLiteral("admin/passwordchange")).value(0);
         QCOMPARE(change.names(), QStringList({"email", "hash", "oldpassword", "newpassword"}));
         QCOMPARE(change.value(QStringLiteral("email")), email);
-        QCOMPARE(change.value(QStringLiteral("hash")), MD5Hex(email + password() + ProductSuffix()));
+        QCOMPARE(change.status, 200); // the hash over the old password was the stand-in's own
+        QCOMPARE(change.value(QStringLiteral("hash")), QStringLiteral("***"));
         QCOMPARE(frmWelcome->txtPassword->text(), newPassword);
         QCOMPARE(keyringPassword(email), newPassword);
 
@@ -490,9 +493,10 @@ private Q_SLOTS:
         fx->Standin().clearLog();
         frmWelcome->btnLogin->click();
         QCOMPARE(frmWelcome->lblLogin->text(), QStringLiteral("Welcome Olive"));
+        // Accepted: the stand-in checks the hash over the password sent, the new one.
         QCOMPARE(fx->Standin().requests(QStringLiteral("admin/login")).value(0).status, 200);
-        QCOMPARE(fx->Standin().requests(QStringLiteral("admin/login")).value(0).value(QStringLiteral("hash")),
-                 MD5Hex(email + newPassword + ProductSuffix()));
+        QCOMPARE(fx->Standin().requests(QStringLiteral("admin/login")).value(0).value(QStringLiteral("password")),
+                 QStringLiteral("***"));
     }
 
     void refusedPasswordChangeKeepsThePassword_data()
@@ -638,8 +642,9 @@ private Q_SLOTS:
         const QList<TLoggedRequest> adds = fx->Standin().requests(QStringLiteral("admin/adduser"));
         QCOMPARE(adds.size(), 1);
         QCOMPARE(adds.first().value(QStringLiteral("admin_email")), typed);
-        QCOMPARE(adds.first().value(QStringLiteral("hash")), MD5Hex(typed + password() + ProductSuffix()));
-        QVERIFY(adds.first().value(QStringLiteral("hash")) != MD5Hex(typed.toLower() + password() + ProductSuffix()));
+        // The stand-in checks the hash over the address as sent, and refuses any other.
+        QCOMPARE(adds.first().status, 200);
+        QCOMPARE(adds.first().value(QStringLiteral("hash")), QStringLiteral("***"));
     }
 
     void emailTestIsOnePathSegment_data()

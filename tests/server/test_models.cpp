@@ -779,6 +779,12 @@ void TestModels::handlers()
     const TReply life = standin.Handle("POST", "demography/lifeexpectancy", formOf(demography));
     QCOMPARE(life.status, 200);
     QVERIFY(life.body.find("\r\nEOX,") != std::string::npos);
+    // A single client's partner may be left empty, as a stored single client is sent.
+    TValues single = demographyFields(false, "LifeExpectancy", nullptr);
+    single["s_username"] = adviser.email;
+    single["p_gender"] = single["p_health"] = single["p_dob"] = "";
+    single["s_enc_token"] = token(single);
+    QCOMPARE(standin.Handle("POST", "demography/lifeexpectancy", formOf(single)).status, 200);
     demography["p_dob"] = "1960-13-01";
     QCOMPARE(standin.Handle("POST", "demography/lifeexpectancy", formOf(demography)).status, 400);
     demography["s_enc_token"] = "0";
@@ -823,6 +829,38 @@ void TestModels::refusedInput_data()
                                                   << "email";
     QTest::newRow("new user: a line break") << "admin/adduser" << "user_email"
                                             << QByteArray("new@tallyra.example\nTo: x@example.com") << "user_email";
+    QTest::newRow("new user: no address") << "admin/adduser" << "user_email" << QByteArray() << "user_email";
+    QTest::newRow("new user: no domain") << "admin/adduser" << "user_email" << QByteArray("new@") << "user_email";
+    // Codes outside their domain, and dates of birth outside 1900-01-01 .. today.
+    QTest::newRow("record: gender Robot") << "clients/update_client" << "Gender" << QByteArray("Robot") << "Gender";
+    QTest::newRow("record: partner's gender in small letters") << "clients/update_client" << "PartnerGender"
+                                                               << QByteArray("female") << "PartnerGender";
+    QTest::newRow("record: health x") << "clients/update_client" << "Health" << QByteArray("x") << "Health";
+    QTest::newRow("record: a calculator's health code") << "clients/update_client" << "PartnerHealth"
+                                                        << QByteArray("VeryPoor") << "PartnerHealth";
+    QTest::newRow("record: super fund Z") << "clients/update_client" << "ClientSuperFund" << QByteArray("Z")
+                                          << "ClientSuperFund";
+    QTest::newRow("record: born in 2999") << "clients/update_client" << "DOB" << QByteArray("2999-01-01") << "DOB";
+    QTest::newRow("record: born before 1900") << "clients/update_client" << "PartnerDOB" << QByteArray("1899-12-31")
+                                              << "PartnerDOB";
+    QTest::newRow("new record: super fund Z") << "clients/create_client" << "PartnerSuperFund" << QByteArray("Z")
+                                              << "PartnerSuperFund";
+    QTest::newRow("projection: super fund Z") << "projection/suscon" << "PartnerSuperFund" << QByteArray("Z")
+                                              << "PartnerSuperFund";
+    QTest::newRow("life expectancy: born 9999-12-31") << "demography/lifeexpectancy" << "c_dob"
+                                                      << QByteArray("9999-12-31") << "c_dob";
+    QTest::newRow("life expectancy: gender Robot") << "demography/lifeexpectancy" << "c_gender" << QByteArray("Robot")
+                                                   << "c_gender";
+    QTest::newRow("life expectancy: health x") << "demography/lifeexpectancy" << "c_health" << QByteArray("x")
+                                               << "c_health";
+    QTest::newRow("life expectancy: a couple's partner without a gender")
+        << "demography/lifeexpectancy" << "p_gender" << QByteArray() << "p_gender";
+    QTest::newRow("life expectancy: the couple flag True") << "demography/lifeexpectancy" << "c_couple"
+                                                           << QByteArray("True") << "c_couple";
+    QTest::newRow("simulations: partner born in 2999") << "demography/demographicsims" << "p_dob"
+                                                       << QByteArray("2999-01-01") << "p_dob";
+    QTest::newRow("simulations: partner's health x") << "demography/demographicsims" << "p_health" << QByteArray("x")
+                                                     << "p_health";
 }
 
 void TestModels::refusedInput()
@@ -849,8 +887,10 @@ void TestModels::refusedInput()
     TValues fields;
     if (resource.startsWith(QStringLiteral("projection/")))
         fields = projectionFields(c, resource.mid(11));
-    else if (resource == "clients/update_client")
+    else if (resource.startsWith(QStringLiteral("clients/")))
         fields = c.values;
+    else if (resource.startsWith(QStringLiteral("demography/")))
+        fields = demographyFields(true, "LifeExpectancy", resource.endsWith(QLatin1String("sims")) ? "Histogram" : nullptr);
     else
         fields = {{"email", adviser.email}, {"password", "pw"}, {"admin_email", adviser.email},
                   {"admin_password", "pw"}, {"user_email", "new@tallyra.example"}, {"name", "N"},
@@ -859,6 +899,11 @@ void TestModels::refusedInput()
     fields["ClientID"] = c.client_id;
     fields["hash"] = TStandin::Hash(c.adviser_id + c.client_id + TStandin::ClientToken(adviser, c.client_id));
     fields[field.toStdString()] = value.toStdString();
+    if (resource.startsWith(QStringLiteral("demography/"))) {
+        fields["s_username"] = adviser.email;
+        fields["s_enc_token"] = TStandin::Hash(fields["s_username"] + fields["c_dob"] + fields["c_gender"]
+                                               + fields["c_health"] + "0" + adviser.secret);
+    }
     const TReply r = standin.Handle("POST", resource.toStdString(), formOf(fields));
     QCOMPARE(r.status, 400);
     QVERIFY2(r.body.find("the field " + named.toStdString() + " ") != std::string::npos, r.body.c_str());

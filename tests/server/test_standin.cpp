@@ -1,7 +1,8 @@
 // The stand-in as a process on a loopback port, spoken to over raw sockets:
 // its test switch, the input it refuses, its limits under slow and huge
-// requests, and its request log.
+// requests, its request log and the files it keeps.
 #include "RequestLog.h"
+#include "Standin.h"
 #include "StandinProcess.h"
 #include "TestFiles.h"
 #include "TestRuns.h"
@@ -17,12 +18,14 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,11 +39,20 @@ struct THttpReply {
     std::string body;
 };
 
-int connectTo(int port)
+// A connection to the server from a loopback address of its own (127.0.0.2 as
+// another machine would be), or from the default one.
+int connectTo(int port, const char *from = nullptr)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
+    if (from) {
+        ::inet_pton(AF_INET, from, &a.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     a.sin_port = htons(quint16(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
@@ -48,6 +60,20 @@ int connectTo(int port)
         return -1;
     }
     return fd;
+}
+
+// The server closed the connection (an end of file or a reset waits to be read).
+bool closedByServer(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&p, 1, 0) > 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+int fileMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 // Everything the server sends until it closes or `ms` pass.
@@ -159,8 +185,13 @@ private Q_SLOTS:
     void largeRequests();
     void parallelUploadsWithoutThePair();
     void crowdOfClients();
+    void slowHeadersHoldNoWorker_data();
+    void slowHeadersHoldNoWorker();
+    void basicHeader_data();
+    void basicHeader();
     void logResumesAfterWriteFailure();
     void aStandinEndsWithTheTestThatStartedIt();
+    void privateFilesAndMaskedHashes();
 };
 
 void TestStandin::testHooks_data()
@@ -366,6 +397,108 @@ void TestStandin::crowdOfClients()
     QVERIFY2(listenQueueRoom(standin.port()) >= 50, qPrintable(QString::number(listenQueueRoom(standin.port()))));
 }
 
+void TestStandin::slowHeadersHoldNoWorker_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QString>("from");
+    QTest::newRow("200 from another address") << 200 << "127.0.0.2";
+    QTest::newRow("1000 from another address") << 1000 << "127.0.0.2";
+    QTest::newRow("300 from the client's own address") << 300 << "127.0.0.1";
+}
+
+void TestStandin::slowHeadersHoldNoWorker()
+{
+    // Connections that send a header byte a second and never the Basic pair:
+    // the honest client's handshakes meanwhile are each answered within its
+    // 5 s time-out, and the server keeps at most 64 of them open.
+    QFETCH(int, connections);
+    QFETCH(QString, from);
+    rlimit files{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &files) == 0);
+    if (files.rlim_cur < rlim_t(connections + 100)) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, connections + 100);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < rlim_t(connections + 100))
+        QSKIP("too few file descriptors for the crowd");
+    TStandinProcess standin(bareStandin());
+    QVERIFY(standin.start());
+    const std::string head = "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 17\r\n";
+    std::vector<int> slow;
+    for (int i = 0; i < connections; ++i) {
+        const int fd = connectTo(standin.port(), qPrintable(from));
+        QVERIFY2(fd >= 0, std::strerror(errno));
+        ::send(fd, head.data(), 1, MSG_NOSIGNAL);
+        slow.push_back(fd);
+    }
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        for (size_t at = 1; !done; ++at) {
+            for (const int fd : slow)
+                ::send(fd, head.data() + at % head.size(), 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int slice = 0; slice < 10 && !done; ++slice)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const std::string shake = request("POST", "info/handshake", "version=0.4+ALPHA");
+    const auto start = Clock::now();
+    auto handshake = [&](const char *when) {
+        const THttpReply r = roundTrip(standin.port(), shake, 5000);
+        return r.status == 200 ? QString() : QStringLiteral("the handshake %1 had no answer within 5 s").arg(when);
+    };
+    QString failed = handshake("at once");
+    // The address's connections beyond 64 are closed as they come (not when their time runs out).
+    const auto open = [&] {
+        return std::count_if(slow.begin(), slow.end(), [](int fd) { return !closedByServer(fd); });
+    };
+    for (const auto until = Clock::now() + std::chrono::seconds(4); open() > 64 && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto held = open();
+    if (failed.isEmpty())
+        failed = handshake("a moment later");
+    while (failed.isEmpty() && msSince(start) < 4000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (failed.isEmpty())
+        failed = handshake("after four seconds");
+    done = true;
+    trickle.join();
+    for (const int fd : slow)
+        ::close(fd);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY2(held <= 64, qPrintable(QStringLiteral("%1 connections still open").arg(held)));
+}
+
+void TestStandin::basicHeader_data()
+{
+    // The Authorization header of a handshake (test:pass is dGVzdDpwYXNz).
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<int>("status");
+    QTest::newRow("the pair") << QByteArray("Basic dGVzdDpwYXNz") << 200;
+    QTest::newRow("junk after the Base64") << QByteArray("Basic dGVzdDpwYXNz!!") << 401;
+    QTest::newRow("padding beyond the end") << QByteArray("Basic dGVzdDpwYXNz==") << 401;
+    QTest::newRow("a character that is no Base64") << QByteArray("Basic dGVzd*DpwYXNz") << 401;
+    QTest::newRow("a blank inside") << QByteArray("Basic dGVzdDpw YXNz") << 401;
+    QTest::newRow("two blanks after the scheme") << QByteArray("Basic  dGVzdDpwYXNz") << 401;
+    QTest::newRow("the pair twice") << QByteArray("Basic dGVzdDpwYXNz dGVzdDpwYXNz") << 401;
+    QTest::newRow("no scheme") << QByteArray("dGVzdDpwYXNz") << 401;
+    QTest::newRow("the pair without its password's end") << QByteArray("Basic dGVzdDpwYQ==") << 401; // test:pa
+}
+
+void TestStandin::basicHeader()
+{
+    QFETCH(QByteArray, authorization);
+    QFETCH(int, status);
+    static TStandinProcess standin(bareStandin());
+    if (!standin.isRunning())
+        QVERIFY(standin.start());
+    const std::string body = "version=0.4+ALPHA";
+    const std::string raw = "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: "
+        + authorization.toStdString()
+        + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\n\r\n" + body;
+    QCOMPARE(roundTrip(standin.port(), raw).status, status);
+}
+
 void TestStandin::logResumesAfterWriteFailure()
 {
     // A file-size limit plays the full disk: the line that does not fit is
@@ -428,6 +561,47 @@ void TestStandin::aStandinEndsWithTheTestThatStartedIt()
         return close > 0 && s.mid(close + 2, 1) != "Z";
     };
     QTRY_VERIFY2_WITH_TIMEOUT(!running(), "the stand-in outlived the test that started it", 20000);
+}
+
+void TestStandin::privateFilesAndMaskedHashes()
+{
+    // Under a umask that leaves new files readable to all, the database and the
+    // mailbox are still the user's alone; the log keeps no hash over a password.
+    QTemporaryDir dir;
+    TStandinProcess::Options options;
+    options.mailbox = dir.filePath(QStringLiteral("mailbox.txt"));
+    TStandinProcess standin(options);
+    const mode_t umaskBefore = ::umask(022);
+    const bool started = standin.start();
+    ::umask(umaskBefore);
+    QVERIFY(started);
+    const std::string email = "demo@tallyra.example", password = "demo-adviser-pw";
+    const std::string loginHash = TStandin::Hash(email + password + "TLY04");
+    const std::string changeHash = TStandin::Hash(email + "wrong" + "TLY04");
+    const std::string addHash = TStandin::Hash(email + password + "TLY04x");
+    QCOMPARE(post(standin.port(), "admin/login", "email=" + email + "&password=" + password + "&hash=" + loginHash).status,
+             200);
+    post(standin.port(), "admin/passwordchange",
+         "email=" + email + "&hash=" + changeHash + "&oldpassword=wrong&newpassword=neverset");
+    post(standin.port(), "admin/adduser",
+         "admin_email=" + email + "&admin_password=" + password + "&hash=" + addHash
+             + "&user_email=new%40tallyra.example&name=N&surname=S&role=USER");
+    const THttpReply reset =
+        post(standin.port(), "admin/passwordreset", "email=" + email + "&hash=" + TStandin::Hash(email + "TLY04"));
+    QCOMPARE(reset.status, 200);
+
+    for (const QString &path : {standin.dbPath(), standin.dbPath() + QStringLiteral("-wal"), options.mailbox})
+        QVERIFY2(fileMode(path) == 0600, qPrintable(QStringLiteral("%1: %2").arg(path).arg(fileMode(path), 0, 8)));
+    for (const char *resource : {"admin/login", "admin/passwordchange", "admin/adduser"}) {
+        const auto logged = standin.requests(QString::fromLatin1(resource));
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.first().value(QStringLiteral("hash")), QStringLiteral("***"));
+    }
+    QFile log(standin.dir() + QStringLiteral("/requests.jsonl"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    for (const std::string &hash : {loginHash, changeHash, addHash})
+        QVERIFY2(!text.contains(hash.c_str()), hash.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestStandin)

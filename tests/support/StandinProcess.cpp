@@ -61,6 +61,8 @@ bool TStandinProcess::start(QString *error)
         ini.WriteString(QStringLiteral("Protocol"), QStringLiteral("ProductSuffix"), m_options.productSuffix);
         ini.WriteString(QStringLiteral("Demo"), QStringLiteral("Email"), m_options.demoEmail);
         ini.WriteString(QStringLiteral("Demo"), QStringLiteral("Password"), m_options.demoPassword);
+        if (!m_options.mailbox.isEmpty())
+            ini.WriteString(QStringLiteral("Demo"), QStringLiteral("Mailbox"), m_options.mailbox);
         QString why;
         if (!ini.UpdateFile(&why))
             return fail(why);

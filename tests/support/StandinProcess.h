@@ -30,6 +30,7 @@ public:
         QString demoEmail = QStringLiteral("demo@tallyra.example");
         QString demoPassword = QStringLiteral("demo-adviser-pw");
         bool testHooks = true; // "standin/fail" answers only then
+        QString mailbox;       // the file new passwords are "mailed" to; empty: none
         QStringList extraArgs;
     };
     TStandinProcess();
