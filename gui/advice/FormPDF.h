@@ -12,8 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPdfDocument;
-class QPdfView;
-class QToolBar;
+class QTabWidget;
 class TPdfViewerEngine;
 
 class TfrmPDF : public QDialog, public TLazyContent, public Ui::TfrmPDF {
@@ -33,19 +32,26 @@ public:
 
     // The document shown; null until the viewer is first used.
     QPdfDocument *Document() const;
+    // The view behind `pdf1`; null without the viewer's module.
+    TPdfViewerEngine *Engine() const { return engine_.get(); }
     QString FileName() const { return fileName_; }
     int CurrentPage() const;
 
-    // The viewer control and the tools of the "Home" bar, built when first needed.
+    // The viewer control and the ribbon's "Home" tab, built when first needed.
     // Without the viewer's module `pdf1` stays null and `lblViewerError` says why.
-    QPdfView *pdf1 = nullptr;
+    QWidget *pdf1 = nullptr;
     QLabel *lblViewerError = nullptr;
-    QToolBar *barHome = nullptr;
+    QTabWidget *ribbon = nullptr;
+    QWidget *tabHome = nullptr;
     QAction *actOpen = nullptr, *actClose = nullptr, *actPrint = nullptr;
     QLineEdit *edtFind = nullptr;
-    QAction *actFindNext = nullptr;
+    QAction *actFindNext = nullptr, *actFindPrevious = nullptr;
+    QLabel *lblFindResult = nullptr;
+    QAction *actSelectTool = nullptr, *actHandTool = nullptr, *actSelectAll = nullptr;
+    QAction *actCopy = nullptr; // the view's menu and Ctrl+C
     QAction *actFirstPage = nullptr, *actPreviousPage = nullptr, *actNextPage = nullptr, *actLastPage = nullptr;
     QAction *actPreviousView = nullptr, *actNextView = nullptr;
+    QAction *actRotateClockwise = nullptr, *actRotateCounterclockwise = nullptr;
     QAction *actZoomIn = nullptr, *actZoomOut = nullptr;
     QComboBox *cmbZoom = nullptr;
 
@@ -56,12 +62,16 @@ protected:
 private:
     void GoToPage(int page);
     void SetZoom(double factor);
-    void FindNext();
+    void StepZoom(bool in);
+    void BuildRibbon();
+    void Find(bool backwards);
+    void ShowFindResult();
     void Print();
     void UpdateTools();
 
     std::unique_ptr<TPdfViewerEngine> engine_;
     QString fileName_;
+    QString searched_; // what the hits shown are hits of
 };
 
 extern TfrmPDF *frmPDF;
