@@ -127,7 +127,7 @@ TChartMenu::TChartMenu(QWidget *parent) : QMenu(parent)
 void TChartMenu::Popup(QWidget *chart, const QPoint &globalPos)
 {
     m_target = chart;
-    menEdit1->setEnabled(ChartOf(chart) != nullptr);
+    menEdit1->setEnabled(ChartOf(chart) || PaintedOf(chart));
     popup(globalPos);
 }
 
@@ -139,6 +139,8 @@ QChart *TChartMenu::ChartOf(QWidget *w)
         return view->chart();
     return nullptr;
 }
+
+TPaintedChart *TChartMenu::PaintedOf(QWidget *w) { return dynamic_cast<TPaintedChart *>(w); }
 
 void TChartMenu::AsaEMHfile1Click()
 {
@@ -154,7 +156,7 @@ void TChartMenu::AsaBMPfile1Click()
 
 void TChartMenu::menEdit1Click()
 {
-    if (!ChartOf(m_target))
+    if (!ChartOf(m_target) && !PaintedOf(m_target))
         return;
     TChartEditDialog chtEdit1(m_target, m_target->window());
     if (chtEdit1.exec() == QDialog::Accepted)
@@ -221,11 +223,12 @@ TChartEditDialog::TChartEditDialog(QWidget *chart, QWidget *parent) : QDialog(pa
     setObjectName(QStringLiteral("chtEdit1"));
     setWindowTitle(QStringLiteral("Edit chart properties"));
     QChart *c = TChartMenu::ChartOf(chart);
+    TPaintedChart *painted = c ? nullptr : TChartMenu::PaintedOf(chart);
     auto *lay = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     lay->addLayout(form);
 
-    txtTitle = new QLineEdit(c->title(), this);
+    txtTitle = new QLineEdit(c ? c->title() : painted->ChartTitle(), this);
     txtTitle->setObjectName(QStringLiteral("txtTitle"));
     form->addRow(QStringLiteral("Title"), txtTitle);
 
@@ -263,23 +266,36 @@ TChartEditDialog::TChartEditDialog(QWidget *chart, QWidget *parent) : QDialog(pa
         connect(autoRange, &QCheckBox::toggled, this, sync);
         sync();
     };
-    axisRows(QStringLiteral("Bottom"), Qt::AlignBottom, txtXTitle, chkXAuto, spnXMin, spnXMax);
-    axisRows(QStringLiteral("Left"), Qt::AlignLeft, txtYTitle, chkYAuto, spnYMin, spnYMax);
-    txtXTitle->setObjectName(QStringLiteral("txtXTitle"));
-    txtYTitle->setObjectName(QStringLiteral("txtYTitle"));
+    if (c) { // a painted chart draws no axis titles and sets its own ranges
+        axisRows(QStringLiteral("Bottom"), Qt::AlignBottom, txtXTitle, chkXAuto, spnXMin, spnXMax);
+        axisRows(QStringLiteral("Left"), Qt::AlignLeft, txtYTitle, chkYAuto, spnYMin, spnYMax);
+        txtXTitle->setObjectName(QStringLiteral("txtXTitle"));
+        txtYTitle->setObjectName(QStringLiteral("txtYTitle"));
+        for (QAbstractSeries *s : c->series())
+            m_parts << TPaintedChart::TPart{s->name(), seriesColour(s), s->isVisible()};
+    } else {
+        m_parts = painted->Parts();
+    }
 
-    const QList<QAbstractSeries *> series = c->series();
-    grdSeries = new QTableWidget(int(series.size()), 2, this);
+    grdSeries = new QTableWidget(int(m_parts.size()), 2, this);
     grdSeries->setObjectName(QStringLiteral("grdSeries"));
-    grdSeries->setHorizontalHeaderLabels({QStringLiteral("Series (ticked: shown)"), QStringLiteral("Colour")});
+    grdSeries->setHorizontalHeaderLabels(
+        {c ? QStringLiteral("Series (ticked: shown)") : QStringLiteral("Part (ticked: shown)"), QStringLiteral("Colour")});
     grdSeries->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     grdSeries->verticalHeader()->hide();
-    for (int i = 0; i < series.size(); ++i) {
-        auto *name = new QTableWidgetItem(series[i]->name());
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        name->setCheckState(series[i]->isVisible() ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < m_parts.size(); ++i) {
+        auto *name = new QTableWidgetItem(m_parts[i].name);
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable |
+                       (m_parts[i].written ? Qt::ItemIsEditable : Qt::NoItemFlags));
+        name->setCheckState(m_parts[i].visible ? Qt::Checked : Qt::Unchecked);
         grdSeries->setItem(i, 0, name);
-        m_colours << seriesColour(series[i]);
+        m_colours << m_parts[i].colour;
+        if (!m_parts[i].colour.isValid()) { // a legend, say: shown or not
+            auto *none = new QTableWidgetItem;
+            none->setFlags(Qt::NoItemFlags);
+            grdSeries->setItem(i, 1, none);
+            continue;
+        }
         auto *b = new QPushButton(this);
         paintSwatch(b, m_colours.last());
         connect(b, &QPushButton::clicked, this, [this, i] { pickColour(i); });
@@ -291,27 +307,47 @@ TChartEditDialog::TChartEditDialog(QWidget *chart, QWidget *parent) : QDialog(pa
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(buttons);
-    resize(480, 460);
+    resize(480, c ? 460 : 520);
 }
 
 void TChartEditDialog::pickColour(int row)
 {
     const QColor c = QColorDialog::getColor(m_colours.value(row), this, QStringLiteral("Series colour"),
                                             QColorDialog::ShowAlphaChannel);
-    if (!c.isValid())
+    if (c.isValid())
+        SetColour(row, c);
+}
+
+void TChartEditDialog::SetColour(int row, const QColor &colour)
+{
+    auto *b = qobject_cast<QPushButton *>(grdSeries->cellWidget(row, 1));
+    if (!b || !colour.isValid())
         return;
-    m_colours[row] = c;
-    paintSwatch(static_cast<QPushButton *>(grdSeries->cellWidget(row, 1)), c);
+    m_colours[row] = colour;
+    paintSwatch(b, colour);
 }
 
 void TChartEditDialog::Apply()
 {
     if (!m_chart)
         return;
+    QVector<TPaintedChart::TPart> parts = m_parts;
+    for (int i = 0; i < parts.size() && i < grdSeries->rowCount(); ++i) {
+        parts[i].name = grdSeries->item(i, 0)->text();
+        parts[i].visible = grdSeries->item(i, 0)->checkState() == Qt::Checked;
+        parts[i].colour = m_colours.value(i);
+    }
+    QChart *c = TChartMenu::ChartOf(m_chart);
+    if (!c) {
+        if (TPaintedChart *painted = TChartMenu::PaintedOf(m_chart)) {
+            painted->SetChartTitle(txtTitle->text());
+            painted->SetParts(parts);
+        }
+        return;
+    }
     // A result chart keeps its own title; the rest lives in the drawing until the next calculation.
     if (auto *rc = qobject_cast<TResultChart *>(m_chart.data()))
         rc->setTitle(txtTitle->text());
-    QChart *c = TChartMenu::ChartOf(m_chart);
     c->setTitle(txtTitle->text());
     auto applyAxis = [&](Qt::Alignment side, QLineEdit *title, QCheckBox *autoRange, QDoubleSpinBox *lo,
                          QDoubleSpinBox *hi) {
@@ -324,9 +360,11 @@ void TChartEditDialog::Apply()
     applyAxis(Qt::AlignBottom, txtXTitle, chkXAuto, spnXMin, spnXMax);
     applyAxis(Qt::AlignLeft, txtYTitle, chkYAuto, spnYMin, spnYMax);
     const QList<QAbstractSeries *> series = c->series();
-    for (int i = 0; i < series.size() && i < grdSeries->rowCount(); ++i) {
-        series[i]->setVisible(grdSeries->item(i, 0)->checkState() == Qt::Checked);
-        if (m_colours.value(i).isValid() && m_colours[i] != seriesColour(series[i]))
-            setSeriesColour(series[i], m_colours[i]);
+    for (int i = 0; i < series.size() && i < parts.size(); ++i) {
+        series[i]->setVisible(parts[i].visible);
+        if (parts[i].name != series[i]->name())
+            series[i]->setName(parts[i].name);
+        if (parts[i].colour.isValid() && parts[i].colour != seriesColour(series[i]))
+            setSeriesColour(series[i], parts[i].colour);
     }
 }

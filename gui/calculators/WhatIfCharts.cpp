@@ -4,6 +4,7 @@
 #include "UiWidgets.h"
 
 #include <QPaintEvent>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,16 @@ double niceMax(double v)
 }
 
 QString thousands(double v) { return CurrencyText(v, 0); }
+
+// The charts are pictures on paper: the same in every skin, as a copy shows them.
+const QColor kPaper = Qt::white;
+const QColor kBarGreen(0x00, 0x80, 0x00);
+
+// A bar label as one line, the way the properties dialog lists it.
+QString oneLine(const QString &label)
+{
+    return QString(label).replace(QLatin1String("\r\n"), QLatin1String(" "));
+}
 
 void drawTitle(QPainter &p, const QRect &r, const QString &title)
 {
@@ -53,11 +64,11 @@ void DrawInvertedArrow(QPainter &p, const QPointF &tip, double width, double hei
     p.restore();
 }
 
-TWhatIfProgressChart::TWhatIfProgressChart(QWidget *parent) : QWidget(parent)
+TWhatIfProgressChart::TWhatIfProgressChart(QWidget *parent)
+    : QWidget(parent), m_barPart{QStringLiteral("Sustainable Consumption"), kBarGreen}
 {
     setMinimumHeight(180);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TWhatIfProgressChart::ClearSeries()
@@ -85,13 +96,40 @@ void TWhatIfProgressChart::setTitle(const QString &t)
     update();
 }
 
+TPaintedChart::TPart TWhatIfProgressChart::markerPart(const TMarker &m) const
+{
+    return m_markerParts.value(m.name, TPart{m.name, m.colour});
+}
+
+QVector<TPaintedChart::TPart> TWhatIfProgressChart::Parts() const
+{
+    QVector<TPart> parts;
+    for (const TMarker &m : m_markers)
+        parts << markerPart(m);
+    return parts << m_barPart << m_labelPart << m_legendPart;
+}
+
+void TWhatIfProgressChart::SetParts(const QVector<TPart> &parts)
+{
+    if (parts.size() != m_markers.size() + 3)
+        return;
+    for (int i = 0; i < m_markers.size(); ++i)
+        m_markerParts.insert(m_markers[i].name, parts[i]);
+    m_barPart = parts[m_markers.size()];
+    m_labelPart = parts[m_markers.size() + 1];
+    m_legendPart = parts[m_markers.size() + 2];
+    update();
+}
+
 void TWhatIfProgressChart::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), palette().base());
+    p.fillRect(rect(), kPaper);
     drawTitle(p, rect(), m_title);
     const QFontMetrics fm(font());
-    const int labelWidth = 160;
+    int labelWidth = 160;
+    for (const TBar &b : m_bars)
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(b.label) + 12);
     const QRect plot(labelWidth, 44, std::max(50, width() - labelWidth - 30), std::max(40, height() - 44 - 48));
     double top = 0;
     for (const TBar &b : m_bars)
@@ -112,42 +150,56 @@ void TWhatIfProgressChart::paintEvent(QPaintEvent *)
     }
     // Ten rows, step 0 at the top.
     const double rowH = plot.height() / 10.0;
+    const QColor barColour = m_barPart.colour;
     for (const TBar &b : m_bars) {
         const QRectF bar(plot.left(), plot.top() + b.position * rowH + rowH * 0.15, xAt(b.length) - plot.left(),
                          rowH * 0.7);
-        QLinearGradient g(bar.topLeft(), bar.bottomLeft());
-        g.setColorAt(0, QColor(0x90, 0xee, 0x90, 172));
-        g.setColorAt(1, QColor(0x00, 0x80, 0x00, 172));
-        p.fillRect(bar, g);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(0, bar.top() - 2, labelWidth - 6, rowH), Qt::AlignRight | Qt::AlignVCenter, b.label);
+        if (m_barPart.visible) {
+            QLinearGradient g(bar.topLeft(), bar.bottomLeft());
+            QColor light = barColour == kBarGreen ? QColor(0x90, 0xee, 0x90) : barColour.lighter(180), dark = barColour;
+            light.setAlpha(172);
+            dark.setAlpha(172);
+            g.setColorAt(0, light);
+            g.setColorAt(1, dark);
+            p.fillRect(bar, g);
+        }
+        if (m_labelPart.visible) {
+            p.setPen(m_labelPart.colour);
+            p.drawText(QRectF(0, bar.top() - 2, labelWidth - 6, rowH), Qt::AlignRight | Qt::AlignVCenter, b.label);
+        }
     }
     // The standards: arrows above the plot, a faint line down to the axis.
     for (const TMarker &m : m_markers) {
+        const TPart part = markerPart(m);
+        if (!part.visible)
+            continue;
         const double x = xAt(m.x);
-        p.setPen(QPen(m.colour, 1, Qt::DashLine));
+        p.setPen(QPen(part.colour, 1, Qt::DashLine));
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        DrawInvertedArrow(p, QPointF(x, plot.top()), 14, 16, m.colour);
+        DrawInvertedArrow(p, QPointF(x, plot.top()), 14, 16, part.colour);
     }
+    if (!m_legendPart.visible)
+        return;
     // Legend at the bottom.
     int lx = plot.left();
     const int ly = height() - fm.height() - 4;
-    auto legend = [&](const QColor &c, const QString &name) {
-        p.fillRect(QRect(lx, ly + 3, 10, 10), c);
+    auto legend = [&](const TPart &part) {
+        if (!part.visible)
+            return;
+        p.fillRect(QRect(lx, ly + 3, 10, 10), part.colour);
         p.setPen(Qt::black);
-        p.drawText(QPoint(lx + 14, ly + fm.ascent()), name);
-        lx += 24 + fm.horizontalAdvance(name);
+        p.drawText(QPoint(lx + 14, ly + fm.ascent()), part.name);
+        lx += 24 + fm.horizontalAdvance(part.name);
     };
     for (const TMarker &m : m_markers)
-        legend(m.colour, m.name);
-    legend(QColor(0x00, 0x80, 0x00), QStringLiteral("Sustainable Consumption"));
+        legend(markerPart(m));
+    legend(m_barPart);
 }
 
 TWaterfallChart::TWaterfallChart(QWidget *parent) : QWidget(parent)
 {
     setMinimumHeight(220);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TWaterfallChart::ClearSeries()
@@ -170,10 +222,36 @@ void TWaterfallChart::setTitle(const QString &t)
     update();
 }
 
+TPaintedChart::TPart TWaterfallChart::barPart(const TWaterfallBar &b) const
+{
+    return m_barParts.value(b.x, TPart{oneLine(b.label), ToQColor(b.colour)});
+}
+
+QVector<TPaintedChart::TPart> TWaterfallChart::Parts() const
+{
+    // Every step, also one a waterfall leaves out for want of change.
+    QVector<TPart> parts;
+    for (int k = 0; k < kWhatIfSteps; ++k)
+        parts << barPart(TWaterfallBar{k + 1, 0, 0, WaterfallBarLabel(k), WaterfallBarColour(k)});
+    return parts << barPart(TWaterfallBar{11, 0, 0, QStringLiteral("final result"), 0x000000}) << m_stairsPart
+                 << m_valuePart;
+}
+
+void TWaterfallChart::SetParts(const QVector<TPart> &parts)
+{
+    if (parts.size() != kWhatIfSteps + 3)
+        return;
+    for (int i = 0; i <= kWhatIfSteps; ++i)
+        m_barParts.insert(i + 1, parts[i]);
+    m_stairsPart = parts[kWhatIfSteps + 1];
+    m_valuePart = parts[kWhatIfSteps + 2];
+    update();
+}
+
 void TWaterfallChart::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), palette().base());
+    p.fillRect(rect(), kPaper);
     drawTitle(p, rect(), m_title);
     const QFontMetrics fm(font());
     const int labelLines = 3;
@@ -215,9 +293,12 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         widestValue = std::max(widestValue, fm.horizontalAdvance(thousands(b.to)));
     p.setFont(fitted(widestValue, slot * 0.95));
     auto bar = [&](const TWaterfallBar &b) {
+        const TPart part = barPart(b);
+        if (!part.visible)
+            return;
         const double lo = std::min(b.from, b.to), hi = std::max(b.from, b.to);
         const QRectF front(xAt(b.x) - slot * 0.35, yAt(hi), slot * 0.7, std::max(1.0, yAt(lo) - yAt(hi)));
-        const QColor c = ToQColor(b.colour);
+        const QColor c = part.colour;
         // A little depth: the top and the side in darker shades.
         p.setPen(Qt::NoPen);
         p.setBrush(c.darker(115));
@@ -229,7 +310,9 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         p.setBrush(c);
         p.setPen(QPen(c.darker(160), 0.8));
         p.drawRect(front);
-        p.setPen(Qt::black);
+        if (!m_valuePart.visible)
+            return;
+        p.setPen(m_valuePart.colour);
         p.drawText(QRectF(front.left() - slot * 0.2, front.top() - depth - fm.height() - 2, slot * 1.1, fm.height()),
                    Qt::AlignHCenter, thousands(b.to));
     };
@@ -237,8 +320,8 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         bar(b);
     bar(m_w.final);
     // Stairs: along the level of one bar, then up or down to the next.
-    p.setPen(QPen(Qt::black, 1.2));
-    for (int i = 0; i + 1 < m_w.stairs.size(); ++i) {
+    p.setPen(QPen(m_stairsPart.colour, 1.2));
+    for (int i = 0; m_stairsPart.visible && i + 1 < m_w.stairs.size(); ++i) {
         const auto &a = m_w.stairs[i];
         const auto &b = m_w.stairs[i + 1];
         if (a.null || b.null || b.x <= a.x)
@@ -248,29 +331,31 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         p.drawLine(corner, QPointF(corner.x(), yAt(b.y)));
     }
     // The bars' multi-line labels under the axis, in a smaller font where the
-    // longest word would run into the next bar's.
+    // longest word would run into the next bar's. A label renamed in the
+    // properties dialog wraps where it must.
     p.setRenderHint(QPainter::Antialiasing, false);
-    int widest = fm.horizontalAdvance(m_w.final.label);
-    for (const TWaterfallBar &b : m_w.bars)
-        for (const QString &word : QString(b.label).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n'))
-            widest = std::max(widest, fm.horizontalAdvance(word));
+    auto renamed = [this](const TWaterfallBar &b) { return barPart(b).name != oneLine(b.label); };
+    auto text = [&](const TWaterfallBar &b) {
+        return renamed(b) ? barPart(b).name : QString(b.label).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    };
+    int widest = 0;
+    for (const TWaterfallBar &b : m_w.bars + QVector<TWaterfallBar>{m_w.final})
+        for (const QString &piece : text(b).split(renamed(b) ? QRegularExpression(QStringLiteral("\\s+"))
+                                                             : QRegularExpression(QStringLiteral("\n"))))
+            widest = std::max(widest, fm.horizontalAdvance(piece));
     p.setFont(fitted(widest, slot - 2));
-    auto label = [&](int x, const QString &text) {
-        QString t = text;
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        p.drawText(QRectF(xAt(x) - slot / 2, plot.bottom() + 4, slot, labelLines * fm.height() + 4),
-                   Qt::AlignHCenter | Qt::AlignTop, t);
+    p.setPen(Qt::black);
+    auto label = [&](const TWaterfallBar &b) {
+        if (barPart(b).visible)
+            p.drawText(QRectF(xAt(b.x) - slot / 2, plot.bottom() + 4, slot, labelLines * fm.height() + 4),
+                       Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text(b));
     };
     for (const TWaterfallBar &b : m_w.bars)
-        label(b.x, b.label);
-    label(11, m_w.final.label);
+        label(b);
+    label(m_w.final);
 }
 
-TDonutChart::TDonutChart(QWidget *parent) : QWidget(parent)
-{
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-}
+TDonutChart::TDonutChart(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void TDonutChart::ClearTitle()
 {
@@ -299,7 +384,7 @@ void TDonutChart::AddSlice(double value, const QColor &colour, bool label)
 void TDonutChart::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), palette().base());
+    p.fillRect(rect(), kPaper);
     const QFontMetrics fm(font());
     const int titleHeight = m_title.isEmpty() ? 0 : int(m_title.size()) * (fm.height() + 2) + 8;
     for (int i = 0; i < m_title.size(); ++i)
@@ -313,7 +398,7 @@ void TDonutChart::paintEvent(QPaintEvent *)
     if (total <= 0)
         return;
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette().base().color(), 1));
+    p.setPen(QPen(kPaper, 1));
     // Clockwise from twelve o'clock; Qt counts sixteenths of a degree anticlockwise.
     double start = 90;
     for (const TSlice &s : m_slices) {
@@ -326,12 +411,12 @@ void TDonutChart::paintEvent(QPaintEvent *)
             p.setPen(Qt::black);
             p.drawText(QRectF(at.x() - 30, at.y() - fm.height() / 2.0, 60, fm.height()), Qt::AlignCenter,
                        QString::number(std::lround(100 * s.value / total)) + QLatin1Char('%'));
-            p.setPen(QPen(palette().base().color(), 1));
+            p.setPen(QPen(kPaper, 1));
         }
         start += span;
     }
     // The hole.
     const double hole = side * 0.5;
-    p.setBrush(palette().base());
+    p.setBrush(kPaper);
     p.drawEllipse(ring.center(), hole / 2, hole / 2);
 }

@@ -2,10 +2,13 @@
 // The what-if wizard's painted charts: the progress of a run against the
 // ASFA standards (horizontal bars with inverted-arrow markers), the
 // attribution waterfall (floating bars joined by stair connectors) and the
-// chance of success as a donut (the statement of advice pictures it).
+// chance of success as a donut (the statement of advice pictures it). They are
+// pictures on white paper whatever the skin, as the other charts are.
+#include "UiChartMenu.h"
 #include "WhatIf.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPainter>
 #include <QStringList>
 #include <QVector>
@@ -15,7 +18,8 @@
 // that shows a standard amount on a result chart.
 void DrawInvertedArrow(QPainter &p, const QPointF &tip, double width, double height, const QColor &colour);
 
-class TWhatIfProgressChart : public QWidget {
+// Its parts: each standard's marker, the bars, the steps' labels and the legend.
+class TWhatIfProgressChart : public QWidget, public TPaintedChart {
     Q_OBJECT
 public:
     struct TMarker {
@@ -38,16 +42,30 @@ public:
     void setTitle(const QString &t);
     QSize sizeHint() const override { return {860, 230}; }
 
+    // Edits last for the life of the chart: a new run draws with them too.
+    QString ChartTitle() const override { return m_title; }
+    void SetChartTitle(const QString &title) override { setTitle(title); }
+    QVector<TPart> Parts() const override;
+    void SetParts(const QVector<TPart> &parts) override;
+
 protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
+    TPart markerPart(const TMarker &m) const;
+
     QString m_title;
     QVector<TMarker> m_markers;
     QVector<TBar> m_bars;
+    QHash<QString, TPart> m_markerParts; // by the marker's own name
+    TPart m_barPart;
+    TPart m_labelPart{QStringLiteral("Step labels"), Qt::black, true, false};
+    TPart m_legendPart{QStringLiteral("Legend"), QColor(), true, false};
 };
 
-class TWaterfallChart : public QWidget {
+// Its parts: each step's bar (with its value and label), the final bar, the
+// connectors and the values over the bars.
+class TWaterfallChart : public QWidget, public TPaintedChart {
     Q_OBJECT
 public:
     explicit TWaterfallChart(QWidget *parent = nullptr);
@@ -60,13 +78,24 @@ public:
     void setTitle(const QString &t);
     QSize sizeHint() const override { return {700, 330}; }
 
+    // Edits last for the life of the chart: a new confidence draws with them too.
+    QString ChartTitle() const override { return m_title; }
+    void SetChartTitle(const QString &title) override { setTitle(title); }
+    QVector<TPart> Parts() const override;
+    void SetParts(const QVector<TPart> &parts) override;
+
 protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
+    TPart barPart(const TWaterfallBar &b) const;
+
     QString m_title;
     TWaterfall m_w;
     bool m_has = false;
+    QHash<int, TPart> m_barParts; // by the bar's x
+    TPart m_stairsPart{QStringLiteral("Connectors"), Qt::black, true, false};
+    TPart m_valuePart{QStringLiteral("Values over the bars"), Qt::black, true, false};
 };
 
 class TDonutChart : public QWidget {

@@ -544,8 +544,8 @@ private Q_SLOTS:
         TChartMenu *menu = frmAudit->popChartEdit();
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->Target(), chart);
-        // Only a chart with a drawing has properties to edit.
-        QCOMPARE(menu->menEdit1->isEnabled(), resultChart != nullptr);
+        // Every one of them has properties to edit, the painted one too.
+        QVERIFY(menu->menEdit1->isEnabled());
         menu->hide();
 
         QGuiApplication::clipboard()->clear();

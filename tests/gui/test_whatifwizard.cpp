@@ -4,16 +4,21 @@
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "ClientRecords.h"
+#include "DialogAnswers.h"
+#include "FormAudit.h"
 #include "FormMain.h"
 #include "FormSusConsumption.h"
 #include "FormWizardSoA.h"
 #include "FormWzdWhatIf.h"
 #include "SusConsLookup.h"
 #include "TemplateSet.h"
+#include "UiChartMenu.h"
 #include "UiClientGrids.h"
 #include "UiResultWidgets.h"
 #include "WhatIfCharts.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -40,6 +45,19 @@ void typeInto(QSpinBox *s, const QString &text)
     s->setFocus();
     s->selectAll();
     QTest::keyClicks(s, text);
+}
+
+// How many of the picture's pixels are near `c`.
+int pixelsNear(const QImage &picture, const QColor &c)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor p = picture.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 40)
+                ++n;
+        }
+    return n;
 }
 
 bool containsStartingWith(const QStringList &list, const QString &start)
@@ -365,6 +383,85 @@ private Q_SLOTS:
         SetRadioGroupIndex(w->rdgpSpending, 2);
         w->btnUpdateSpending->click();
         QCOMPARE(float(w->txtConsumption->Value()), w->SavedSusConsBequest);
+    }
+
+    // "Edit chart properties..." on the two painted charts: what the dialog
+    // changes is what the picture draws, and it stays through a redraw.
+    void editChartPropertiesChangesThePaintedCharts_data()
+    {
+        QTest::addColumn<bool>("waterfall");
+        QTest::newRow("progress against the ASFA standards") << false;
+        QTest::newRow("waterfall") << true;
+    }
+    void editChartPropertiesChangesThePaintedCharts()
+    {
+        QFETCH(bool, waterfall);
+        start(single);
+        w->btnCalculate->click();
+        app->TakeMessages();
+        if (!waterfall)
+            w->wiz1->SetActivePage(w->pgActions);
+        QWidget *chart = waterfall ? static_cast<QWidget *>(w->chtWhatIf) : static_cast<QWidget *>(w->chtVsASFA);
+        QTRY_VERIFY_WITH_TIMEOUT(chart->isVisible(), kLongestWaitMs);
+        auto *painted = dynamic_cast<TPaintedChart *>(chart);
+        QVERIFY(painted);
+        // The part the test recolours and the one it hides, as the dialog lists them.
+        const int recoloured = 0;                          // "ASFA Modest" / "Saved client details"
+        const int hidden = waterfall ? 10 : 1;             // "final result" / "ASFA Comfortable"
+        const QVector<TPaintedChart::TPart> before = painted->Parts();
+        QCOMPARE(before[recoloured].name, waterfall ? QStringLiteral("Saved client details") : QStringLiteral("ASFA Modest"));
+        QCOMPARE(before[hidden].name, waterfall ? QStringLiteral("final result") : QStringLiteral("ASFA Comfortable"));
+        const QColor oldColour = before[recoloured].colour, hiddenColour = before[hidden].colour;
+        const QColor newColour(0x20, 0x60, 0xff);
+        const QImage drawnBefore = chart->grab().toImage();
+        QVERIFY(pixelsNear(drawnBefore, oldColour) > 20);
+        QCOMPARE(pixelsNear(drawnBefore, newColour), 0);
+
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(30, 30), chart->mapToGlobal(QPoint(30, 30)));
+        QApplication::sendEvent(chart, &e);
+        TChartMenu *menu = frmAudit->popChartEdit();
+        QCOMPARE(menu->Target(), chart);
+        QVERIFY(menu->menEdit1->isEnabled());
+        menu->hide();
+        const TModalAnswer edit(nullptr, [&](QWidget *modal) {
+            auto *dlg = qobject_cast<TChartEditDialog *>(modal);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->txtTitle->text(), painted->ChartTitle());
+            QCOMPARE(dlg->grdSeries->rowCount(), int(before.size()));
+            dlg->txtTitle->setText(QStringLiteral("What the actions do"));
+            dlg->grdSeries->item(recoloured, 0)->setText(QStringLiteral("Where you stand"));
+            dlg->SetColour(recoloured, newColour);
+            dlg->grdSeries->item(hidden, 0)->setCheckState(Qt::Unchecked);
+            dlg->accept();
+        }, QStringLiteral("The chart properties dialog"));
+        menu->menEdit1->trigger();
+        QVERIFY2(edit.Answered(), qPrintable(edit.Failure()));
+
+        QCOMPARE(painted->ChartTitle(), QStringLiteral("What the actions do"));
+        const QVector<TPaintedChart::TPart> after = painted->Parts();
+        QCOMPARE(after[recoloured].name, QStringLiteral("Where you stand"));
+        QCOMPARE(after[recoloured].colour, newColour);
+        QVERIFY(!after[hidden].visible);
+        auto drawnAsEdited = [&] {
+            const QImage drawn = chart->grab().toImage();
+            QVERIFY2(pixelsNear(drawn, oldColour) == 0, "the old colour is still drawn");
+            QVERIFY2(pixelsNear(drawn, newColour) > 20, "the new colour is not drawn");
+            if (!waterfall) // the hidden standard's arrow, line and legend entry are gone
+                QCOMPARE(pixelsNear(drawn, hiddenColour), 0);
+        };
+        drawnAsEdited();
+        if (waterfall) {
+            // The final bar, black, is gone: only the axes, connectors and texts are black now.
+            QVERIFY(pixelsNear(chart->grab().toImage(), Qt::black) < pixelsNear(drawnBefore, Qt::black));
+            w->trkConfidence->setValue(80); // a redraw from the same run
+            QVERIFY(w->chtWhatIf->HasData());
+        } else {
+            w->btnCalculate->click(); // a new run
+            app->TakeMessages();
+            w->wiz1->SetActivePage(w->pgActions);
+        }
+        drawnAsEdited();
+        QCOMPARE(painted->Parts(), after);
     }
 
     void aRunForTheReportTouchesNoWidget()
