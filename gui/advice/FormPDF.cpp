@@ -80,14 +80,14 @@ void TfrmPDF::BuildRibbon()
         addAction(a); // its shortcut works wherever the focus is in the window
         return a;
     };
-    auto button = [this](QGridLayout *grid, QAction *a, int row, int column, int span = 1) {
+    auto button = [this](QGridLayout *grid, QAction *a, int row, int column) {
         auto *b = new QToolButton(tabHome);
         b->setObjectName(QStringLiteral("btn") + a->objectName().mid(3));
         b->setDefaultAction(a);
         b->setAutoRaise(true);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        grid->addWidget(b, row, column, 1, span);
+        grid->addWidget(b, row, column);
     };
 
     QGridLayout *file = group("grpFile", QStringLiteral("File"));

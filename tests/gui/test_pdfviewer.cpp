@@ -9,6 +9,7 @@
 #include "DialogAnswers.h"
 #include "UiSkin.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -61,7 +62,7 @@ struct TShownViewer {
             viewer.Engine()->SetZoomFactor(1.0);
     }
     TPdfViewerEngine *view() const { return viewer.Engine(); }
-    QWidget *viewport() const { return viewer.pdf1->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport")); }
+    QWidget *viewport() const { return qobject_cast<QAbstractScrollArea *>(viewer.pdf1)->viewport(); }
     // The viewport point of `at` (points on an upright page).
     QPoint onScreen(int page, const QPointF &at) const
     {
