@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -290,6 +291,18 @@ std::string twentyList(double first, double rest)
     return s;
 }
 
+// The consumption goal saved for a demo client, found by date of birth; 0
+// for the one left without, as an adviser's client may be.
+double demoGoal(const std::string &dob)
+{
+    static const std::map<std::string, double> goals = {
+        {"1968-04-12", 48000}, {"1972-09-03", 72000}, {"1980-11-15", 55000},
+        {"1961-02-08", 62000}, {"1975-03-27", 45000}, {"1966-05-05", 52000},
+    };
+    const auto it = goals.find(dob);
+    return it == goals.end() ? 0 : it->second;
+}
+
 } // namespace
 
 void TStandin::SeedDemoClients(const TUser &adviser)
@@ -386,6 +399,8 @@ void TStandin::SeedDemoClients(const TUser &adviser)
         v["QxBenFixed1"] = fixed(15000, 2);
         v["QxBenFixed2"] = c.couple ? fixed(15000, 2) : fixed(0, 2);
         std::string error;
-        m_store.InsertClient(row, &error);
+        if (m_store.InsertClient(row, &error))
+            if (const double goal = demoGoal(a.dob); goal > 0)
+                m_store.SaveSusConsParams(row.client_id, {{"DesiredConsumption", fixed(goal, 0)}});
     }
 }

@@ -229,7 +229,8 @@ void TfrmWizard::BuildContent()
     OnSignal(cmbInvSimType, &QComboBox::currentIndexChanged, this, &TfrmWizard::UpdateInvSim);
     OnSignal(rbDemDet, &QRadioButton::clicked, this, &TfrmWizard::UpdateDemSim);
     OnSignal(rbDemStoch, &QRadioButton::clicked, this, &TfrmWizard::UpdateDemSim);
-    OnSignal(txtConsumeAnnual, &QSpinBox::editingFinished, this, &TfrmWizard::txtConsumeAnnualExit);
+    // The equivalents follow the yearly amount however it changes: typed, a client, the ASFA button.
+    OnSignal(txtConsumeAnnual, &QSpinBox::valueChanged, this, &TfrmWizard::txtConsumeAnnualExit);
     OnSignal(btnUpdateSpending, &QPushButton::clicked, this, &TfrmWizard::btnUpdateSpendingClick);
 
     txtConsumeAnnualExit();
@@ -344,9 +345,23 @@ void TfrmWizard::strgrdClientsClickCell(int ARow)
     wzd1->GoNext();
 }
 
+namespace {
+float defaultConsumption()
+{
+    TSimulation S;
+    TdmAPI::SetDefaultSimDetails(S);
+    return S.AnnualConsumption;
+}
+} // namespace
+
 void TfrmWizard::loadCurrentClient()
 {
-    txtConsumeAnnual->setValue(int(std::lround(dmAPI->SCUP.DesiredConsumption)));
+    // A goal never saved comes as 0: a run for $0 is no plan, so the default
+    // amount is offered, and said to be one.
+    const float goal = dmAPI->SCUP.DesiredConsumption;
+    m_goalUnset = !(goal > 0);
+    txtConsumeAnnual->setValue(int(std::lround(m_goalUnset ? defaultConsumption() : goal)));
+    txtConsumeAnnualExit();
     GetClientDataFromDB(1);
     TSimulation &S = dmAPI->SimDetails;
     S.DemSimType = QStringLiteral("D");
@@ -540,6 +555,14 @@ void TfrmWizard::txtConsumeAnnualExit()
     txtConsumeMonthly->setText(CurrencyText(annual / 12, 0));
     txtConsumeFortnightly->setText(CurrencyText(annual / 26, 0));
     txtConsumeWeekly->setText(CurrencyText(annual / 52, 0));
+    lblConsumeDefault->setText(QStringLiteral("No consumption goal is saved for this client: the default of %1 a year is shown.")
+                                   .arg(CurrencyText(annual, 0)));
+    lblConsumeDefault->setVisible(consumptionIsDefault());
+}
+
+bool TfrmWizard::consumptionIsDefault() const
+{
+    return m_goalUnset && float(txtConsumeAnnual->value()) == defaultConsumption();
 }
 
 void TfrmWizard::btnUpdateSpendingClick()
@@ -691,7 +714,10 @@ void TfrmWizard::fillBars(const TProjectionParams &PP)
                                    : QStringLiteral("To their life expectancy + %1 years").arg(PP.AddLifeExpYrs));
     }
 
-    statConsume->SetText(1, CurrencyText(PP.AnnualConsumption, 0) + QStringLiteral(" p.a. increasing with inflation"));
+    QString consume = CurrencyText(PP.AnnualConsumption, 0) + QStringLiteral(" p.a. increasing with inflation");
+    if (PP.ClientID == m_pagesClientID && consumptionIsDefault() && PP.AnnualConsumption == defaultConsumption())
+        consume += QStringLiteral(" (default: no goal is saved for this client)");
+    statConsume->SetText(1, consume);
 }
 
 QStringList TfrmWizard::DetailsLines(bool withSimulations, bool withConsumption) const

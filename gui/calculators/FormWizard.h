@@ -84,6 +84,8 @@ private:
     bool wzd1PageChanging(QWidget *from, QWidget *to);
     void wzd1ButtonClick(TWizardButton kind, int customIndex);
     void loadCurrentClient();
+    // Whether the yearly amount is the default shown for a client without a goal.
+    bool consumptionIsDefault() const;
     void showClientOnPages(const TClientInfo &funds);
     void enterConfirmPage();
     void fillBars(const TProjectionParams &PP);
@@ -99,6 +101,7 @@ private:
     bool m_loading = false;  // the pages are being written, not edited
     bool m_nra1Edited = false;
     bool m_nra2Edited = false;
+    bool m_goalUnset = false; // the current client has no saved consumption goal
 };
 
 // The line of a bar: every panel but the last followed by ": ", then the last.

@@ -199,9 +199,12 @@ private Q_SLOTS:
             QVERIFY(qAbs(dmAPI->x - age) < 0.2f);
             QCOMPARE(frmMain->lblClientName->text(), QStringLiteral("Mr David Nguyen"));
             QCOMPARE(frmMain->Panel(7)->text(), QStringLiteral("Mr David Nguyen"));
-            QCOMPARE(frmMain->ConsumptionPA, 0.0f); // never saved
+            // Each its own saved goal.
+            TSusConsClientUpdateParams saved;
+            QVERIFY(dmAPI->GetSusConParameters(id, saved));
+            QCOMPARE(frmMain->ConsumptionPA, saved.DesiredConsumption);
             QVERIFY(frmMain->btnSusCons->isEnabled());
-            QVERIFY(!frmMain->btnBestEstimate->isEnabled());
+            QCOMPARE(frmMain->btnBestEstimate->isEnabled(), saved.DesiredConsumption > 15000);
         }
     }
 

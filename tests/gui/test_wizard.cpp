@@ -10,6 +10,7 @@
 #include "FormSingleForecast.h"
 #include "FormSusConsumption.h"
 #include "FormWizard.h"
+#include "ForecastDisplay.h"
 #include "UiClientGrids.h"
 #include "UiWidgets.h"
 
@@ -18,6 +19,8 @@
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -305,6 +308,86 @@ private Q_SLOTS:
         QVERIFY(app->TakeMessages().isEmpty());
         frmWizard->chkHomeEquity->setChecked(false);
         frmWizard->rdgrpAgePnesionItem2->setChecked(true);
+    }
+
+    // The equivalent amounts follow the yearly amount whichever way it changes.
+    void theEquivalentAmountsFollowTheYearlyAmount_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("annual");
+        QTest::newRow("the client's saved goal") << "client" << 56400;
+        QTest::newRow("the ASFA button") << "asfa" << 43200; // a single client's ASFA Comfortable
+        QTest::newRow("typed, not yet left") << "typed" << 61000;
+    }
+    void theEquivalentAmountsFollowTheYearlyAmount()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, annual);
+        const QString smith = QStringLiteral("Mr John Smith");
+        openFor(ctSingleForecast, smith);
+        QSpinBox *yearly = frmWizard->txtConsumeAnnual;
+        const TSusConsClientUpdateParams kept = dmAPI->SCUP;
+        const auto restore = qScopeGuard([&] { dmAPI->SaveSusConParameters(RowClientID(frmWizard->strgrdClients, rowOf(smith)), kept); });
+        if (route == QLatin1String("client")) {
+            TSusConsClientUpdateParams goal = kept;
+            goal.DesiredConsumption = float(annual);
+            QVERIFY(dmAPI->SaveSusConParameters(dmAPI->ClientID, goal).Saved);
+            openFor(ctSingleForecast, smith);
+        } else if (route == QLatin1String("asfa")) {
+            SetRadioGroupIndex(frmWizard->rdgpSpending, 1);
+            frmWizard->btnUpdateSpending->click();
+        } else {
+            frmWizard->wzd1->SetActivePage(frmWizard->pgConsumption);
+            yearly->setFocus();
+            yearly->selectAll();
+            QTest::keyClicks(yearly, QString::number(annual));
+        }
+        QCOMPARE(yearly->value(), annual);
+        const QLocale l = DisplayLocale();
+        auto dollars = [&l](double v) { return l.toCurrencyString(std::round(v), QString(), 0); };
+        QCOMPARE(frmWizard->txtConsumeMonthly->text(), dollars(annual / 12.0));
+        QCOMPARE(frmWizard->txtConsumeFortnightly->text(), dollars(annual / 26.0));
+        QCOMPARE(frmWizard->txtConsumeWeekly->text(), dollars(annual / 52.0));
+    }
+
+    // Every demo client but one has a saved goal. The one without is offered
+    // the default amount, marked as the default, and a plain run posts it, never $0.
+    void aClientWithoutAGoalRunsOnTheMarkedDefault()
+    {
+        QStringList without;
+        for (const TClientSummary &e : std::as_const(arClientSummaries)) {
+            TSusConsClientUpdateParams saved;
+            QVERIFY(dmAPI->GetSusConParameters(e.ID, saved));
+            const float goal = saved.DesiredConsumption;
+            if (goal == 0)
+                without << e.DisplayedName;
+            else // at least the ASFA Modest standard for a single person
+                QVERIFY2(goal >= 27595 && goal <= 150000, qPrintable(e.DisplayedName));
+        }
+        QCOMPARE(without.size(), 1);
+
+        openFor(ctSingleForecast, without.first());
+        QCOMPARE(frmWizard->txtConsumeAnnual->value(), 50000);
+        QVERIFY(!frmWizard->lblConsumeDefault->isHidden());
+        QVERIFY(frmWizard->lblConsumeDefault->text().contains(CurrencyText(50000, 0)));
+        app->Standin().clearLog();
+        frmWizard->btnRunCalculationClick();
+        QCOMPARE(lastRequest(QStringLiteral("projection/singleforecast")).value("AnnualConsumption"), QStringLiteral("50000"));
+        const QString consume = frmSingleForecast->memDetails->toPlainText().split(QLatin1Char('\n')).value(4);
+        QVERIFY2(consume.contains(CurrencyText(50000, 0)) && consume.contains(QStringLiteral("default")), qPrintable(consume));
+        // Essential spending in retirement is the amount run, not 0.
+        const int retired = frmSingleForecast->YrRetired + 1;
+        QCOMPARE(frmSingleForecast->strgrdConsumption->Cell(1, retired), AmountText(50000, DisplayLocale()));
+
+        // An amount the adviser sets is no default.
+        openFor(ctSingleForecast, without.first());
+        frmWizard->wzd1->SetActivePage(frmWizard->pgConsumption);
+        frmWizard->txtConsumeAnnual->setFocus();
+        frmWizard->txtConsumeAnnual->selectAll();
+        QTest::keyClicks(frmWizard->txtConsumeAnnual, QStringLiteral("45000"));
+        QVERIFY(frmWizard->lblConsumeDefault->isHidden());
+        frmWizard->wzd1->Button(TWizardButton::Finish)->click();
+        QVERIFY(!StatusBarText(frmWizard->statConsume).contains(QStringLiteral("default")));
     }
 
     void eachKindPostsItsFields_data()
