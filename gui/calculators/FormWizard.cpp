@@ -37,12 +37,15 @@ const int kDemPercentiles[] = {50, 75, 95};
 
 QString pct(int v) { return QString::number(v) + QLatin1Char('%'); }
 
-// Ages Trunc(age) up to the year before retirement; the yearly arrays hold 50 years.
+// One row per year of work, labelled with the age reached in that year (from
+// next year's up to the retirement age), as the client editor and the
+// forecast label them; the yearly arrays hold 50 years.
 void fillSavingsGrid(QTableWidget *grid, float age, int NRA, const TArray1To50Ofsingle &hours,
                      const TArray1To50Ofsingle &savings)
 {
-    const int first = int(std::trunc(age));
-    const int rows = std::clamp(NRA - first, 0, TArray1To50Ofsingle::Length);
+    const int whole = int(std::trunc(age));
+    const int first = whole + 1;
+    const int rows = std::clamp(NRA - whole, 0, TArray1To50Ofsingle::Length);
     grid->setRowCount(rows);
     auto set = [grid](int r, int c, const QString &text) {
         auto *item = grid->item(r, c);

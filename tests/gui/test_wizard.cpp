@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "ClientRecords.h"
+#include "FormClientDetails.h"
 #include "FormEfficacy.h"
 #include "FormMain.h"
 #include "FormModal.h"
@@ -12,6 +13,8 @@
 #include "FormWizard.h"
 #include "ForecastDisplay.h"
 #include "UiClientGrids.h"
+#include "UiRecordEdits.h"
+#include "UiStringGrid.h"
 #include "UiWidgets.h"
 
 #include <QApplication>
@@ -195,17 +198,58 @@ private Q_SLOTS:
         frmWizard->UpdateRetirementPage();
         QTableWidget *g = frmWizard->strgrdSavings1;
         QCOMPARE(g->rowCount(), 2);
-        QCOMPARE(g->item(0, 0)->text(), QStringLiteral("65"));
-        QCOMPARE(g->item(1, 0)->text(), QStringLiteral("66"));
+        QCOMPARE(g->item(0, 0)->text(), QStringLiteral("66"));
+        QCOMPARE(g->item(1, 0)->text(), QStringLiteral("67"));
         QCOMPARE(g->item(0, 1)->text(), QStringLiteral("1.00%"));
         QCOMPARE(g->item(1, 2)->text(), QStringLiteral("1.00%"));
         // More than 49 years from retirement.
         dmAPI->x = 12.0f;
         frmWizard->UpdateRetirementPage();
         QCOMPARE(g->rowCount(), 50);
-        QCOMPARE(g->item(49, 0)->text(), QStringLiteral("61"));
+        QCOMPARE(g->item(49, 0)->text(), QStringLiteral("62"));
         dmAPI->x = saved;
         QVERIFY(app->TakeMessages().isEmpty());
+    }
+
+    // One year of work has one age in the wizard, in the client editor and in
+    // the forecast, and the rates posted for it are the ones the wizard showed.
+    void aYearOfWorkHasOneAgeInEveryWindow()
+    {
+        const QString smith = QStringLiteral("Mr John Smith");
+        openFor(ctSingleForecast, smith);
+        QTableWidget *g = frmWizard->strgrdSavings1;
+        QVERIFY(g->rowCount() > 2);
+        QStringList wizardAges, wizardRates;
+        for (int r = 0; r < g->rowCount(); ++r) {
+            wizardAges << g->item(r, 0)->text();
+            wizardRates << g->item(r, 2)->text();
+        }
+        QCOMPARE(wizardAges.last(), QString::number(dmAPI->ClientInfo.NRA1)); // the year that ends at retirement
+
+        app->Standin().clearLog();
+        frmWizard->btnRunCalculationClick();
+        const TLoggedRequest posted = lastRequest(QStringLiteral("projection/singleforecast"));
+        const QStringList sent = posted.value(QStringLiteral("SavingsPerc1")).split(QLatin1Char(','));
+        TStringGrid *years = frmSingleForecast->strgrdNetWealth;
+        for (int r = 0; r < g->rowCount(); ++r) {
+            QCOMPARE(QString::asprintf("%.2f%%", sent.at(r).toDouble()), wizardRates.at(r));
+            QCOMPARE(years->Cell(1, r + 2), wizardAges.at(r)); // year r + 1 of the forecast
+        }
+
+        frmMain->navitmNavClientDetailsClick();
+        QTableWidget *clients = frmClients->strgrdClients;
+        int row = -1;
+        for (int r = 0; r < clients->rowCount(); ++r)
+            if (clients->item(r, 0) && clients->item(r, 0)->text() == smith)
+                row = r;
+        QVERIFY(row >= 0);
+        Q_EMIT clients->cellDoubleClicked(row, 0);
+        TYearTableModel *salary = frmClients->strgrdSalary->Model();
+        QCOMPARE(salary->DataRows(), g->rowCount());
+        for (int r = 1; r <= salary->DataRows(); ++r) {
+            QCOMPARE(salary->Text(r, 0), wizardAges.at(r - 1));
+            QCOMPARE(QString::asprintf("%.2f%%", salary->Text(r, 2).toDouble()), wizardRates.at(r - 1));
+        }
     }
 
     void aStoredRetirementAgeOutsideTheSpinRangeIsKept()
