@@ -538,6 +538,7 @@ void TfrmClients::SendClientDataToForm(const TClient &C)
 {
     m_loading = true;
     ActiveClient = C;
+    m_defaultsBelow.clear();
     cmbTitle1->SetText(C.Title);
     txtName1->setText(C.Name);
     txtSurname1->setText(C.Surname);
@@ -728,7 +729,12 @@ void TfrmClients::ResizeSalaryGrids(int Age1, int NRA1, int Age2, int NRA2, bool
             if (e < n) {
                 const QString c1 = m->Text(e, 1), c2 = m->Text(e, 2);
                 m->SetDataRows(n);
+                // Rows under the default schedule keep it for their years;
+                // otherwise a new row repeats the last one the adviser saw.
+                const bool defaults = m_defaultsBelow.contains(t);
                 for (int r = e + 1; r <= n; ++r) {
+                    if (defaults && !m->Text(r, 1).isEmpty() && !m->Text(r, 2).isEmpty())
+                        continue;
                     m->SetText(r, 1, c1);
                     m->SetText(r, 2, c2);
                 }
@@ -863,9 +869,17 @@ void TfrmClients::UpdatePartnerStatus(bool bolCouple)
     }
 }
 
-void TfrmClients::btnSalaryDefaultClick() { salaryDefaults(strgrdSalary); }
+void TfrmClients::btnSalaryDefaultClick()
+{
+    salaryDefaults(strgrdSalary);
+    m_defaultsBelow.insert(strgrdSalary);
+}
 
-void TfrmClients::btnSalary2DefaultClick() { salaryDefaults(strgrdSalary2); }
+void TfrmClients::btnSalary2DefaultClick()
+{
+    salaryDefaults(strgrdSalary2);
+    m_defaultsBelow.insert(strgrdSalary2);
+}
 
 void TfrmClients::btnCopyDownClick()
 {

@@ -7,6 +7,7 @@
 #include "UiLazy.h"
 #include "ui_FormClientDetails.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QChartView;
@@ -89,6 +90,9 @@ private:
     bool AdviserChangedAges() const;
     void RememberAges();
     bool m_loading = false;
+    // Salary tables whose rows below hold the default schedule, written by
+    // their default button since the record was shown.
+    QSet<const TYearTable *> m_defaultsBelow;
 };
 
 extern TfrmClients *frmClients;

@@ -457,6 +457,36 @@ private Q_SLOTS:
         w->btnCancel->click();
     }
 
+    // A new client starts retired; the date of birth typed then adds years of
+    // work, and each takes the default schedule for its year, saved so.
+    void aNewClientsYearsTakeTheDefaultSchedule()
+    {
+        w->btnCreateNew->click();
+        TYearTableModel *m = w->strgrdSalary->Model();
+        QVERIFY(m->DataRows() <= 1);
+        w->txtName1->setText(QStringLiteral("Ada"));
+        w->txtSurname1->setText(QStringLiteral("Schedule"));
+        w->txtDOB1->setDate(birthForAge(45.3)); // 22 years of work to 67
+        QCOMPARE(m->DataRows(), 22);
+        // 9.5 % for three years, half a point more each year after, 12 % from the eighth.
+        auto rate = [](int year) { return year <= 3 ? 9.5 : std::min(12.0, 9.5 + 0.5 * (year - 3)); };
+        for (int r = 1; r <= 22; ++r) {
+            QCOMPARE(m->Text(r, 1).toDouble(), 100.0);
+            QCOMPARE(m->Text(r, 2).toDouble(), rate(r));
+        }
+        app->Standin().clearLog();
+        app->TakeMessages();
+        w->btnUpdate->click();
+        const TLoggedRequest created = lastRequest(QStringLiteral("clients/create_client"));
+        const QStringList saved = created.value(QStringLiteral("SavingsPerc1")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QVERIFY(saved.size() >= 22);
+        for (int r = 1; r <= 22; ++r)
+            QCOMPARE(saved.at(r - 1).toDouble(), rate(r));
+        app->answers = {kYes};
+        w->btnDelete->click();
+        QCOMPARE(rowOf(QStringLiteral("Mr Ada Schedule")), 0);
+    }
+
     // The income table: typed cells must be positive numbers; unchanged cells keep their cents.
     void gridCellsTakePositiveNumbersOnly()
     {
