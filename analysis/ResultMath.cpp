@@ -17,7 +17,16 @@ TColor Success2Colour(float prob)
 
 float TruncTenths(float x) { return std::trunc(x * 10.0f) / 10.0f; }
 
-float EfficacyGaugePosition(float probRuin) { return std::trunc((1.0f - probRuin) * 1000.0f) / 10.0f; }
+float ShortfallTenths(float percent) { return float(std::round(double(percent) * 10.0) / 10.0); }
+
+float SuccessTenths(float shortfallPercent)
+{
+    return float(std::round((100.0 - double(ShortfallTenths(shortfallPercent))) * 10.0) / 10.0);
+}
+
+// Cutting the success down while the shortfall is rounded gave pairs such as
+// 84.8 % and 15.1 %: the one is worked out from the other as shown.
+float EfficacyGaugePosition(float probRuin) { return SuccessTenths(probRuin * 100.0f); }
 
 float TruncPercent2(float fraction) { return std::trunc(fraction * 10000.0f) / 100.0f; }
 

@@ -20,7 +20,11 @@ TColor Success2Colour(float prob);
 
 // Trunc(x * 10) / 10 in 32-bit floats: a percentage with one decimal, cut down.
 float TruncTenths(float x);
-// Success of an efficacy run from its shortfall fraction: Trunc((1 - p) * 1000) / 10.
+// A shortfall probability (percent) with one decimal, as it is written: halves away from zero.
+float ShortfallTenths(float percent);
+// The chance of success that goes with it: the two always add up to 100.
+float SuccessTenths(float shortfallPercent);
+// Success of an efficacy run from its shortfall fraction, complementing the shortfall shown.
 float EfficacyGaugePosition(float probRuin);
 // A fraction as a percentage with two decimals, cut down: Trunc(x * 10000) / 100.
 float TruncPercent2(float fraction);

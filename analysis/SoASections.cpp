@@ -23,11 +23,7 @@ TCurveOfDeath CurveOfDeath(const TArray1To100OfSingle &q, float e, float P)
 
 QString YearsText(float years, const QLocale &locale) { return locale.toString(double(years), 'f', 1); }
 
-QString DollarText(float amount, const QLocale &locale)
-{
-    const double r = std::round(double(amount));
-    return QStringLiteral("$ ") + locale.toString(r == 0 ? 0.0 : r, 'f', 0);
-}
+QString DollarText(float amount, const QLocale &locale) { return FieldCurrencyText(amount, locale); }
 
 int SuperBracket(const TArray0To10OfTSusCons &ar, float c)
 {

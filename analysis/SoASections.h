@@ -25,7 +25,7 @@ TCurveOfDeath CurveOfDeath(const TArray1To100OfSingle &q, float e, float P);
 
 // A figure of years as the section writes it: one decimal, the locale's separators.
 QString YearsText(float years, const QLocale &locale);
-// "$ " and the amount without decimals, with the locale's separators.
+// An amount as the report writes every amount: the locale's currency, no decimals.
 QString DollarText(float amount, const QLocale &locale);
 
 // The first row whose amount reaches `c` (1 when none does); the super-balance

@@ -302,14 +302,16 @@ TSusConsClientUpdateParams TWhatIfAnalysis::ChosenParameters(float desiredConsum
     p.sAgePension = AgePensionIndexToCode(nAgePensionIndex);
     p.sSavings1 = FloatToFixed(nSavings1, 0);
     p.sSavings2 = FloatToFixed(nSavings2, 0);
-    p.sPostRxWork1 = FloatToFixed(nPostRxWork1, 0);
-    p.sPostRxWork2 = FloatToFixed(nPostRxWork2, 0);
+    // Earnings and growth keep the cents and decimals the record has: a value
+    // left as saved must read back equal to it, or the next visit sends it as an action.
+    p.sPostRxWork1 = FloatToFixed(nPostRxWork1, 2);
+    p.sPostRxWork2 = FloatToFixed(nPostRxWork2, 2);
     p.sPostRxWorkYrs1 = QString::number(nPostRxWorkYrs1);
     p.sPostRxWorkYrs2 = QString::number(nPostRxWorkYrs2);
     p.sHomeEqRelease = QString::number(nHomeEqRelease);
-    p.sGrowthNow = FloatToFixed(nGrowthNow, 0);
-    p.sGrowthNRA = FloatToFixed(nGrowthNRA, 0);
-    p.sGrowth85 = FloatToFixed(nGrowth85, 0);
+    p.sGrowthNow = FloatToFixed(nGrowthNow, 2);
+    p.sGrowthNRA = FloatToFixed(nGrowthNRA, 2);
+    p.sGrowth85 = FloatToFixed(nGrowth85, 2);
     p.sDiscSpendPerc = QString::number(nDiscSpendPerc);
     p.sBequestPerc = QString::number(nBequestPerc);
     p.sSuper1 = nSuper1;
@@ -442,6 +444,7 @@ bool TWhatIfAnalysis::RunSteps(TdmAPI &api, TProjectionParams PP, const TClient 
         if (progress.Done)
             progress.Done(k, Result(k));
     }
+    AllActions = PP;
     return true;
 }
 

@@ -83,6 +83,9 @@ public:
     int nDiscSpendPerc = 0, nBequestPerc = 0;
     QString nSuper1, nSuper2;
 
+    // The request of the last step of the last finished run: every chosen action applied.
+    TProjectionParams AllActions;
+
     float &Result(int step);
     float Result(int step) const { return const_cast<TWhatIfAnalysis *>(this)->Result(step); }
     std::array<float, kWhatIfSteps> Results() const;

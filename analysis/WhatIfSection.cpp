@@ -40,7 +40,7 @@ const std::array<TWhatIfLever, 9> &WhatIfLevers() { return kLevers; }
 
 float WhatIfLeverImpact(const std::array<float, kWhatIfSteps> &results, int lever)
 {
-    return results[size_t(lever + 1)] - results[size_t(lever)];
+    return WholeHundreds(results[size_t(lever + 1)]) - WholeHundreds(results[size_t(lever)]);
 }
 
 QString AgePensionAssumptionText(int index)
@@ -131,21 +131,29 @@ TFieldValues WhatIfLeverFields(const TWhatIfSectionSource &s, int lever, const Q
     return f;
 }
 
-int WhatIfSuccessPercent(float R) { return int(std::trunc(100 - R)); }
+TWhatIfOutcome WhatIfOutcomeOf(const TEfficacyData &e)
+{
+    return {e.ProbRuin * 100.0f, e.AvgYrsInRuin, e.AvgPropnRxInRuin * 100.0f};
+}
+
+namespace {
+QString chanceText(float percent, const QLocale &locale) { return withGroups(percent, 1, locale) + QLatin1Char('%'); }
+} // namespace
 
 TFieldValues WhatIfFigureFields(float solved, float target, const TWhatIfOutcome &o, const QLocale &locale)
 {
-    return {{QStringLiteral("<<suscons_solved>>"), FieldCurrencyText(solved, locale)},
+    return {{QStringLiteral("<<suscons_solved>>"), FieldCurrencyText(WholeHundreds(solved), locale)},
             {QStringLiteral("<<suscons_target>>"), FieldCurrencyText(target, locale)},
-            {QStringLiteral("<<prob_success>>"), percentText(WhatIfSuccessPercent(o.R))},
-            {QStringLiteral("<<prob_ruin>>"), withGroups(o.R, 1, locale) + QLatin1Char('%')},
+            {QStringLiteral("<<prob_success>>"), chanceText(SuccessTenths(o.R), locale)},
+            {QStringLiteral("<<prob_ruin>>"), chanceText(ShortfallTenths(o.R), locale)},
             {QStringLiteral("<<ruin_years>>"), noGroups(o.Y, 1, locale)},
             {QStringLiteral("<<ruin_propn>>"), noGroups(o.P, 1, locale) + QLatin1Char('%')}};
 }
 
-QString SuccessChartTitle(float R) { return percentText(WhatIfSuccessPercent(R)); }
+QString SuccessChartTitle(float R, const QLocale &locale) { return chanceText(SuccessTenths(R), locale); }
 
 std::array<TSuccessSlice, 2> SuccessChartSlices(float R)
 {
-    return {{{100.0 - double(R), 0x00FF00}, {double(R), 0x808080}}};
+    const double shortfall = double(ShortfallTenths(R));
+    return {{{100.0 - shortfall, 0x00FF00}, {shortfall, 0x808080}}};
 }

@@ -33,7 +33,9 @@ struct TWhatIfSectionSource {
     float DesiredConsumption = 0;
 };
 
-// The effect of action 0..8: its cumulative amount less the one before it.
+// The effect of action 0..8: its cumulative amount less the one before it,
+// both in whole hundreds as the attribution page and the waterfall show them,
+// so that the effects add up to the amounts the section writes.
 float WhatIfLeverImpact(const std::array<float, kWhatIfSteps> &results, int lever);
 
 // The sentence of an age-pension option; empty for the default (2) and unknown ones.
@@ -46,16 +48,17 @@ QString PlannedRetirementAgeText(const QString &saved, int recordAge);
 // single client's partner fields are emptied.
 TFieldValues WhatIfLeverFields(const TWhatIfSectionSource &s, int lever, const QLocale &locale);
 
-// The shortfall figures with all actions: R = probability of a shortfall (%),
-// Y = average years and P = average share of retirement (%) in shortfall.
+// The shortfall figures of the goal with all actions: R = probability of a
+// shortfall (%), Y = average years and P = average share of retirement (%) in shortfall.
 struct TWhatIfOutcome {
     float R = 0, Y = 0, P = 0;
 };
+// From an efficacy run of the goal with every action, as the efficacy view shows it.
+TWhatIfOutcome WhatIfOutcomeOf(const TEfficacyData &e);
 
-// The chance of success as the report writes it: 100 - R cut to a whole number.
-int WhatIfSuccessPercent(float R);
-
-// The figures after the actions (the pictures excluded).
+// The figures after the actions (the pictures excluded): the amount with all
+// actions in whole hundreds, the goal, and the two chances with one decimal,
+// the chance of success being 100 less the shortfall written.
 TFieldValues WhatIfFigureFields(float solved, float target, const TWhatIfOutcome &o, const QLocale &locale);
 
 // The success chart: its title line and its two slices (success, then shortfall).
@@ -63,5 +66,5 @@ struct TSuccessSlice {
     double Value = 0;
     TColor Colour = 0; // $00BBGGRR
 };
-QString SuccessChartTitle(float R);
+QString SuccessChartTitle(float R, const QLocale &locale);
 std::array<TSuccessSlice, 2> SuccessChartSlices(float R);

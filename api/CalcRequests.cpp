@@ -239,6 +239,14 @@ void TdmAPI::RunSingleForecast(const TProjectionParams &PP)
 
 void TdmAPI::RunEfficacy(const TProjectionParams &PP)
 {
+    TEfficacyData e;
+    RunEfficacy(PP, e);
+    if (TEfficacyData *target = IO().EfficacyTarget)
+        *target = std::move(e);
+}
+
+void TdmAPI::RunEfficacy(const TProjectionParams &PP, TEfficacyData &into)
+{
     TRESTRequest &req = reqEfficacy;
     AddProjectionHead(req, PP);
     addSpending(req, PP, true);
@@ -248,11 +256,10 @@ void TdmAPI::RunEfficacy(const TProjectionParams &PP)
     IO().memEfficacy.Clear();
     IO().memEfficacy.SetText(req.Response.Content);
     RaiseOnRefusal(req.Response);
-    IO().ParseEfficacy();
-    if (TEfficacyData *e = IO().EfficacyTarget) {
-        e->RunClientID = PP.ClientID;
-        e->RunNRA = PP.NRA1;
-    }
+    TEfficacyData e = TReplyLog::ParseEfficacyText(req.Response.Content);
+    e.RunClientID = PP.ClientID;
+    e.RunNRA = PP.NRA1;
+    into = std::move(e);
 }
 
 bool TdmAPI::RunSusConsCalculator(const TProjectionParams &PP, TReplyMemo &mem, TArray0To10OfTSusCons &ar)

@@ -107,6 +107,8 @@ public:
     // The same, into the single-forecast view (IO().SingleForecastRunTarget).
     void RunSingleForecast(const TProjectionParams &PP);
     void RunEfficacy(const TProjectionParams &PP);
+    // The same into `into` alone, no window touched; a failed call or reply raises and leaves it as it was.
+    void RunEfficacy(const TProjectionParams &PP, TEfficacyData &into);
     bool RunSusConsCalculator(const TProjectionParams &PP, TReplyMemo &mem, TArray0To10OfTSusCons &ar);
     bool GetSusConParameters(const QString &ClientID, TSusConsClientUpdateParams &SCUP);
     TSaveReply SaveSusConParameters(const QString &ClientID, const TSusConsClientUpdateParams &SCUP);

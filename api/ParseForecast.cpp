@@ -217,7 +217,14 @@ void TReplyLog::ParseSingleForecast()
 
 void TReplyLog::ParseEfficacy()
 {
-    const TJsonReply reply(memEfficacy.Text(), QStringLiteral("efficacy"));
+    TEfficacyData e = ParseEfficacyText(memEfficacy.Text());
+    if (EfficacyTarget)
+        *EfficacyTarget = std::move(e);
+}
+
+TEfficacyData TReplyLog::ParseEfficacyText(const QString &text)
+{
+    const TJsonReply reply(text, QStringLiteral("efficacy"));
     TEfficacyData e;
     readNumbers(reply, kEfficacyNumbers, e);
     for (const TStatsMember &m : kEfficacyStats) {
@@ -241,7 +248,5 @@ void TReplyLog::ParseEfficacy()
     const int N = reply.Int(QLatin1String("NoAuditForecasts"));
     for (int k = 1; k <= N; ++k)
         e.arSFR.append(readSfr(reply, k));
-
-    if (EfficacyTarget)
-        *EfficacyTarget = std::move(e);
+    return e;
 }

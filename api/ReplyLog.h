@@ -85,6 +85,8 @@ public:
                                         QString &clientDetails);
     // memEfficacy -> EfficacyTarget; raises EParseError as above.
     void ParseEfficacy();
+    // An efficacy reply as a record, touching nothing; raises EParseError on a reply it cannot read.
+    static TEfficacyData ParseEfficacyText(const QString &text);
 
     // A line reply is read only when it is whole: every line its kind has
     // ("EOX", "Percentiles", "Yr1" .. "Yr100", then the 100 percentile or

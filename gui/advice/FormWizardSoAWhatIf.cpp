@@ -10,7 +10,6 @@
 #include "FormWzdWhatIf.h"
 #include "RichDocument.h"
 #include "SpellChecker.h"
-#include "SusConsLookup.h"
 #include "UiResultWidgets.h"
 #include "UiWidgets.h"
 #include "WhatIfCharts.h"
@@ -69,11 +68,18 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
 
     // This client's saved values and the actions saved for it; nothing the
     // what-if wizard last held for another client takes part.
+    // The chances of the goal are the server's own run of it with every
+    // action, as the efficacy view shows them, not a line drawn between two
+    // of the amounts the steps tested.
+    TEfficacyData atGoal;
     try {
         w.LoadSavedClientValues(false);
         w.LoadUpdatedParametersFromSCUP(false);
         if (!w.RunWhatIfAnalysis(kWhatIfShortfall, false))
             return false; // the failing step has said why
+        TProjectionParams PP = w.AllActions;
+        PP.AnnualConsumption = dmAPI->SCUP.DesiredConsumption;
+        dmAPI->RunEfficacy(PP, atGoal);
     } catch (const std::exception &e) {
         AppUi().ShowMessage(QStringLiteral("Error processing request ") + ErrorText(e));
         return false;
@@ -101,10 +107,8 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
         return false;
     }
 
-    const TArray0To10OfTSusCons &allActions = frmSusCons->arSusConsBequest;
-    TWhatIfOutcome outcome;
-    outcome.R = GetRuin(src.DesiredConsumption, allActions);
-    GetRuinStats(src.DesiredConsumption, allActions, outcome.Y, outcome.P);
+    const TWhatIfOutcome outcome = WhatIfOutcomeOf(atGoal);
+    const QLocale locale = DisplayLocale();
 
     if (!chtWhatIf) {
         chtWhatIf = new TWaterfallChart(this);
@@ -118,7 +122,7 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
     }
     w.CreateWaterfallChart(chtWhatIf, float(kWhatIfShortfall));
     chtSucessProb->ClearTitle();
-    chtSucessProb->AddTitleLine(SuccessChartTitle(outcome.R));
+    chtSucessProb->AddTitleLine(SuccessChartTitle(outcome.R, locale));
     chtSucessProb->ClearSlices();
     for (const TSuccessSlice &slice : SuccessChartSlices(outcome.R))
         chtSucessProb->AddSlice(slice.Value, ToQColor(slice.Colour), false);
@@ -128,7 +132,6 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
     TRichDocument before;
     before.Assign(*section->Editor()->Document());
     try {
-        const QLocale locale = DisplayLocale();
         for (size_t i = 0; i < levers.size(); ++i) {
             const QString placeholder = QLatin1String(levers[i].Placeholder);
             if (!pieces[i]) {

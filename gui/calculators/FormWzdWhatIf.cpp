@@ -349,11 +349,11 @@ void TfrmWzdWhatIf::LoadSavedClientValues(bool bolUpdateForm)
     }
     EnsureContent();
     auto setSpin = [this](QSpinBox *s, double saved) {
-        s->setValue(int(std::trunc(saved)));
+        s->setValue(positionFor(saved));
         holdSaved(s, s->value(), double(s->value()) == saved);
     };
     auto setTrack = [this](QSlider *s, double saved) {
-        s->setValue(int(std::trunc(saved)));
+        s->setValue(positionFor(saved));
         holdSaved(s, s->value(), double(s->value()) == saved);
     };
     auto setFund = [this](QGroupBox *g, const QString &saved) {
@@ -427,18 +427,18 @@ void TfrmWzdWhatIf::LoadUpdatedParametersFromSCUP(bool bolUpdateForm)
     chosen(txtNRA2, nNRA2 == sNRA2);
     txtSavings1->setValue(int(std::lround(nSavings1)));
     txtSavings2->setValue(int(std::lround(nSavings2)));
-    spnGrowthNow->setValue(int(std::trunc(nGrowthNow)));
+    spnGrowthNow->setValue(positionFor(nGrowthNow));
     chosen(trkGrowthNow, nGrowthNow == sGrowthNow);
-    spnGrowthNRA->setValue(int(std::trunc(nGrowthNRA)));
+    spnGrowthNRA->setValue(positionFor(nGrowthNRA));
     chosen(trkGrowthNRA, nGrowthNRA == sGrowthNRA);
-    spnGrowth85->setValue(int(std::trunc(nGrowth85)));
+    spnGrowth85->setValue(positionFor(nGrowth85));
     chosen(trkGrowth85, nGrowth85 == sGrowth85);
     txtHome->setValue(nHomeEqRelease);
     txtBequest->setValue(nBequestPerc);
     txtDiscSpend->setValue(nDiscSpendPerc);
-    txtEarningsAmt1->setValue(int(std::lround(nPostRxWork1)));
+    txtEarningsAmt1->setValue(positionFor(nPostRxWork1));
     chosen(txtEarningsAmt1, nPostRxWork1 == sPostRxWork1);
-    txtEarningsAmt2->setValue(int(std::lround(nPostRxWork2)));
+    txtEarningsAmt2->setValue(positionFor(nPostRxWork2));
     chosen(txtEarningsAmt2, nPostRxWork2 == sPostRxWork2);
     trkEarningsYrs1->setValue(nPostRxWorkYrs1);
     chosen(trkEarningsYrs1, nPostRxWorkYrs1 == sPostRxWorkYrs1);

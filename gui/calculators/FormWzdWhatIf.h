@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cmath>
 
 class QGroupBox;
 class QLabel;
@@ -162,6 +163,10 @@ private:
     const TClient *currentRecord() const;
     std::array<TArray0To10OfTSusCons *, kWhatIfSteps> stepArrays() const;
 
+    // The position a control is given for a value it may not hold exactly
+    // (a growth of 72.5, earnings with cents): one rule wherever a control is
+    // set, so that a value held as saved is found at that position again.
+    static int positionFor(double value) { return int(std::trunc(value)); }
     // A saved value its control cannot hold stays the chosen value while the
     // control keeps the position it was given for it.
     void holdSaved(QObject *control, int position, bool exact);

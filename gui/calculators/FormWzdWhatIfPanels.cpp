@@ -359,13 +359,13 @@ void TfrmWzdWhatIf::wirePanels()
     });
     onReset(btnResetAgePension, [this] { SetRadioGroupIndex(rdgpAgePension, 2); });
     onReset(btnResetWorkAfterNRA, [this] {
-        txtEarningsAmt1->setValue(int(std::lround(sPostRxWork1)));
+        txtEarningsAmt1->setValue(positionFor(sPostRxWork1));
         trkEarningsYrs1->setValue(sPostRxWorkYrs1);
-        txtEarningsAmt2->setValue(int(std::lround(sPostRxWork2)));
+        txtEarningsAmt2->setValue(positionFor(sPostRxWork2));
         trkEarningsYrs2->setValue(sPostRxWorkYrs2);
     });
     onReset(btnResetGrowthAllocation, [this] {
-        const int g[3] = {int(std::trunc(sGrowthNow)), int(std::trunc(sGrowthNRA)), int(std::trunc(sGrowth85))};
+        const int g[3] = {positionFor(sGrowthNow), positionFor(sGrowthNRA), positionFor(sGrowth85)};
         trkGrowthNow->setValue(g[0]);
         trkGrowthNRA->setValue(g[1]);
         trkGrowth85->setValue(g[2]);

@@ -277,6 +277,28 @@ private Q_SLOTS:
         QCOMPARE(TruncTenths(100.0f - 12.37f), 87.6f);
     }
 
+    // A shortfall as written, with one decimal, and the success beside it add up to 100.
+    void aShortfallAndItsSuccessAddUpTo100_data()
+    {
+        QTest::addColumn<float>("probRuin");
+        QTest::addColumn<float>("shortfall");
+        QTest::addColumn<float>("success");
+        QTest::newRow("15.1188 %") << 0.151188f << 15.1f << 84.9f;
+        QTest::newRow("12.38 %") << 0.1238f << 12.4f << 87.6f;
+        QTest::newRow("12.34 %") << 0.1234f << 12.3f << 87.7f;
+        QTest::newRow("none") << 0.0f << 0.0f << 100.0f;
+        QTest::newRow("all") << 1.0f << 100.0f << 0.0f;
+    }
+    void aShortfallAndItsSuccessAddUpTo100()
+    {
+        QFETCH(float, probRuin);
+        QFETCH(float, shortfall);
+        QFETCH(float, success);
+        QCOMPARE(ShortfallTenths(probRuin * 100.0f), shortfall);
+        QCOMPARE(EfficacyGaugePosition(probRuin), success);
+        QCOMPARE(SuccessTenths(probRuin * 100.0f), success);
+    }
+
     void bandValues()
     {
         const TBandValues v = BandValues({10000, 30000, 60000, 100000, 150000});
@@ -336,12 +358,13 @@ private Q_SLOTS:
         QTest::addColumn<float>("c10");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
-        QTest::newRow("48,765") << 48765.0f << "en_AU" << "$ 48,700";
-        QTest::newRow("just under a hundred") << 48799.5f << "en_AU" << "$ 48,700";
-        QTest::newRow("a whole hundred") << 48800.0f << "en_AU" << "$ 48,800";
-        QTest::newRow("a million") << 1234567.0f << "en_AU" << "$ 1,234,500";
-        QTest::newRow("under a hundred") << 99.0f << "en_AU" << "$ 0";
-        QTest::newRow("the locale's separator") << 48765.0f << "de_DE" << "$ 48.700";
+        // Written as the report writes every amount: the locale's currency.
+        QTest::newRow("48,765") << 48765.0f << "en_AU" << "$48,700";
+        QTest::newRow("just under a hundred") << 48799.5f << "en_AU" << "$48,700";
+        QTest::newRow("a whole hundred") << 48800.0f << "en_AU" << "$48,800";
+        QTest::newRow("a million") << 1234567.0f << "en_AU" << "$1,234,500";
+        QTest::newRow("under a hundred") << 99.0f << "en_AU" << "$0";
+        QTest::newRow("the locale's separator") << 48765.0f << "de_DE" << "48.700\u00A0\u20AC";
     }
     void amountsCutToWholeHundreds()
     {

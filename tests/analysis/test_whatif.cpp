@@ -465,26 +465,32 @@ private Q_SLOTS:
 
     // ---- the what-if actions section of a statement of advice ----
 
-    // Each action's effect is its own step less the one before, kept as a Single;
-    // a negative one is a negative amount, and the effect is always its piece's last field.
+    // Each action's effect is its own step less the one before, both in whole
+    // hundreds as the attribution page shows them, so that the effects add up
+    // to the amounts written; a negative one is a negative amount, and the
+    // effect is always its piece's last field.
     void sectionLeverImpacts_data()
     {
         QTest::addColumn<int>("lever");
         QTest::addColumn<float>("before");
         QTest::addColumn<float>("after");
+        QTest::addColumn<float>("impact");
         QTest::addColumn<QString>("text");
-        QTest::newRow("retirement age, up") << int(ttNRA) << 41000.0f << 43250.4f << "$2,250";
-        QTest::newRow("savings, none") << int(ttSavings) << 43250.4f << 43250.4f << "$0";
+        QTest::newRow("retirement age, up") << int(ttNRA) << 41000.0f << 43250.4f << 2200.0f << "$2,200";
+        QTest::newRow("savings, none") << int(ttSavings) << 43250.4f << 43250.4f << 0.0f << "$0";
         // Australian English writes a negative amount in brackets.
-        QTest::newRow("age pension, down") << int(ttAgePension) << 43250.4f << 42050.0f << "($1,200)";
-        QTest::newRow("super fund, a cent") << int(ttSuper) << 50000.0f << 50000.01f << "$0";
-        QTest::newRow("bequest, last step") << int(ttBequest) << 39000.0f << 45500.0f << "$6,500";
+        QTest::newRow("age pension, down") << int(ttAgePension) << 43250.4f << 42050.0f << -1200.0f << "($1,200)";
+        QTest::newRow("super fund, a cent") << int(ttSuper) << 50000.0f << 50000.01f << 0.0f << "$0";
+        QTest::newRow("within a hundred") << int(ttHomeEqRelease) << 48508.0f << 48562.0f << 0.0f << "$0";
+        QTest::newRow("across a hundred") << int(ttDiscSpend) << 48590.0f << 48610.0f << 100.0f << "$100";
+        QTest::newRow("bequest, last step") << int(ttBequest) << 39000.0f << 45500.0f << 6500.0f << "$6,500";
     }
     void sectionLeverImpacts()
     {
         QFETCH(int, lever);
         QFETCH(float, before);
         QFETCH(float, after);
+        QFETCH(float, impact);
         QFETCH(QString, text);
         TWhatIfSectionSource src;
         // Every other step moves by a different amount, so a neighbour's difference shows.
@@ -492,8 +498,7 @@ private Q_SLOTS:
             src.Values.Result(k) = k <= lever ? before - 100.0f * float(lever - k) : after + 1000.0f * float(k - lever - 1);
         src.Values.Result(lever + 1) = after;
         const auto results = src.Values.Results();
-        QCOMPARE(WhatIfLeverImpact(results, lever), after - before);
-        QCOMPARE(WhatIfLeverImpact(results, lever) == 0, before == after);
+        QCOMPARE(WhatIfLeverImpact(results, lever), impact);
         const TFieldValues f = WhatIfLeverFields(src, lever, QLocale(QLocale::English, QLocale::Australia));
         QCOMPARE(f.last().first, QLatin1String(WhatIfLevers()[size_t(lever)].ImpactField));
         QCOMPARE(f.last().second, text);
@@ -644,10 +649,12 @@ private Q_SLOTS:
         QTest::addColumn<float>("Y");
         QTest::addColumn<float>("P");
         QTest::addColumn<QStringList>("texts"); // success, shortfall, years, proportion
-        QTest::newRow("12.34: cut, not rounded") << 12.34f << 4.56f << 17.04f
-                                                 << QStringList{"87%", "12.3%", "4.6", "17.0%"};
-        QTest::newRow("no shortfall") << 0.0f << 0.0f << 0.0f << QStringList{"100%", "0.0%", "0.0", "0.0%"};
-        QTest::newRow("almost certain") << 99.96f << 21.0f << 80.24f << QStringList{"0%", "100.0%", "21.0", "80.2%"};
+        // The two chances always add up to 100 as written.
+        QTest::newRow("12.34") << 12.34f << 4.56f << 17.04f << QStringList{"87.7%", "12.3%", "4.6", "17.0%"};
+        QTest::newRow("12.46: rounded, not cut") << 12.46f << 4.56f << 17.04f
+                                                 << QStringList{"87.5%", "12.5%", "4.6", "17.0%"};
+        QTest::newRow("no shortfall") << 0.0f << 0.0f << 0.0f << QStringList{"100.0%", "0.0%", "0.0", "0.0%"};
+        QTest::newRow("almost certain") << 99.96f << 21.0f << 80.24f << QStringList{"0.0%", "100.0%", "21.0", "80.2%"};
     }
     void sectionFigures()
     {
@@ -655,22 +662,24 @@ private Q_SLOTS:
         QFETCH(float, Y);
         QFETCH(float, P);
         QFETCH(QStringList, texts);
-        const TFieldValues f = WhatIfFigureFields(52345.6f, 60000, {R, Y, P}, QLocale(QLocale::English, QLocale::Australia));
+        const QLocale au(QLocale::English, QLocale::Australia);
+        const TFieldValues f = WhatIfFigureFields(52345.6f, 60000, {R, Y, P}, au);
         QHash<QString, QString> v;
         for (const auto &e : f)
             v.insert(e.first, e.second);
-        QCOMPARE(v.value(QStringLiteral("<<suscons_solved>>")), QStringLiteral("$52,346"));
+        QCOMPARE(v.value(QStringLiteral("<<suscons_solved>>")), QStringLiteral("$52,300")); // whole hundreds, as the waterfall
         QCOMPARE(v.value(QStringLiteral("<<suscons_target>>")), QStringLiteral("$60,000"));
         QCOMPARE(v.value(QStringLiteral("<<prob_success>>")), texts[0]);
         QCOMPARE(v.value(QStringLiteral("<<prob_ruin>>")), texts[1]);
         QCOMPARE(v.value(QStringLiteral("<<ruin_years>>")), texts[2]);
         QCOMPARE(v.value(QStringLiteral("<<ruin_propn>>")), texts[3]);
-        QCOMPARE(SuccessChartTitle(R), texts[0]);
+        QCOMPARE(SuccessChartTitle(R, au), texts[0]);
         const auto slices = SuccessChartSlices(R);
         QCOMPARE(slices.size(), size_t(2));
-        QCOMPARE(slices[0].Value, 100.0 - double(R));
+        QCOMPARE(au.toString(slices[0].Value, 'f', 1) + QLatin1Char('%'), texts[0]);
         QCOMPARE(slices[0].Colour, TColor(0x00FF00)); // lime
-        QCOMPARE(slices[1].Value, double(R));
+        QCOMPARE(au.toString(slices[1].Value, 'f', 1) + QLatin1Char('%'), texts[1]);
+        QCOMPARE(slices[0].Value + slices[1].Value, 100.0);
         QCOMPARE(slices[1].Colour, TColor(0x808080)); // grey
     }
 

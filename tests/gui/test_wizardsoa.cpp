@@ -10,6 +10,7 @@
 #include "ChartPicture.h"
 #include "ClientFields.h"
 #include "ClientRecords.h"
+#include "FormEfficacy.h"
 #include "FormMain.h"
 #include "FormPDF.h"
 #include "FormSingleForecast.h"
@@ -20,12 +21,15 @@
 #include "FormSusConsumption.h"
 #include "FormWizardSoA.h"
 #include "PdfExport.h"
+#include "ReplyFigures.h"
+#include "ReplyLog.h"
 #include "RichDocument.h"
 #include "SusConsLookup.h"
 #include "TestFiles.h"
 #include "UiClientGrids.h"
 #include "UiResultWidgets.h"
 #include "WhatIf.h"
+#include "FrameTile.h"
 #include "WhatIfCharts.h"
 #include "UiWidgets.h"
 #include "WhatIfSection.h"
@@ -50,6 +54,9 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
+
+#include <array>
+#include <cmath>
 
 Q_DECLARE_METATYPE(TSusConsClientUpdateParams)
 
@@ -176,6 +183,23 @@ QStringList placeholdersIn(const QString &text)
     return found;
 }
 
+// Every text that the first group of `pattern` matches, in order.
+QStringList captures(const QString &text, const QString &pattern)
+{
+    QStringList found;
+    for (auto it = QRegularExpression(pattern).globalMatch(text); it.hasNext();)
+        found << it.next().captured(1);
+    return found;
+}
+
+// An amount as a report writes it ("$48,500", "($1,200)") as a number.
+double amountOf(QString text)
+{
+    const bool negative = text.startsWith(QLatin1Char('(')) || text.startsWith(QLatin1Char('-'));
+    text.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+    return negative ? -text.toDouble() : text.toDouble();
+}
+
 // The planned actions of a test, as the what-if wizard saves them ("" for none).
 TSusConsClientUpdateParams plan(const QHash<QString, QString> &values)
 {
@@ -243,6 +267,33 @@ class TestWizardSoA : public QObject {
         QVERIFY(W()->PrepareTemplates(rWhatIf));
         app->TakeMessages();
         app->Standin().clearLog();
+    }
+
+    // The main window's Generate Report for the current client, then saved as
+    // PDF from the wizard as an adviser does: the report's text on one line.
+    QString generatedReportText()
+    {
+        const QString client = dmAPI->ClientName;
+        W()->hide();
+        frmMain->ConsumptionPA = dmAPI->SCUP.DesiredConsumption;
+        frmMain->btnHome->click();
+        frmMain->btnReport->click();
+        return savedReportText(client);
+    }
+    // The report the final editor holds, saved as PDF from the wizard and read back.
+    QString savedReportText(const QString &client)
+    {
+        [&] { QCOMPARE(app->TakeMessages(), QStringList()); }();
+        openOnClientPage();
+        pick(client);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        const TPdfRun r = createPdf(app->files, pdf);
+        if (r.ViewerFile != pdf)
+            return QString();
+        W()->hide();
+        // Ligatures as letters: "eﬀect" reads "effect".
+        return pdfPages(pdf).join(QLatin1Char(' ')).normalized(QString::NormalizationForm_KC).simplified();
     }
 
 private Q_SLOTS:
@@ -581,7 +632,7 @@ private Q_SLOTS:
         QVERIFY(W()->lbl_e0x1->text().contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d$"))));
         // The amount at 90 % success, cut down to whole hundreds.
         const QString a90 = W()->lblSusCons90->text();
-        QVERIFY2(a90.contains(QRegularExpression(QStringLiteral("^\\$ [1-9][\\d,]*00$"))), qPrintable(a90));
+        QVERIFY2(a90.contains(QRegularExpression(QStringLiteral("^\\$[1-9][\\d,]*00$"))), qPrintable(a90));
         QVERIFY(s4.contains(QStringLiteral("spend about ") + a90 + QStringLiteral(" a year")));
         QVERIFY(s4.contains(QStringLiteral(" At ") + W()->lblSusCons50->text() + QStringLiteral(" a year")));
         QVERIFY2(s4.contains(retire), qPrintable(s4));
@@ -1004,12 +1055,13 @@ private Q_SLOTS:
         // Two pictures: the waterfall and the donut of the chance of success.
         QCOMPARE(text.count(QChar(0xFFFC)), 2);
         QVERIFY(W()->chtWhatIf->HasData());
-        const float R = GetRuin(62000, frmSusCons->arSusConsBequest);
-        QCOMPARE(W()->chtSucessProb->TitleLines(), QStringList{SuccessChartTitle(R)});
+        // The goal's chances: the server's run of it with every action.
+        const float R = float(ReplyNumber(IO().memEfficacy.Text(), QStringLiteral("ProbRuin")) * 100);
+        QCOMPARE(W()->chtSucessProb->TitleLines(), QStringList{SuccessChartTitle(R, DisplayLocale())});
         QCOMPARE(W()->chtSucessProb->Slices().size(), 2);
         QCOMPARE(W()->chtSucessProb->Slices()[0].colour, QColor(0, 255, 0));
         QCOMPARE(W()->chtSucessProb->Slices()[1].colour, QColor(128, 128, 128));
-        QVERIFY(text.contains(SuccessChartTitle(R)));
+        QVERIFY(text.contains(SuccessChartTitle(R, DisplayLocale())));
 
         // Again on the filled section: nothing to paste at, nothing fails.
         QVERIFY(W()->RunWhatIfAnalysis());
@@ -1061,6 +1113,148 @@ private Q_SLOTS:
         QVERIFY(!ok);
         QCOMPARE(app->TakeMessages().size(), 1);
         QCOMPARE(section->Editor()->Body()->toPlainText(), prepared);
+    }
+
+    // The what-if section of a generated report, read back from its PDF: each
+    // amount written one way, the effects adding up from the amount without
+    // changes to the amount with them, all at a 10 % shortfall whatever the
+    // what-if wizard's confidence shows, and the goal's two chances adding up
+    // to 100 as the efficacy view shows them for the same client and amount.
+    void theWhatIfSectionWritesEachFigureOneWay_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<TSusConsClientUpdateParams>("actions");
+        TSusConsClientUpdateParams none = plan({});
+        none.DesiredConsumption = 50000;
+        QTest::newRow("no action changed") << "Mr John Smith" << none;
+        QTest::newRow("two actions") << "Mrs Priya Patel" << plan({{"NRA2", "70"}, {"BequestPerc", "-50"}});
+    }
+    void theWhatIfSectionWritesEachFigureOneWay()
+    {
+        QFETCH(QString, client);
+        QFETCH(TSusConsClientUpdateParams, actions);
+        openOnClientPage();
+        pick(client);
+        const TSusConsClientUpdateParams kept = dmAPI->SCUP;
+        const QString id = dmAPI->ClientID;
+        const auto restore = qScopeGuard([&] { dmAPI->SaveSusConParameters(id, kept); });
+        QVERIFY(dmAPI->SaveSusConParameters(id, actions).Saved);
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        WithContent(frmWzdWhatIf)->trkConfidence->setValue(75);
+        const QString text = generatedReportText();
+        QVERIFY(!text.isEmpty());
+
+        // Worked out from the replies: each step's amount at a 10 % shortfall, in whole hundreds.
+        std::array<double, kWhatIfSteps> r{};
+        const auto memos = WhatIfStepMemos(IO());
+        for (int k = 0; k < kWhatIfSteps; ++k)
+            r[size_t(k)] = CutToHundreds(ReplyAmountAtShortfall(memos[size_t(k)]->Text(), 10));
+        QList<double> effects;
+        for (int k = 1; k < kWhatIfSteps; ++k)
+            if (r[size_t(k)] != r[size_t(k - 1)])
+                effects << r[size_t(k)] - r[size_t(k - 1)];
+        QCOMPARE(effects.isEmpty(), actions.sNRA2.isEmpty());
+
+        const QString money = QStringLiteral("(\\(?\\$[\\d,]+\\)?)");
+        const QStringList before = captures(text, QStringLiteral("spend about ") + money + QStringLiteral(" a year"))
+                                   + captures(text, QStringLiteral("Without changes you can sustainably spend ") + money);
+        const QStringList after = captures(text, QStringLiteral("With all these actions you could sustainably spend ") + money);
+        const QStringList written = captures(text, QStringLiteral("Effect on what you can spend each year: ") + money);
+        QCOMPARE(before.size(), 2);
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(before.at(0), before.at(1)); // one amount, one way
+        for (const QString &a : before + after + written)
+            QVERIFY2(a.contains(QRegularExpression(QStringLiteral("^\\(?\\$\\d{1,3}(,\\d{3})*\\)?$"))), qPrintable(a));
+        QCOMPARE(amountOf(before.at(0)), r[0]);
+        QCOMPARE(amountOf(after.at(0)), r[9]);
+        QCOMPARE(written.size(), effects.size());
+        double sum = amountOf(before.at(0));
+        for (int i = 0; i < written.size(); ++i) {
+            QCOMPARE(amountOf(written.at(i)), effects.at(i));
+            sum += amountOf(written.at(i));
+        }
+        QCOMPARE(sum, amountOf(after.at(0)));
+        if (effects.isEmpty())
+            QCOMPARE(after.at(0), before.at(0));
+
+        // The goal's chances, from the server's run of the goal with every action.
+        const QRegularExpressionMatch chances = QRegularExpression(
+            QStringLiteral("the chance that your money lasts is ([\\d.]+)%, and the chance of running short is ([\\d.]+)%")).match(text);
+        QVERIFY2(chances.hasMatch(), qPrintable(text.right(600)));
+        const double success = chances.captured(1).toDouble(), shortfall = chances.captured(2).toDouble();
+        QCOMPARE(std::lround(success * 10) + std::lround(shortfall * 10), 1000L);
+        const double probRuin = ReplyNumber(IO().memEfficacy.Text(), QStringLiteral("ProbRuin"));
+        QCOMPARE(chances.captured(2), DisplayLocale().toString(probRuin * 100, 'f', 1));
+
+        if (effects.isEmpty()) {
+            // Nothing changed: the efficacy view of the same client and goal shows the same two chances.
+            frmMain->ConsumptionPA = actions.DesiredConsumption;
+            frmMain->btnHome->click();
+            frmMain->btnEfficacy->click();
+            QCOMPARE(app->TakeMessages(), QStringList());
+            QCOMPARE(frmEfficacy->txtProbRuin->text(), chances.captured(2) + QLatin1Char('%'));
+            QCOMPARE(DisplayLocale().toString(frmEfficacy->gaugeSuccess->Position(), 'f', 1), chances.captured(1));
+        }
+    }
+
+    // A saved value with decimals that the adviser leaves alone is never an
+    // action: not on the first visit, not after a run has saved it, not once
+    // the saved parameters are read again, and not in the report.
+    void aSavedValueWithDecimalsStaysNoAction()
+    {
+        openOnClientPage();
+        pick(QStringLiteral("Mr John Smith"));
+        const QString id = dmAPI->ClientID;
+        const TClientSummary entry = arClientSummaries.at(dmAPI->ClientIndx);
+        const TSusConsClientUpdateParams keptParams = dmAPI->SCUP;
+        TClient record = entry.Details;
+        record.SuperGrowthNow = 72.5f;
+        record.PostRxWork1 = 12345.67f;
+        record.PostRxWorkYrs1 = 2;
+        const auto restore = qScopeGuard([&] {
+            UpdateClient(entry.Details, entry.AdviserToken);
+            ReadClient(id, entry.AdviserID, entry.AdviserToken);
+            dmAPI->SaveSusConParameters(id, keptParams);
+            dmAPI->LoadClientInfo(id);
+            app->TakeMessages();
+        });
+        QVERIFY(UpdateClient(record, entry.AdviserToken));
+        QVERIFY(ReadClient(id, entry.AdviserID, entry.AdviserToken) >= 0);
+        TSusConsClientUpdateParams nothingChosen;
+        nothingChosen.DesiredConsumption = 52000;
+        QVERIFY(dmAPI->SaveSusConParameters(id, nothingChosen).Saved);
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        app->TakeMessages();
+
+        TfrmWzdWhatIf *w = frmWzdWhatIf;
+        auto visit = [&] {
+            W()->hide();
+            frmMain->ConsumptionPA = dmAPI->SCUP.DesiredConsumption;
+            frmMain->btnHome->click();
+            frmMain->btnWhatIf->click();
+            for (TfrmTile *t : {w->frmTileInvestStrategy, w->frmTileWorkAfter})
+                QCOMPARE(t->btnUpdate->text(), QStringLiteral("Update"));
+        };
+        visit();
+        app->Standin().clearLog();
+        w->btnCalculate->click(); // runs, and saves what is chosen
+        app->TakeMessages();
+        QCOMPARE(app->Standin().requests(QStringLiteral("projection/suscon")).size(), 1);
+        QCOMPARE(app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).size(), 1);
+
+        // The next visit reads the saved parameters from the server again.
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        visit();
+        app->Standin().clearLog();
+        w->wiz1->Button(TWizardButton::Finish)->click(); // "Generate Report": saves, then the report
+        QCOMPARE(app->TakeMessages().size(), 1);          // the server's reply to the save
+        // The report's consumption section and its base case: no step of an action.
+        QCOMPARE(app->Standin().requests(QStringLiteral("projection/suscon")).size(), 2);
+        const QString text = savedReportText(QStringLiteral("Mr John Smith"));
+        QVERIFY(text.contains(QStringLiteral("Actions you can take")));
+        // No action's piece at all.
+        QVERIFY(!text.contains(QStringLiteral("Effect on what you can spend each year")));
+        QVERIFY(!text.contains(kPieceHeadings[ttInvStrat]) && !text.contains(kPieceHeadings[ttWorkAfter]));
     }
 
     // What the what-if wizard chose for one client never runs for the next.
