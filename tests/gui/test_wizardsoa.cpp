@@ -1002,6 +1002,65 @@ private Q_SLOTS:
     // The what-if section: a piece for each action that moved the result and
     // none for the others, every field filled, both pictures in; a second run
     // on the filled section changes nothing and does not fail.
+    // The life-expectancy page of a generated report, as poppler reads it: each
+    // figure of the reply stands on the line of what it is, and the chart is
+    // introduced as the chance of dying in each year.
+    void theLifeExpectancyPageSaysWhatEachFigureIs_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("people"); // figures in each row
+        QTest::newRow("life expectancy, single") << int(rLifeExp) << "Mr John Smith" << 1;
+        QTest::newRow("sustainable consumption, couple") << int(rSustainableConsumption) << "Mrs Priya Patel" << 3;
+    }
+    void theLifeExpectancyPageSaysWhatEachFigureIs()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, client);
+        QFETCH(int, people);
+        openOnClientPage();
+        pick(client);
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        SetRadioGroupIndex(W()->rdgrpReportType, kind);
+        while (W()->wzdSoA->ActivePage() != W()->pgFinalSoA)
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        // The reply's figures: years of life expectancy ("EOX") and the years that
+        // one in ten outlive ("Percentiles"), as the report writes them.
+        QMap<QString, QStringList> figures;
+        for (const QString &line : IO().memCalcLifeExp.Lines()) {
+            const QStringList f = line.split(QLatin1Char(','));
+            if (f.value(0) == QLatin1String("EOX") || f.value(0) == QLatin1String("Percentiles"))
+                for (int i = 1; i <= people; ++i)
+                    figures[f.value(0)] << DisplayLocale().toString(double(f.value(i).toFloat()), 'f', 1);
+        }
+        QCOMPARE(figures.value("EOX").size(), people);
+        QCOMPARE(figures.value("Percentiles").size(), people);
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        QVERIFY(createPdf(app->files, pdf).ViewerShown);
+        QString page;
+        for (const QString &p : pdfPages(pdf))
+            for (const QString &line : p.split(QLatin1Char('\n')))
+                if (line.trimmed() == QLatin1String("Your life expectancy"))
+                    page = p;
+        QVERIFY(!page.isEmpty());
+        auto lineWith = [&](const QStringList &values) {
+            for (const QString &line : page.split(QLatin1Char('\n')))
+                if (line.simplified().endsWith(QLatin1Char(' ') + values.join(QLatin1Char(' '))))
+                    return line.simplified();
+            return QString();
+        };
+        const QString expectancy = lineWith(figures.value("EOX")), longevity = lineWith(figures.value("Percentiles"));
+        QVERIFY2(expectancy.startsWith(QStringLiteral("Life expectancy")), qPrintable(page));
+        QVERIFY2(longevity.startsWith(QStringLiteral("Longevity")), qPrintable(page));
+        QVERIFY2(page.simplified().contains(QStringLiteral("chance of dying in each year from now")), qPrintable(page));
+        for (const char *wrong : {"probability", "survival"})
+            QVERIFY2(!page.contains(QLatin1String(wrong), Qt::CaseInsensitive), qPrintable(page));
+        QVERIFY(app->TakeMessages().isEmpty());
+    }
+
     void whatIfSectionForEachHousehold_data()
     {
         QTest::addColumn<QString>("client");
