@@ -110,6 +110,8 @@ private Q_SLOTS:
     void docxAgainstPythonDocx();
     void findReplace_data();
     void findReplace();
+    void aReplacementTakesItsPlaceholdersFormat_data();
+    void aReplacementTakesItsPlaceholdersFormat();
     void pieceKeepsPicturesAndHeadings();
     void markersAreCountedAndRemoved();
     void tableOfContentsListsHeadingsWithPages();
@@ -429,6 +431,36 @@ void TestDocuments::findReplace()
     QCOMPARE(body->toPlainText(), expected);
     if (hits && !replacement.isEmpty()) // the new text takes the format of the hit's first character
         QVERIFY(FormatAt(body, start).fontWeight() < QFont::Bold);
+}
+
+// The new text takes the format of its placeholder, whatever stands before or
+// after it in the paragraph; the text after it keeps its own.
+void TestDocuments::aReplacementTakesItsPlaceholdersFormat_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("underline");
+    QTest::newRow("bold after plain text") << "Effect: **<<Impact>>** a year" << true << false;
+    QTest::newRow("plain after bold text") << "**Effect:**<<Impact>> a year" << false << false;
+    QTest::newRow("underlined within bold text") << "**Effect: __<<Impact>>__ a year**" << true << true;
+}
+
+void TestDocuments::aReplacementTakesItsPlaceholdersFormat()
+{
+    QFETCH(QString, markup);
+    QFETCH(bool, bold);
+    QFETCH(bool, underline);
+    auto doc = FromMarkup(markup);
+    QTextDocument *body = doc->Body();
+    const int start = body->toPlainText().indexOf(QStringLiteral("<<Impact>>"));
+    const QTextCharFormat after = FormatAt(body, start + 10);
+    QCOMPARE(RichText::ReplaceAll(body, QStringLiteral("<<Impact>>"), QStringLiteral("+$1,200")), 1);
+    for (int i = start; i < start + 7; ++i) {
+        QCOMPARE(FormatAt(body, i).fontWeight() >= QFont::Bold, bold);
+        QCOMPARE(FormatAt(body, i).fontUnderline(), underline);
+    }
+    QCOMPARE(FormatAt(body, start + 7).fontWeight(), after.fontWeight());
+    QCOMPARE(FormatAt(body, start + 7).fontUnderline(), after.fontUnderline());
 }
 
 // A pasted piece brings its pictures under names of its own (the destination

@@ -1,6 +1,7 @@
 // The section and report editors with our shipped templates: loading with the
 // version marker, preparing the seven sections per report kind, the find /
 // replace / paste operations and the report editor's header and contents.
+#include "DialogAnswers.h"
 #include "Docx.h"
 #include "Errors.h"
 #include "FormRTF.h"
@@ -11,7 +12,9 @@
 #include "RichEditor.h"
 #include "RichTextOps.h"
 #include "TemplateMarkup.h"
+#include "TestFiles.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
@@ -89,6 +92,7 @@ private Q_SLOTS:
     void prepareTemplates();
     void aFailedLoadSkipsTheRest();
     void pasteOperations();
+    void aSavedSectionKeepsEachRunsSizeAndUnderline();
     void reportEditor();
     void aLongDocumentShowsItsPageWhereverItIsScrolled_data();
     void aLongDocumentShowsItsPageWhereverItIsScrolled();
@@ -340,6 +344,52 @@ void TestRtfEditors::pasteOperations()
     other.LoadRTF(saved);
     QCOMPARE(other.Editor()->Body()->toPlainText(), body->toPlainText());
     QCOMPARE(CountImages(other.Editor()->Body()), 2);
+}
+
+// Sizes and underlines set with the editor's tools survive a save as .docx:
+// python-docx reads each run's size and underline as the adviser set them.
+void TestRtfEditors::aSavedSectionKeepsEachRunsSizeAndUnderline()
+{
+    TRecordingUi ui;
+    TFileAnswers files;
+    TfrmRTF form;
+    TRichEditor *editor = form.Editor();
+    editor->NewDocument();
+    QTextEdit *e = editor->TextEdit();
+    QTextCursor(e->document()).insertText(QStringLiteral("plain sized under both"));
+    const auto select = [e](int from, int to) {
+        QTextCursor c(e->document());
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        e->setTextCursor(c);
+    };
+    auto *size = form.findChild<QComboBox *>(QStringLiteral("cmbFontSize"));
+    QAction *underline = form.findChild<QAction *>(QStringLiteral("actUnderline"));
+    QVERIFY(size && underline);
+    select(6, 11);
+    Q_EMIT size->textActivated(QStringLiteral("16"));
+    select(12, 17);
+    underline->trigger();
+    select(18, 22);
+    Q_EMIT size->textActivated(QStringLiteral("9"));
+    underline->trigger();
+
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("section.docx"));
+    files.Next(saved);
+    form.findChild<QAction *>(QStringLiteral("actSave"))->trigger();
+    QCOMPARE(files.seen.size(), 1);
+    QVERIFY(ui.messages.isEmpty());
+    const QString runs = RunTool(QStringLiteral("/usr/bin/python3"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("import sys, docx\n"
+                                                 "for r in docx.Document(sys.argv[1]).paragraphs[0].runs:\n"
+                                                 "    print(repr(r.text), r.font.size.pt if r.font.size else None, bool(r.underline))\n"),
+                                  saved});
+    const QStringList expected = {QStringLiteral("'plain ' None False"), QStringLiteral("'sized' 16.0 False"),
+                                  QStringLiteral("' ' None False"), QStringLiteral("'under' None True"),
+                                  QStringLiteral("' ' None False"), QStringLiteral("'both' 9.0 True")};
+    QCOMPARE(runs.trimmed().split(QLatin1Char('\n')), expected);
 }
 
 void TestRtfEditors::reportEditor()

@@ -24,6 +24,7 @@
 #include "ReplyFigures.h"
 #include "ReplyLog.h"
 #include "RichDocument.h"
+#include "RichTextOps.h"
 #include "SusConsLookup.h"
 #include "TestFiles.h"
 #include "UiClientGrids.h"
@@ -564,6 +565,33 @@ private Q_SLOTS:
         QVERIFY2(title.contains(preparedFor), qPrintable(title.left(200)));
         QCOMPARE(W()->arFrmRTF.at(4)->Editor()->Body()->isEmpty(), kind == rLifeExp);
         QCOMPARE(W()->arFrmRTF.at(5)->Editor()->Body()->isEmpty(), kind != rWhatIf);
+    }
+
+    // A filled field takes the format of its own placeholder, not of the text
+    // around it: the details' net wealth is bold as its placeholder, the rent
+    // in the plain sentence plain.
+    void aFilledFieldKeepsItsPlaceholdersFormat()
+    {
+        prepare(QStringLiteral("Mrs Priya Patel"), rSustainableConsumption);
+        const TClient &c = arClientSummaries.at(dmAPI->ClientIndx).Details;
+        const double netWealth = double(c.Cash) + c.Shares + c.Home + c.NonFinAssets + c.Super1 + c.InvProperties
+            - c.CreditCard - c.Mortgage - c.InvPropDebt - c.MarginAcc + c.Super2;
+        QTextDocument *details = W()->arFrmRTF.at(2)->Editor()->Body();
+        // The hits of `before` followed by `text`, and the format of the text's first character.
+        const auto formatOf = [details](const QString &before, const QString &text) {
+            const QList<TDocRange> hits = RichText::FindAll(details, before + text);
+            QTextCursor at(details);
+            if (!hits.isEmpty())
+                at.setPosition(hits.first().Start + int(before.size()) + 1);
+            return std::make_pair(int(hits.size()), at.charFormat());
+        };
+        const QLocale l = DisplayLocale();
+        const auto [wealthHits, wealth] = formatOf(QString(), l.toString(netWealth, 'f', 0));
+        QCOMPARE(wealthHits, 1);
+        QCOMPARE(wealth.fontWeight(), int(QFont::Bold));
+        const auto [rentHits, rent] = formatOf(QStringLiteral("rent of "), l.toString(double(c.RentIncome), 'f', 0));
+        QCOMPARE(rentHits, 1);
+        QVERIFY(rent.fontWeight() < QFont::Bold);
     }
 
     // The computed sections of a sustainable-consumption report, for a couple and
