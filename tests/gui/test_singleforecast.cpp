@@ -21,6 +21,8 @@
 #include <QBarSet>
 #include <QLegend>
 #include <QChart>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineSeries>
 #include <QStackedBarSeries>
 #include <QJsonObject>
@@ -28,6 +30,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 #include <cmath>
 
@@ -179,6 +183,40 @@ private Q_SLOTS:
         QCOMPARE(f->strgrdConsumption->Cell(4, f->YrRetired), QStringLiteral("0"));
         QCOMPARE(f->strgrdConsumption->Cell(4, after),
                  AmountText(RoundToHundredEven(f->arConsDesire.at(after - 1) / f->arCPI_Indx.at(after - 1)), l));
+    }
+
+    // With several years short the timeline's marker stands at the first of them.
+    void theShortfallMarkerIsAtTheFirstShortYear()
+    {
+        QVERIFY(dmAPI->LoadClientInfo(single));
+        TProjectionParams pp = paramsFor(single);
+        pp.AnnualConsumption = 150000; // more than his means last for
+        dmAPI->RunSingleForecast(pp);
+        frmMain->DockPage(frmSingleForecast);
+        drawAll(f);
+        // The short years, from the reply's year table: less spent than desired once retired.
+        const QJsonObject reply = QJsonDocument::fromJson(f->Reply.toUtf8()).object();
+        const int retired = reply.value(QStringLiteral("YrRetired")).toInt();
+        const QStringList lines = reply.value(QStringLiteral("Audit")).toString().split(QStringLiteral("/r/n"));
+        const QStringList head = lines.first().split(QLatin1Char(','));
+        const qsizetype year = head.indexOf(QStringLiteral("Year")), achieved = head.indexOf(QStringLiteral("ConsAchieved")),
+                        desired = head.indexOf(QStringLiteral("ConsDesired"));
+        QVERIFY(year >= 0 && achieved >= 0 && desired >= 0);
+        QList<int> shortYears;
+        for (const QString &line : lines.mid(1)) {
+            const QStringList v = line.split(QLatin1Char(','));
+            if (v.value(year).toInt() > retired && v.value(achieved).toDouble() < v.value(desired).toDouble() - 1)
+                shortYears << v.value(year).toInt();
+        }
+        QVERIFY(shortYears.size() > 1);
+        int markers = 0;
+        for (const TTimelineMarker &m : f->tmln1->Markers())
+            if (m.Text == QLatin1String("Shortfall")) {
+                ++markers;
+                const double years = f->tmln1->RangeFrom().msecsTo(m.At) / (365.25 * 86400000.0);
+                QCOMPARE(int(std::lround(years)), shortYears.first());
+            }
+        QCOMPARE(markers, 1);
     }
 
     void theSwitchRedrawsGridsButNotTheTimelineOrSummary()

@@ -10,6 +10,8 @@
 #include "FormSusConsumption.h"
 #include "FormWizardSoA.h"
 #include "FormWzdWhatIf.h"
+#include "ReplyFigures.h"
+#include "ReplyLog.h"
 #include "SusConsLookup.h"
 #include "TemplateSet.h"
 #include "UiChartMenu.h"
@@ -343,6 +345,11 @@ private Q_SLOTS:
         QVERIFY(wf.r[1] != wf.r[0]);            // the retirement age moved it
         QVERIFY(wf.r[9] > wf.r[8]);             // a smaller bequest leaves more to spend
         QCOMPARE(wf.r[2], wf.r[1]);             // unchanged steps copy the one before
+        // The final bar stands at the bequest step's result, worked out from that step's reply.
+        const double ruin = 100 - w->trkConfidence->value();
+        QCOMPARE(double(wf.final.to), CutToHundreds(ReplyAmountAtShortfall(IO().memSusConsBequest.Text(), ruin)));
+        QCOMPARE(wf.final.from, 0.0f);
+        QVERIFY(wf.final.to != wf.r[8]);
         QCOMPARE(w->strgrdSummary->item(1, 2)->text(), CurrencyText(wf.r[0], 0));
         QCOMPARE(w->strgrdSummary->item(2, 1)->text(), CurrencyText(wf.r[1] - wf.r[0], 0));
         QVERIFY(w->strgrdSummary->item(1, 1)->text().isEmpty());

@@ -11,6 +11,8 @@
 #include "FormSingleForecast.h"
 #include "FormSusConsumption.h"
 #include "FormWizard.h"
+#include "FormWzdWhatIf.h"
+#include "WhatIfCharts.h"
 #include "ForecastDisplay.h"
 #include "UiClientGrids.h"
 #include "UiRecordEdits.h"
@@ -321,6 +323,31 @@ private Q_SLOTS:
         }
     }
 
+    // Each demographic percentile the adviser chooses is the one posted.
+    void theDemographicPercentilesPostTheirNumbers_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("percentile");
+        QTest::newRow("median survival") << 0 << "50";
+        QTest::newRow("longer than expected") << 1 << "75";
+        QTest::newRow("much longer than expected") << 2 << "95";
+    }
+    void theDemographicPercentilesPostTheirNumbers()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, percentile);
+        openFor(ctSingleForecast, QStringLiteral("Mr John Smith"));
+        frmWizard->rbDemStoch->click();
+        frmWizard->cmbDemPerc->setCurrentIndex(item);
+        app->Standin().clearLog();
+        frmWizard->btnRunCalculationClick();
+        const TLoggedRequest r = lastRequest(QStringLiteral("projection/singleforecast"));
+        QCOMPARE(r.value("DemSimType"), QStringLiteral("P"));
+        QCOMPARE(r.value("DemSimNo"), percentile);
+        QVERIFY(StatusBarText(frmWizard->statDemSim).endsWith(QStringLiteral(": ") + percentile));
+        frmWizard->rbDemDet->click();
+    }
+
     void runCalculationOnTheSettingsPageReadsIt()
     {
         openFor(ctSingleForecast, QStringLiteral("Mr John Smith"));
@@ -527,6 +554,62 @@ private Q_SLOTS:
         QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
         QVERIFY(app->Standin().requests(QStringLiteral("clients/read_client")).size() == 1);
         QVERIFY(app->Standin().requests(QStringLiteral("projection/singleforecast")).isEmpty());
+    }
+
+    // A switch whose saved parameters cannot be read leaves the previous client
+    // current in every window: the main window and its home menu, this wizard,
+    // the what-if wizard with its run, and the views drawn for him.
+    void aSwitchWhoseSavedParametersFailKeepsThePreviousClient_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("refused") << "500";
+        QTest::newRow("not a reply") << "text:nonsense";
+    }
+    void aSwitchWhoseSavedParametersFailKeepsThePreviousClient()
+    {
+        QFETCH(QString, failure);
+        const QString smith = QStringLiteral("Mr John Smith");
+        openFor(ctSingleForecast, smith);
+        const QString id = dmAPI->ClientID;
+        frmWizard->btnRunCalculationClick();
+        QVERIFY(frmSingleForecast->isVisible());
+        const int forecastRows = frmSingleForecast->strgrdNetWealth->RowCount();
+        frmMain->btnHome->click();
+        frmMain->btnWhatIf->click();
+        frmWzdWhatIf->btnCalculate->click();
+        app->TakeMessages();
+        QVERIFY(frmWzdWhatIf->HasRunForCurrentClient());
+        const QString tile = frmWzdWhatIf->frmTileNRA->lblClientValue->text();
+        const float goal = frmMain->ConsumptionPA;
+        QVERIFY(goal > 15000);
+
+        frmWizard->show();
+        frmWizard->btnFirstClick();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("projection/getsusconsparams"), failure));
+        frmWizard->strgrdClientsClickCell(rowOf(QStringLiteral("Mrs Priya Patel")));
+        QVERIFY(app->Standin().setFailure(QStringLiteral("projection/getsusconsparams"), QString()));
+        QCOMPARE(app->TakeMessages().size(), 1);
+
+        QCOMPARE(dmAPI->CurrentClientID(), id);
+        QCOMPARE(dmAPI->ClientID, id);
+        QCOMPARE(dmAPI->ClientName, smith);
+        QCOMPARE(frmMain->lblClientName->text(), smith);
+        QCOMPARE(frmMain->Panel(7)->text(), smith);
+        QCOMPARE(frmMain->ConsumptionPA, goal);
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
+        frmWizard->wzd1->SetActivePage(frmWizard->pgConfirm);
+        QVERIFY(StatusBarText(frmWizard->statClient).contains(smith));
+        QVERIFY(frmWzdWhatIf->HasRunForCurrentClient());
+        QVERIFY(frmWzdWhatIf->chtWhatIf->HasData());
+        QCOMPARE(frmWzdWhatIf->frmTileNRA->lblClientValue->text(), tile);
+        QCOMPARE(frmSingleForecast->strgrdNetWealth->RowCount(), forecastRows);
+        // What runs next runs for him.
+        frmWizard->hide();
+        frmMain->btnHome->click();
+        app->Standin().clearLog();
+        frmMain->btnSusCons->click();
+        QCOMPARE(lastRequest(QStringLiteral("projection/suscon")).value("ClientID"), id);
+        QVERIFY(app->TakeMessages().isEmpty());
     }
 
     void theWizardFollowsAClientMadeCurrentElsewhere()
