@@ -1281,6 +1281,13 @@ private Q_SLOTS:
             QCOMPARE(app->TakeMessages(), QStringList());
             QCOMPARE(frmEfficacy->txtProbRuin->text(), chances.captured(2) + QLatin1Char('%'));
             QCOMPARE(DisplayLocale().toString(frmEfficacy->gaugeSuccess->Position(), 'f', 1), chances.captured(1));
+            // The sustainable-consumption view gives the amount to the dollar; the section says it cuts it.
+            frmMain->btnHome->click();
+            frmMain->btnSusCons->click();
+            QCOMPARE(app->TakeMessages(), QStringList());
+            QCOMPARE(frmSusCons->spnShortfallProb->value(), 10.0);
+            QCOMPARE(CutToHundreds(frmSusCons->txtSusCons->Value()), amountOf(before.at(0)));
+            QVERIFY(text.contains(QStringLiteral("cut down to whole hundreds of dollars")));
         }
     }
 
