@@ -143,7 +143,7 @@ void TfrmClients::BuildContent()
     }
     for (TYearTable *t : {strgrdSalary, strgrdSalary2})
         t->Model()->SetDisplay(TYearTableModel::TwoDecimals);
-    strgrdIncomeFromNRA->setColumnWidth(1, 280);
+    fitIncomeColumns();
     strgrdDiscSpendInRx->setColumnWidth(0, 160);
 
     SetupClientGrid(strgrdClients);
@@ -862,11 +862,17 @@ void TfrmClients::UpdatePartnerStatus(bool bolCouple)
     bvlInsurance->setFixedWidth(bolCouple ? 538 : 357);
     // Without a partner the partner and joint columns are removed from view;
     // their values stay in the table and are saved as they are.
-    for (int c : {2, 3}) {
+    for (int c : {2, 3})
         strgrdIncomeFromNRA->setColumnHidden(c, !bolCouple);
-        if (bolCouple)
-            strgrdIncomeFromNRA->setColumnWidth(c, 140);
-    }
+    fitIncomeColumns();
+}
+
+void TfrmClients::fitIncomeColumns()
+{
+    for (int c = 1; c <= 3; ++c) // each heading whole
+        strgrdIncomeFromNRA->setColumnWidth(c, strgrdIncomeFromNRA->fontMetrics().horizontalAdvance(
+                                                   strgrdIncomeFromNRA->model()->headerData(c, Qt::Horizontal).toString())
+                                                   + 24);
 }
 
 void TfrmClients::btnSalaryDefaultClick()
@@ -944,7 +950,8 @@ void TfrmClients::ChartOneOffSpending()
             v = 0;
         *set << v;
         top = std::max(top, v);
-        labels << yearLabel(year);
+        // Every fifth year labelled, so that each label has room; the axis wants distinct texts.
+        labels << (year == 1 || year % 5 == 0 ? yearLabel(year) : QString(year, QChar(0x200B)));
     }
     auto *series = new QBarSeries;
     series->append(set);
@@ -952,11 +959,15 @@ void TfrmClients::ChartOneOffSpending()
     auto *x = new QBarCategoryAxis;
     x->append(labels);
     x->setTitleText(QStringLiteral("Years after retirement"));
+    QFont small = x->labelsFont(); // twenty narrow bars keep their whole labels
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    x->setLabelsFont(small);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;
     y->setRange(0, top > 0 ? top * 1.1 : 1);
     y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setVisible(top > 0); // no spending: no value axis, rather than ticks that read 0, 0, 1, 1
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
 }

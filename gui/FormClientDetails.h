@@ -28,6 +28,7 @@ public:
     void strgrdClientsDblClickCell(int ARow);
     void txtSearchChange();
     void btnCreateNewClick();
+    void fitIncomeColumns();
     void btnEditClick();
     void btnUpdateClick();
     void btnCancelClick();

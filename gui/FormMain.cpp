@@ -34,6 +34,27 @@
 
 TfrmMain *frmMain = nullptr;
 
+namespace {
+// The pages lie on top of each other; only the one shown asks for room, so
+// that a page docked once and hidden since does not widen the window.
+class TDockLayout : public QStackedLayout {
+public:
+    using QStackedLayout::QStackedLayout;
+    QSize minimumSize() const override { return shownOnly(&QWidget::minimumSizeHint); }
+    QSize sizeHint() const override { return shownOnly(&QWidget::sizeHint); }
+
+private:
+    QSize shownOnly(QSize (QWidget::*hint)() const) const
+    {
+        QSize s(0, 0);
+        for (int i = 0; i < count(); ++i)
+            if (QWidget *w = widget(i); w && !w->isHidden())
+                s = s.expandedTo((w->*hint)().expandedTo(w->minimumSize()));
+        return s;
+    }
+};
+} // namespace
+
 TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 {
     setupUi(this);
@@ -45,7 +66,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     nav1->Setup();
 
     // Every page covers the whole client panel; the one docked last is on top.
-    m_dock = new QStackedLayout(pnlMain);
+    m_dock = new TDockLayout(pnlMain);
     m_dock->setStackingMode(QStackedLayout::StackAll);
     m_dock->setContentsMargins(0, 0, 0, 0);
     m_dock->addWidget(pnlSimpleMenu);
@@ -54,12 +75,6 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     title.setPointSizeF(title.pointSizeF() * 2.0);
     title.setBold(true);
     lblTitle->setFont(title);
-    for (TLinkLabel *link : {lblClientName, lblConsumption}) {
-        QFont f = link->font();
-        f.setUnderline(true);
-        link->setFont(f);
-        link->setForegroundRole(QPalette::Link);
-    }
 
     splash1 = new TSplash;
     splash1->ShowWhenSlow();
@@ -254,6 +269,7 @@ void TfrmMain::btnAdvancedClick()
     pnlSimpleMenu->hide();
     pnlNav->show();
     pnlSimpleNav->hide();
+    navitmNavClientDetailsClick(); // a page to start from, not an empty panel
 }
 
 void TfrmMain::btnHelpClick() { DockPage(frmHelp); }

@@ -23,6 +23,7 @@ QString grouped(double v, int decimals)
 TValueEdit::TValueEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("$99,999,999")) + 12); // a client's wealth shown whole
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+0-9$%.,' \\x{00A0}]*")), this));
     connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, &QLineEdit::editingFinished, this, &TValueEdit::commitTyped);

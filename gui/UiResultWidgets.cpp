@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QContextMenuEvent>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
@@ -214,7 +215,7 @@ void TResultChart::SetupBands()
     m_series.clear();
     AddSeries(QStringLiteral("Axis"), Line, Qt::black, false);
     AddSeries(QStringLiteral("Median"), Line, Qt::blue);
-    AddSeries(QStringLiteral("Empty"), StackedArea, Qt::transparent);
+    AddSeries(QStringLiteral("Empty"), StackedArea, Qt::transparent, false); // only lifts the bands
     AddSeries(QStringLiteral("5th-25th percentile"), StackedArea, QColor(0xc6, 0xdb, 0xef));
     AddSeries(QStringLiteral("25th-50th percentile"), StackedArea, QColor(0x9e, 0xca, 0xe1));
     AddSeries(QStringLiteral("50th-75th percentile"), StackedArea, QColor(0x9e, 0xca, 0xe1));
@@ -282,6 +283,7 @@ void TResultChart::redraw()
     double markerTop = 0;
     QVector<double> stack;          // the top of the stacked areas so far, by point
     QBarCategoryAxis *categories = nullptr;
+    QBarSeries *bars = nullptr;
     double lo = 0, hi = 0;
     bool any = false;
     auto extend = [&](double v) {
@@ -375,29 +377,41 @@ void TResultChart::redraw()
             break;
         }
         case Bars: {
+            // Every bar series is one set of a single grouped bar series, labelled by the first one's x.
             auto *set = new QBarSet(s.name);
             set->setColor(s.colour);
-            QStringList labels;
-            for (const QPointF &p : s.points) {
-                set->append(p.y());
-                extend(p.y());
-                // The category axis drops repeated labels: keep each one distinct.
-                QString label = QString::number(p.x() / 1000.0, 'f', 0);
-                while (labels.contains(label))
-                    label += QChar(0x200B);
-                labels << label;
+            for (const QPointF &p : s.points)
+                set->append(p.y()), extend(p.y());
+            if (!bars) {
+                bars = new QBarSeries;
+                bars->setBarWidth(0.95);
+                chart->addSeries(bars);
+                // Every k-th bar labelled, k as small as lets each label be read whole.
+                QFont small = QBarCategoryAxis().labelsFont();
+                small.setPointSizeF(small.pointSizeF() * 0.8);
+                const QFontMetrics fm(small);
+                int widest = 0;
+                for (const QPointF &p : s.points)
+                    widest = std::max(widest, fm.horizontalAdvance(QString::number(p.x() / m_barLabelUnit, 'f', 0)));
+                const int n = std::max(1, int(s.points.size()));
+                const int room = std::max(100, (m_view ? m_view->width() : width()) - 120);
+                const int every = std::max(1, int(std::ceil(double(n) * (widest + 14) / room)));
+                QStringList labels;
+                for (int k = 0; k < s.points.size(); ++k) {
+                    // The category axis drops repeated labels: keep each one distinct.
+                    QString label = k % every == 0 ? QString::number(s.points[k].x() / m_barLabelUnit, 'f', 0) : QString();
+                    while (labels.contains(label))
+                        label += QChar(0x200B);
+                    labels << label;
+                }
+                m_barLabelsEvery = every;
+                categories = new QBarCategoryAxis;
+                categories->append(labels);
+                categories->setTitleText(m_xTitle);
+                categories->setLabelsFont(small);
             }
-            auto *bars = new QBarSeries;
             bars->append(set);
-            bars->setBarWidth(0.95);
-            categories = new QBarCategoryAxis;
-            categories->append(labels);
-            QFont small = categories->labelsFont();
-            small.setPointSizeF(small.pointSizeF() * 0.8);
-            categories->setLabelsFont(small);
-            categories->setLabelsAngle(-60);
-            made = bars;
-            break;
+            continue;
         }
         }
         made->setName(s.name);
@@ -434,6 +448,11 @@ void TResultChart::redraw()
         y->applyNiceNumbers();
     }
     y->setLabelFormat(QStringLiteral("%.0f"));
+    // Nothing to show: no axis, rather than ticks that read 0, 0, 1, 1.
+    if (!any && !m_fixedY)
+        y->setVisible(false);
+    if (!anyX)
+        chart->axes(Qt::Horizontal).value(0)->setVisible(false);
     // Series kept out of the legend (the axis line).
     for (int i = 0; i < m_series.size(); ++i)
         if (!m_series[i].inLegend)
@@ -442,4 +461,31 @@ void TResultChart::redraw()
                     for (QLegendMarker *m : chart->legend()->markers(s))
                         m->setVisible(false);
     chart->legend()->setVisible(m_series.size() > 1);
+    fitLegend();
 }
+
+// The legend goes beside the plot when its names do not fit in one row below it.
+void TResultChart::fitLegend()
+{
+    if (!m_view)
+        return;
+    QLegend *legend = m_view->chart()->legend();
+    const QFontMetrics fm(legend->font());
+    int row = 0;
+    for (int i = 0; i < m_series.size(); ++i)
+        if (m_series[i].inLegend)
+            row += fm.horizontalAdvance(m_series[i].name) + fm.height() + 24;
+    const Qt::Alignment a = row > m_view->width() - 40 ? Qt::AlignRight : Qt::AlignBottom;
+    if (legend->alignment() != a)
+        legend->setAlignment(a);
+}
+
+void TResultChart::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    fitLegend();
+    if (m_view && m_barLabelsEvery > 0)
+        redraw(); // bar labels spaced for the new width
+}
+
+void TResultChart::SetBarLabelUnit(double unit) { m_barLabelUnit = unit; }

@@ -100,6 +100,8 @@ public:
     // A fixed left axis; otherwise it follows the data.
     void SetYRange(double min, double max);
     void HideLeftAxis();
+    // Bar labels are x divided by this (1000 at first: amounts in thousands).
+    void SetBarLabelUnit(double unit);
 
     // The drawing, built now if it was not yet (for the chart menu's copy and print).
     QChart *Chart();
@@ -111,6 +113,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
@@ -123,9 +126,12 @@ private:
     };
     void build();
     void redraw();
+    void fitLegend();
     QVector<TSeries> m_series;
     QString m_title, m_xTitle, m_yTitle, m_xFormat = QStringLiteral("%g");
     bool m_fixedY = false, m_leftAxis = true;
     double m_yMin = 0, m_yMax = 100;
+    double m_barLabelUnit = 1000;
+    int m_barLabelsEvery = 0; // 0: no bars drawn yet
     QChartView *m_view = nullptr;
 };

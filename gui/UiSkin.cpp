@@ -63,7 +63,9 @@ QPalette paletteOf(const TLook &l)
     p.setColor(QPalette::ToolTipText, l.text);
     p.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
     p.setColor(QPalette::Link, l.link);
-    const QColor disabled(128, 128, 128);
+    // Greyed text still reads (3:1) on the look's own buttons, light or dark.
+    const QColor disabled(int(l.text.red() * 0.65 + l.button.red() * 0.35), int(l.text.green() * 0.65 + l.button.green() * 0.35),
+                          int(l.text.blue() * 0.65 + l.button.blue() * 0.35));
     p.setColor(QPalette::Disabled, QPalette::Text, disabled);
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);

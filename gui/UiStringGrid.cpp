@@ -135,8 +135,12 @@ Qt::Alignment TStringGrid::CellAlignment(int col, int row) const
 
 void TStringGrid::SetCellColour(int col, int row, const QColor &c)
 {
-    if (QStandardItem *it = item(col, row))
-        it->setForeground(c);
+    if (QStandardItem *it = item(col, row)) {
+        if (c.isValid())
+            it->setForeground(c);
+        else
+            it->setData(QVariant(), Qt::ForegroundRole); // the view's own text colour
+    }
 }
 
 QColor TStringGrid::CellColour(int col, int row) const

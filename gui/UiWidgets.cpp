@@ -12,6 +12,11 @@ TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setTextFormat(Qt::PlainText); // a client's name is never markup
+    // Drawn in the skin's link colour, which follows a change of skin (a style sheet would not).
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    setForegroundRole(QPalette::Link);
 }
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent *e)

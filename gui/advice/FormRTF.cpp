@@ -132,7 +132,7 @@ void Group(QToolBar *bar, const QString &title)
     if (!bar->actions().isEmpty())
         bar->addSeparator();
     auto *label = new QLabel(title, bar);
-    label->setStyleSheet(QStringLiteral("color: #666; padding: 0 4px;"));
+    label->setContentsMargins(4, 0, 4, 0); // in the skin's own text colour, which a style sheet would fix at the first skin
     bar->addWidget(label);
 }
 

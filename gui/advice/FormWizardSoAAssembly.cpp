@@ -139,8 +139,9 @@ void TfrmWizardSoA::CreatePDF()
     dlgSave1.setNameFilter(QStringLiteral("pdf files (*.pdf)"));
     dlgSave1.setDefaultSuffix(QStringLiteral("pdf"));
     dlgSave1.setSizeGripEnabled(true);
+    // Reports go to the folder beside the program, which is ours to create.
     const QString reports = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports"));
-    if (QFileInfo(reports).isDir())
+    if (QDir().mkpath(reports))
         dlgSave1.setDirectory(reports);
     // The client's name, made safe to use as a file name.
     dlgSave1.selectFile(ProposedPdfFileName(dmAPI->ClientName));

@@ -30,8 +30,10 @@ void setupGrid(TStringGrid *g, const QStringList &headings, int rows)
     g->SetColCount(int(headings.size()));
     g->SetRowCount(rows + 1);
     g->SetFixed(1, 1);
-    for (int c = 0; c < headings.size(); ++c)
+    for (int c = 0; c < headings.size(); ++c) {
         g->SetCell(c, 0, headings[c]);
+        g->SetColWidth(c, std::max(g->columnWidth(c), g->fontMetrics().horizontalAdvance(headings[c]) + 16));
+    }
     for (int r = 1; r <= rows; ++r)
         g->SetCell(0, r, QString::number(r));
 }

@@ -37,7 +37,8 @@ namespace {
 constexpr int kInfoClosed = 47;
 constexpr int kInfoOpen = 127;
 
-const QColor kBlack(0, 0, 0), kRed(255, 0, 0), kGreen(0, 128, 0);
+// Black is the skin's own text colour, so that the figures read on a dark grid too.
+const QColor kBlack, kRed(255, 0, 0), kGreen(0, 128, 0);
 
 // A scatter series that only marks the years of the stair line before it.
 const char *kMarkerOnly = "markerOnly";
@@ -231,10 +232,11 @@ QChartView *dock(QWidget *panel, QChart *chart)
 
 void setAmount(TStringGrid *g, int col, int row, double v, const QColor &colour = QColor(), bool bold = false)
 {
-    g->SetCell(col, row, AmountText(v, DisplayLocale()));
+    const QString text = AmountText(v, DisplayLocale());
+    g->SetCell(col, row, text);
     g->SetCellAlignment(col, row, Qt::AlignRight);
-    if (colour.isValid())
-        g->SetCellColour(col, row, colour);
+    // A zero is no debt or outflow: it is not marked in colour.
+    g->SetCellColour(col, row, text == QLatin1String("0") ? QColor() : colour);
     if (bold)
         g->SetCellBold(col, row, true);
 }
@@ -417,7 +419,8 @@ void TfrmSingleForecast::LayGridHeaders()
     for (int c = 0; c < consumption.size(); ++c) {
         strgrdConsumption->SetCell(c, 0, consumption.at(c));
         strgrdConsumption->SetCellAlignment(c, 0, Qt::AlignHCenter);
-        strgrdConsumption->SetColWidth(c, c == 0 ? 50 : 150);
+        strgrdConsumption->SetColWidth(
+            c, std::max(c == 0 ? 50 : 150, strgrdConsumption->fontMetrics().horizontalAdvance(consumption.at(c)) + 16));
     }
     for (int c = 1; c < 20; ++c)
         if (c != 3)
@@ -536,6 +539,7 @@ void TfrmSingleForecast::UpdateBalanceSheet()
     TStringGrid *g = strgrdNetWealth;
     g->SetRowCount(n + 2);
     const TSeriesSlots s = seriesOf(chtNetWealth);
+    int lastBar = 1;
     for (int i = 1; i <= n; ++i) {
         const int row = i + 1;
         const TBalanceSheetRow b = BalanceSheetRow(*this, i, real);
@@ -554,12 +558,16 @@ void TfrmSingleForecast::UpdateBalanceSheet()
         arNetWealth[i - 1] = b.NetWealth;
         setAmount(g, 19, row, b.NetWealth, kBlack, true);
         const float chart[] = {b.HomeNet, b.InvPropNet, b.NonSuperNet, b.SuperTotal, b.CashNet, b.NonFin};
-        for (int k = 0; k < 6; ++k)
+        for (int k = 0; k < 6; ++k) {
             addPoint(s, k, i, chart[k]);
+            if (chart[k] != 0)
+                lastBar = i;
+        }
     }
     for (QBarSet *set : s.bars)
         keepHidden(set);
-    labelYears(chtNetWealth, n, [this](int i) { return ChartYearLabel(i); });
+    // The axis ends with the last bar, not with the empty years after both deaths.
+    labelYears(chtNetWealth, lastBar, [this](int i) { return ChartYearLabel(i); });
     fitValueAxis(chtNetWealth, false);
 }
 

@@ -69,6 +69,7 @@ void setupSavingsGrid(QTableWidget *grid)
         {QStringLiteral("Age"), QStringLiteral("% of Time Worked"), QStringLiteral("Total Savings %")});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setStretchLastSection(true);
 }
 

@@ -258,6 +258,10 @@ void TfrmWzdWhatIf::buildAttributionPage()
             }
             strgrdSummary->setItem(r, c, item);
         }
+    // At least as wide as the (bold) headings need, in this font.
+    strgrdSummary->resizeColumnsToContents();
+    for (int c = 0; c < 3; ++c)
+        strgrdSummary->setColumnWidth(c, std::max(widths[c], strgrdSummary->columnWidth(c) + 2)); // and the grid line
     pgcResults->addTab(strgrdSummary, QStringLiteral("Summary results"));
     body->addWidget(pgcResults, 3);
 
@@ -268,6 +272,7 @@ void TfrmWzdWhatIf::buildAttributionPage()
     txtConsumption = named(new TNumberEdit(pgAttributions), "txtConsumption");
     txtConsumption->setDisplayFormat(QStringLiteral("$#,###,##0"));
     txtConsumption->setValue(0);
+    txtConsumption->setMinimumWidth(txtConsumption->fontMetrics().horizontalAdvance(QStringLiteral("$9,999,999")) + 16);
     amount->addWidget(txtConsumption);
     amount->addWidget(new QLabel(QStringLiteral("p.a."), pgAttributions));
     goal->addLayout(amount);

@@ -259,7 +259,7 @@ void TfrmWzdWhatIf::buildPanels()
     chtGrowth->SetYRange(0, 100);
     chtGrowth->SetXLabelFormat(QStringLiteral("%.0f"));
     chtGrowth->AddSeries(QStringLiteral("ser1"), TResultChart::Area, QColor(0xff, 0x00, 0x00), false);
-    chtGrowth->setMinimumSize(360, 200);
+    chtGrowth->setMinimumSize(360, 320); // room for the upright left axis title
     growthLay->addWidget(chtGrowth, 1);
     add(c, growthBox);
 
@@ -300,7 +300,7 @@ void TfrmWzdWhatIf::buildPanels()
     chtDiscSpend = named(new TResultChart(c), "chtDiscSpend");
     chtDiscSpend->setTitle(QStringLiteral("Discretionary Spending in Retirement"));
     chtDiscSpend->SetAxisTitles(QStringLiteral("Years from retirement (or now if retired)"), QString());
-    chtDiscSpend->SetXLabelFormat(QStringLiteral("%.0f"));
+    chtDiscSpend->SetBarLabelUnit(1); // years, not amounts
     chtDiscSpend->AddSeries(QStringLiteral("Saved Values"), TResultChart::Bars, QColor(0x4f, 0x81, 0xbd));
     chtDiscSpend->AddSeries(QStringLiteral("Adjusted Values"), TResultChart::Bars, QColor(0xff, 0x80, 0x80));
     chtDiscSpend->setMinimumHeight(200);

@@ -99,7 +99,7 @@ TfrmTile::TfrmTile(QWidget *parent) : QFrame(parent)
     QFont bold = lblHeading->font();
     bold.setBold(true);
     lblHeading->setFont(bold);
-    lblDescription = label(this, "lblDescription", QRect(10, 28, 136, 22));
+    lblDescription = label(this, "lblDescription", QRect(10, 27, 138, 26)); // two lines of the compact face
     lblDescription->setWordWrap(true);
     imgIcon = label(this, "imgIcon", QRect(150, 8, 36, 36));
 

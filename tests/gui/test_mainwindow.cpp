@@ -215,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(frmMain->pnlNav->isVisible());
         QVERIFY(!frmMain->pnlSimpleNav->isVisible());
         QVERIFY(!frmMain->pnlSimpleMenu->isVisible());
-        QVERIFY(visiblePages().isEmpty());
+        QCOMPARE(visiblePages(), QList<QWidget *>{frmClients}); // not an empty panel
 
         frmMain->navitmSettings->click();
         QCOMPARE(visiblePages(), QList<QWidget *>{frmSettings});

@@ -78,7 +78,7 @@ QStringList pdfPages(const QString &pdf)
 // What Create PDF showed: the save dialog as it opened, and the viewer.
 struct TPdfRun {
     bool DialogSeen = false;
-    QString Title, Filter, Suffix, Proposed;
+    QString Title, Filter, Suffix, Proposed, Folder;
     bool ViewerShown = false;
     QString ViewerFile;
     QStringList OtherModals;
@@ -111,6 +111,7 @@ TPdfRun createPdf(TFileAnswers &files, const QString &path)
         r.Filter = dlg.Filters.join(QLatin1Char(';'));
         r.Suffix = dlg.DefaultSuffix;
         r.Proposed = dlg.Proposed;
+        r.Folder = dlg.Directory;
     } else {
         files.queue.clear(); // not asked: the answer must not go to a later dialog
     }
@@ -832,10 +833,15 @@ private Q_SLOTS:
                 pictures += it.fragment().charFormat().isImageFormat();
         QVERIFY(pictures > 0);
 
+        // The dialog starts in the reports folder beside the program, made when missing.
+        const QString reports = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports"));
+        QDir().rmdir(reports);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
         const TPdfRun r = createPdf(app->files, pdf);
         QVERIFY(r.DialogSeen);
+        QVERIFY(QFileInfo(reports).isDir());
+        QCOMPARE(QDir(r.Folder).canonicalPath(), QDir(reports).canonicalPath());
         QCOMPARE(r.Title, QStringLiteral("Select where you wish to save the pdf file"));
         QCOMPARE(r.Filter, QStringLiteral("pdf files (*.pdf)"));
         QCOMPARE(r.Suffix, QStringLiteral("pdf"));

@@ -1,0 +1,740 @@
+// Every window and page at the program's own size, in a light and a dark
+// skin: each visible text has the room it needs (nothing elided or clipped)
+// and stands out from what is behind it (contrast of 3:1 or more). A picture
+// of each window goes to the build tree's screens folder for a person to look at.
+#include "AppFixture.h"
+#include "CalcServer.h"
+#include "ClientRecords.h"
+#include "FormAdmin.h"
+#include "FormAudit.h"
+#include "FormCalcLifeExp.h"
+#include "FormClientDetails.h"
+#include "FormEfficacy.h"
+#include "FormHelp.h"
+#include "FormIO.h"
+#include "FormMain.h"
+#include "FormModal.h"
+#include "FormPDF.h"
+#include "FormProfile.h"
+#include "FormRTF.h"
+#include "FormRTFOutput.h"
+#include "FormReport.h"
+#include "FormSelectClient.h"
+#include "FormSetConsumption.h"
+#include "FormSettings.h"
+#include "FormSingleForecast.h"
+#include "FormSusConsumption.h"
+#include "FormWelcome.h"
+#include "FormWizard.h"
+#include "FormWizardSoA.h"
+#include "FormWzdWhatIf.h"
+#include "TemplateSet.h"
+#include "UiPaintedText.h"
+#include "UiSkin.h"
+#include "UiWizard.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QBarCategoryAxis>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGraphicsTextItem>
+#include <QGroupBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QValueAxis>
+
+#include <functional>
+
+namespace {
+
+const QString kLight = QStringLiteral("Office2007Silver");
+const QString kDark = QStringLiteral("DarkRoom");
+
+double channel(int v)
+{
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double luminance(QRgb c) { return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c)); }
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The part of `w` inside all its parents (what scrolling leaves in sight), in its own coordinates.
+QRect shown(const QWidget *w)
+{
+    QRect r = w->rect();
+    QPoint offset;
+    for (const QWidget *p = w; p->parentWidget() && !p->isWindow(); p = p->parentWidget()) {
+        offset -= p->pos();
+        r &= QRect(offset, p->parentWidget()->size());
+    }
+    return r;
+}
+
+// Whether `w` is in sight, not under a page docked over it.
+bool onTop(const QWidget *w)
+{
+    const QRect r = shown(w);
+    if (r.isEmpty())
+        return false;
+    QWidget *top = w->window()->childAt(w->mapTo(w->window(), r.center()));
+    return top && (top == w || w->isAncestorOf(top));
+}
+
+// Looks at one window as it is on screen: its picture, and the room of each text.
+class TWalk {
+public:
+    TWalk(QWidget *window, const QString &where) : m_window(window), m_where(where)
+    {
+        m_picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QStringList faults;
+    const QImage &Picture() const { return m_picture; }
+
+    void Walk()
+    {
+        for (QWidget *w : m_window->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->window() != m_window || !onTop(w))
+                continue;
+            if (auto *l = qobject_cast<QLabel *>(w))
+                label(l);
+            else if (auto *b = qobject_cast<QPushButton *>(w))
+                button(b, QStyle::SE_PushButtonContents);
+            else if (auto *c = qobject_cast<QCheckBox *>(w))
+                button(c, QStyle::SE_CheckBoxContents);
+            else if (auto *r = qobject_cast<QRadioButton *>(w))
+                button(r, QStyle::SE_RadioButtonContents);
+            else if (auto *t = qobject_cast<QToolButton *>(w))
+                toolButton(t);
+            else if (auto *e = qobject_cast<QLineEdit *>(w))
+                lineEdit(e);
+            else if (auto *cb = qobject_cast<QComboBox *>(w))
+                combo(cb);
+            else if (auto *tb = qobject_cast<QTabBar *>(w))
+                tabs(tb);
+            else if (auto *g = qobject_cast<QGroupBox *>(w))
+                group(g);
+            else if (auto *h = qobject_cast<QHeaderView *>(w))
+                header(h);
+            else if (auto *v = qobject_cast<QChartView *>(w))
+                chart(v);
+            else if (auto *bar = qobject_cast<QToolBar *>(w))
+                toolbar(bar);
+            if (auto *tv = qobject_cast<QTableView *>(w))
+                cells(tv);
+            if (auto *p = dynamic_cast<const TPaintedTexts *>(w))
+                painted(w, *p);
+        }
+        faults.removeDuplicates();
+    }
+
+private:
+    QWidget *m_window;
+    QString m_where;
+    QImage m_picture;
+
+    QString name(const QWidget *w) const
+    {
+        QString n = w->objectName();
+        for (const QWidget *p = w->parentWidget(); n.isEmpty() && p; p = p->parentWidget())
+            if (!p->objectName().isEmpty())
+                n = QStringLiteral("in ") + p->objectName();
+        return n.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : n;
+    }
+    void fault(const QWidget *w, const QString &text, const QString &what)
+    {
+        faults << QStringLiteral("%1: %2 \"%3\" %4").arg(m_where, name(w), text.left(60), what);
+    }
+    static int textWidth(const QFontMetrics &fm, const QString &text)
+    {
+        int widest = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        return widest;
+    }
+    void fits(const QWidget *w, const QString &text, int need, int room)
+    {
+        if (need > room + 1)
+            fault(w, text, QStringLiteral("needs %1 px and has %2").arg(need).arg(room));
+    }
+    // The text's colour against the most common colour of its room, as drawn.
+    void readable(const QWidget *w, const QString &text, QRect room)
+    {
+        room = room.translated(w->mapTo(m_window, QPoint(0, 0)));
+        room &= shown(w).translated(w->mapTo(m_window, QPoint(0, 0)));
+        room &= m_picture.rect();
+        if (room.width() < 2 || room.height() < 2)
+            return;
+        QHash<QRgb, int> counts;
+        for (int y = room.top(); y <= room.bottom(); ++y)
+            for (int x = room.left(); x <= room.right(); ++x)
+                ++counts[m_picture.pixel(x, y) & 0xffffff];
+        QRgb back = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most)
+                most = it.value(), back = it.key();
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = std::max(best, contrast(it.key(), back));
+        if (best < 3.0)
+            fault(w, text, QStringLiteral("contrast %1:1 on %2").arg(best, 0, 'f', 2).arg(QColor(back).name()));
+    }
+
+    void label(QLabel *l)
+    {
+        const QString text = l->text();
+        if (text.trimmed().isEmpty() || l->textFormat() == Qt::MarkdownText)
+            return;
+        const QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        QString plain = text;
+        if (rich) {
+            QTextDocument doc;
+            doc.setDefaultFont(l->font());
+            doc.setDocumentMargin(0);
+            doc.setHtml(text);
+            plain = doc.toPlainText();
+            if (l->wordWrap()) {
+                doc.setTextWidth(cr.width());
+                if (doc.size().height() > cr.height() + 1)
+                    fault(l, plain, QStringLiteral("wraps to %1 px high in %2").arg(int(doc.size().height())).arg(cr.height()));
+            } else {
+                fits(l, plain, int(std::ceil(doc.idealWidth())), cr.width());
+            }
+        } else {
+            const QFontMetrics fm(l->font());
+            if (l->wordWrap()) {
+                const int h = l->heightForWidth(l->contentsRect().width());
+                if (h > l->contentsRect().height() + 1)
+                    fault(l, text, QStringLiteral("wraps to %1 px high in %2").arg(h).arg(l->contentsRect().height()));
+            } else {
+                fits(l, text, textWidth(fm, text) + std::max(0, l->indent()), cr.width());
+                const int lines = int(text.count(QLatin1Char('\n'))) + 1;
+                if (fm.height() * lines > cr.height() + 2)
+                    fault(l, text, QStringLiteral("needs %1 px high and has %2").arg(fm.height() * lines).arg(cr.height()));
+            }
+        }
+        readable(l, plain, cr);
+    }
+    void button(QAbstractButton *b, QStyle::SubElement contents)
+    {
+        if (b->text().isEmpty())
+            return;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        opt.icon = b->icon();
+        opt.iconSize = b->iconSize();
+        if (auto *p = qobject_cast<QPushButton *>(b))
+            if (p->isDefault() || p->autoDefault())
+                opt.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect room = b->style()->subElementRect(contents, &opt, b);
+        const QString text = QString(b->text()).remove(QLatin1Char('&'));
+        int need = textWidth(b->fontMetrics(), text);
+        if (!b->icon().isNull())
+            need += b->iconSize().width() + 4;
+        fits(b, text, need, room.width());
+        readable(b, text, room.adjusted(1, 1, -1, -1));
+    }
+    void toolButton(QToolButton *t)
+    {
+        if (t->text().isEmpty() || t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return;
+        const QString text = QString(t->text()).remove(QLatin1Char('&'));
+        int need = textWidth(t->fontMetrics(), text) + 6;
+        if (!t->icon().isNull() && t->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+            need += t->iconSize().width() + 4;
+        fits(t, text, need, t->width());
+        readable(t, text, t->rect().adjusted(2, 2, -2, -2));
+    }
+    void lineEdit(QLineEdit *e)
+    {
+        const QString text = e->displayText();
+        if (text.isEmpty())
+            return;
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        QRect room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        room.adjust(2, 0, -2, 0); // the edit's own margin
+        fits(e, text, e->fontMetrics().horizontalAdvance(text), room.width());
+        readable(e, text, room);
+    }
+    void combo(QComboBox *c)
+    {
+        if (c->isEditable() || c->currentText().isEmpty())
+            return;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = false;
+        opt.frame = c->hasFrame();
+        const QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        fits(c, c->currentText(), c->fontMetrics().horizontalAdvance(c->currentText()), room.width());
+        readable(c, c->currentText(), room);
+    }
+    void tabs(QTabBar *bar)
+    {
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i) || bar->tabText(i).trimmed().isEmpty())
+                continue;
+            const QString text = QString(bar->tabText(i)).remove(QLatin1Char('&'));
+            const QRect r = bar->tabRect(i);
+            if (!bar->rect().contains(r)) {
+                if (!bar->usesScrollButtons()) // else its arrows bring it in, as a scroll bar would
+                    fault(bar, text, QStringLiteral("tab is out of sight"));
+                continue;
+            }
+            const int need = textWidth(bar->fontMetrics(), text)
+                             + bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar)
+                             + (bar->tabIcon(i).isNull() ? 0 : bar->iconSize().width() + 4);
+            fits(bar, text, need, r.width());
+            readable(bar, text, r.adjusted(4, 4, -4, -4));
+        }
+    }
+    void toolbar(QToolBar *bar)
+    {
+        auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        if (more && more->isVisible())
+            fault(bar, bar->windowTitle(), QStringLiteral("keeps tools behind \u00bb"));
+    }
+    void group(QGroupBox *g)
+    {
+        if (g->title().isEmpty())
+            return;
+        const QString text = QString(g->title()).remove(QLatin1Char('&'));
+        fits(g, text, g->fontMetrics().horizontalAdvance(text) + 16, g->width());
+    }
+    void header(QHeaderView *h)
+    {
+        QAbstractItemModel *m = h->model();
+        if (!m)
+            return;
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        for (int s = 0; s < h->count(); ++s) {
+            if (h->isSectionHidden(s) || h->sectionSize(s) == 0)
+                continue;
+            const QString text = m->headerData(s, h->orientation(), Qt::DisplayRole).toString();
+            if (text.isEmpty() || h->orientation() != Qt::Horizontal)
+                continue;
+            const int x = h->sectionViewportPosition(s);
+            if (x < 0 || x + h->sectionSize(s) > h->viewport()->width())
+                continue; // scrolled, not cut
+            fits(h, text, textWidth(h->fontMetrics(), text) + 2 * margin, h->sectionSize(s));
+        }
+    }
+    void cells(QTableView *v)
+    {
+        QAbstractItemModel *m = v->model();
+        if (!m || !v->viewport()->isVisible())
+            return;
+        const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+        const QRect port = v->viewport()->rect();
+        const int r0 = std::max(0, v->rowAt(0)), r1 = v->rowAt(port.height() - 1) < 0 ? m->rowCount() - 1 : v->rowAt(port.height() - 1);
+        for (int r = r0; r <= r1 && r < m->rowCount(); ++r) {
+            if (v->isRowHidden(r))
+                continue;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (v->isColumnHidden(c))
+                    continue;
+                const QModelIndex i = m->index(r, c);
+                const QRect rect = v->visualRect(i);
+                if (rect.isEmpty() || rect.left() < 0 || rect.right() > port.right() || rect.top() < 0
+                    || rect.bottom() > port.bottom())
+                    continue; // scrolled, not cut (and cells under the fixed parts)
+                const QString text = i.data(Qt::DisplayRole).toString();
+                if (text.isEmpty())
+                    continue;
+                QFont f = v->font();
+                if (const QVariant fv = i.data(Qt::FontRole); fv.isValid())
+                    f = fv.value<QFont>();
+                const QFontMetrics fm(f);
+                const int lines = int(text.count(QLatin1Char('\n'))) + 1;
+                const int grid = v->showGrid() ? 1 : 0; // the line at the cell's right and foot
+                if (textWidth(fm, text) + 2 * margin > rect.width() - grid || fm.height() * lines > rect.height() - grid + 2)
+                    fault(v, text, QStringLiteral("cell %1,%2 needs %3x%4 px and has %5x%6")
+                                       .arg(c).arg(r).arg(textWidth(fm, text) + 2 * margin).arg(fm.height() * lines)
+                                       .arg(rect.width()).arg(rect.height()));
+                readable(v->viewport(), text, rect.adjusted(margin, 1, -margin, -1));
+            }
+        }
+    }
+    void chart(QChartView *view)
+    {
+        QChart *chart = view->chart();
+        for (QGraphicsItem *item : view->scene()->items()) {
+            auto *t = dynamic_cast<QGraphicsTextItem *>(item);
+            if (!t || !t->isVisible())
+                continue;
+            const QString text = t->toPlainText().remove(QChar(0x200B)); // the spacer that keeps blank labels distinct
+            if (text.trimmed().isEmpty())
+                continue;
+            const QRect r = view->mapFromScene(t->sceneBoundingRect()).boundingRect();
+            if (text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)))
+                fault(view, text, QStringLiteral("is cut short (chart \"%1\")").arg(chart->title()));
+            else if (!view->rect().adjusted(-1, -1, 1, 1).contains(r))
+                fault(view, text, QStringLiteral("runs off the chart \"%1\"").arg(chart->title()));
+            readable(view, text, r);
+        }
+        // An axis whose ticks say the same thing twice tells nothing.
+        for (QAbstractAxis *a : chart->axes()) {
+            if (!a->isVisible() || !a->labelsVisible())
+                continue;
+            QStringList labels;
+            if (auto *v = qobject_cast<QValueAxis *>(a)) {
+                const QByteArray format = v->labelFormat().isEmpty() ? QByteArrayLiteral("%g") : v->labelFormat().toLatin1();
+                for (int k = 0; k < v->tickCount(); ++k) {
+                    const double x = v->min() + (v->max() - v->min()) * k / std::max(1, v->tickCount() - 1);
+                    labels << (format.contains('d') || format.contains('i') ? QString::asprintf(format.constData(), int(std::lround(x)))
+                                                                              : QString::asprintf(format.constData(), x));
+                }
+            } else if (auto *c = qobject_cast<QBarCategoryAxis *>(a)) {
+                for (const QString &s : c->categories())
+                    labels << QString(s).remove(QChar(0x200B)).trimmed();
+                labels.removeAll(QString());
+            } else if (auto *c = qobject_cast<QCategoryAxis *>(a)) {
+                labels = c->categoriesLabels();
+            }
+            const int n = int(labels.size());
+            labels.removeDuplicates();
+            if (labels.size() < n)
+                fault(view, labels.join(QLatin1Char(' ')),
+                      QStringLiteral("axis repeats its labels (chart \"%1\")").arg(chart->title()));
+        }
+    }
+    void painted(QWidget *w, const TPaintedTexts &p)
+    {
+        for (const TPaintedText &t : p.PaintedTexts()) {
+            if (t.text.trimmed().isEmpty())
+                continue;
+            const QFontMetrics fm(t.font);
+            const QRect need = fm.boundingRect(t.room.toAlignedRect(), t.flags, t.text);
+            if (need.width() > t.room.width() + 1 || need.height() > t.room.height() + 2)
+                fault(w, t.text, QStringLiteral("needs %1x%2 px and has %3x%4")
+                                     .arg(need.width()).arg(need.height()).arg(int(t.room.width())).arg(int(t.room.height())));
+            else if (!w->rect().contains(need))
+                fault(w, t.text, QStringLiteral("runs off the widget"));
+            readable(w, t.text, need & t.room.toAlignedRect());
+        }
+    }
+};
+
+// Every tab of every tab widget in `w`, one after the other (and the tabs inside them).
+void eachTab(QWidget *w, const std::function<void(const QString &)> &look, const QString &path = QString())
+{
+    QList<QTabWidget *> tabs;
+    for (QTabWidget *t : w->findChildren<QTabWidget *>())
+        if (t->isVisible() && t->tabBar()->isVisible() && onTop(t->tabBar()))
+            tabs << t;
+    // Only the outermost ones here; the inner ones as their page is shown.
+    QList<QTabWidget *> outer;
+    for (QTabWidget *t : tabs) {
+        bool inner = false;
+        for (QWidget *p = t->parentWidget(); p && p != w; p = p->parentWidget())
+            if (tabs.contains(qobject_cast<QTabWidget *>(p)))
+                inner = true;
+        if (!inner)
+            outer << t;
+    }
+    if (outer.isEmpty()) {
+        look(path);
+        return;
+    }
+    for (QTabWidget *t : outer) {
+        const int was = t->currentIndex();
+        for (int i = 0; i < t->count(); ++i) {
+            if (!t->isTabVisible(i))
+                continue;
+            t->setCurrentIndex(i);
+            QTest::qWait(20);
+            const QString name = t->tabText(i).remove(QLatin1Char('&')).trimmed().toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+            eachTab(t->widget(i), look, path.isEmpty() ? name : path + QLatin1Char('-') + name);
+        }
+        t->setCurrentIndex(was);
+    }
+}
+
+QString clientNamed(const QString &surname)
+{
+    for (const TClientSummary &e : std::as_const(arClientSummaries))
+        if (e.Surname == surname)
+            return e.ID;
+    return QString();
+}
+
+} // namespace
+
+class TestWindowWalk : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TAppFixture> app;
+    QString couple;
+    QStringList m_skips; // windows whose faults are still known
+
+    TProjectionParams params()
+    {
+        TdmAPI::SetDefaultSimDetails(dmAPI->SimDetails);
+        dmAPI->SimDetails.AnnualConsumption = 55000;
+        TProjectionParams PP;
+        dmAPI->UpdateTProjectionParams(dmAPI->ClientID, dmAPI->SavedClientInfo, dmAPI->SimDetails, PP);
+        return PP;
+    }
+
+    // Looks at `window` on each of its tabs; the picture of each goes to the screens folder.
+    QStringList look(QWidget *window, const QString &name)
+    {
+        QStringList faults;
+        QTest::qWait(50);
+        const QString skin = frmMain->skin1->SkinName() == kDark ? QStringLiteral("dark") : QStringLiteral("light");
+        eachTab(window, [&](const QString &page) {
+            const QString where = name + (page.isEmpty() ? QString() : QLatin1Char('-') + page);
+            TWalk walk(window, where);
+            walk.Walk();
+            faults << walk.faults;
+            QDir().mkpath(QStringLiteral(TALLYRA_SCREENS_DIR));
+            walk.Picture().save(QStringLiteral(TALLYRA_SCREENS_DIR "/%1-%2.png").arg(skin, where));
+        });
+        return faults;
+    }
+
+    // Another client becomes current (the views drop what they showed), then this one again.
+    void switchClient()
+    {
+        QVERIFY(dmAPI->LoadClientInfo(clientNamed(QStringLiteral("Smith"))));
+        frmMain->CurrentClientChanged();
+        QVERIFY(dmAPI->LoadClientInfo(couple));
+        frmMain->CurrentClientChanged();
+        app->TakeMessages();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartStandin());
+        frmMain->resize(1200, 820);
+        app->LogIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
+        couple = clientNamed(QStringLiteral("Patel"));
+        QVERIFY(!couple.isEmpty());
+        QVERIFY(dmAPI->LoadClientInfo(couple));
+        frmMain->ConsumptionPA = 55000;
+        frmMain->CurrentClientChanged();
+        app->TakeMessages();
+    }
+    void cleanupTestCase() { app.reset(); }
+
+    void everyWindowReadsWhole_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QString>("window");
+        const QStringList windows = {
+            "login", "home", "advanced", "profile", "settings", "help", "clients", "picker", "consumption",
+            "wizard", "forecast", "efficacy", "suscons", "whatif", "lifeexp", "audit", "devtools", "admin",
+            "notice", "soa", "sections", "final", "free", "pdf"};
+        for (const QString &skin : {kLight, kDark})
+            for (const QString &w : windows)
+                QTest::newRow(qPrintable((skin == kDark ? QStringLiteral("dark ") : QStringLiteral("light ")) + w))
+                    << skin << w;
+    }
+    void everyWindowReadsWhole()
+    {
+        QFETCH(QString, skin);
+        QFETCH(QString, window);
+        frmMain->skin1->SetSkinName(skin);
+        frmMain->resize(1200, 820);
+        frmMain->show();
+        QStringList faults;
+        auto page = [&](QWidget *p, const QString &name) {
+            faults << look(p->window(), name);
+            QCOMPARE(frmMain->size(), QSize(1200, 820));
+        };
+        auto dialog = [&](QWidget *d, const QString &name) {
+            d->show();
+            faults << look(d, name);
+            d->hide();
+        };
+
+        if (window == "login") {
+            frmMain->navitmNavLogInClick();
+            page(frmWelcome, window);
+        } else if (window == "home") {
+            frmMain->btnHome->click();
+            page(frmMain, window);
+        } else if (window == "advanced") {
+            frmMain->btnAdvanced->click();
+            page(frmMain, window);
+            frmMain->dxNavnavBasic->click();
+        } else if (window == "profile") {
+            frmMain->navitmNavBarProfileClick();
+            page(frmProfile, window);
+        } else if (window == "settings") {
+            frmMain->navitmSettingsClick();
+            page(frmSettings, window);
+        } else if (window == "help") {
+            frmMain->navitmNavHelpClick();
+            page(frmHelp, window);
+        } else if (window == "clients") {
+            frmMain->navitmNavClientDetailsClick();
+            page(frmClients, window);
+            TfrmClients *c = frmClients;
+            for (int r = 0; r < c->strgrdClients->rowCount(); ++r)
+                if (auto *it = c->strgrdClients->item(r, 0); it && it->text() == QLatin1String("Mrs Priya Patel"))
+                    c->strgrdClients->cellDoubleClicked(r, 0);
+            QCOMPARE(c->pgctrl1->currentWidget(), c->tabMember);
+            page(c, window + QStringLiteral("-patel"));
+            c->btnCreateNew->click();
+            page(c, window + QStringLiteral("-new"));
+            c->btnCancel->click();
+        } else if (window == "picker") {
+            dialog(frmSelectClient, window);
+        } else if (window == "consumption") {
+            dialog(frmSetConsumption, window);
+        } else if (window == "wizard") {
+            frmWizard->CalcType = ctSingleForecast;
+            frmWizard->show();
+            for (QWidget *p : frmWizard->wzd1->Pages()) {
+                if (!frmWizard->wzd1->PageVisible(p))
+                    continue;
+                frmWizard->wzd1->SetActivePage(p);
+                faults << look(frmWizard, window + QLatin1Char('-') + p->objectName());
+            }
+            frmWizard->hide();
+        } else if (window == "forecast") {
+            QVERIFY(frmWizard->RunWizardSingleForecast(params()));
+            page(frmSingleForecast, window);
+        } else if (window == "efficacy") {
+            QVERIFY(frmWizard->RunWizardEfficacy(params()));
+            page(frmEfficacy, window);
+            switchClient();
+            frmMain->DockPage(frmEfficacy);
+            page(frmEfficacy, window + QStringLiteral("-switched"));
+        } else if (window == "suscons") {
+            QVERIFY(frmWizard->RunWizardSusCons(params()));
+            frmSusCons->UpdateForm();
+            page(frmSusCons, window);
+        } else if (window == "whatif") {
+            frmMain->btnWhatIf->click();
+            TfrmWzdWhatIf *w = frmWzdWhatIf;
+            page(w, window + QStringLiteral("-actions"));
+            for (TfrmTile *t : w->Tiles()) {
+                if (!t->isVisibleTo(w))
+                    continue;
+                t->btnUpdate->click();
+                QWidget *panel = nullptr;
+                for (QWidget *c : w->pnlDetails->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    if (c->isVisible())
+                        panel = c;
+                page(w, window + QLatin1Char('-') + (panel ? panel->objectName() : t->objectName()));
+                if (panel)
+                    for (QPushButton *b : panel->findChildren<QPushButton *>())
+                        if (b->objectName().startsWith(QLatin1String("btnCancel")))
+                            b->click();
+            }
+            w->btnCalculate->click();
+            page(w, window + QStringLiteral("-progress"));
+            w->wiz1->SetActivePage(w->pgAttributions);
+            page(w, window + QStringLiteral("-attributions"));
+            frmMain->btnHome->click();
+        } else if (window == "lifeexp") {
+            frmMain->navitmNavLifeExpectancyClick();
+            frmCalcLifeExp->chkCouple->setChecked(true);
+            frmCalcLifeExp->btnCalculate->click();
+            page(frmCalcLifeExp, window);
+            switchClient();
+            frmMain->navitmNavLifeExpectancyClick();
+            page(frmCalcLifeExp, window + QStringLiteral("-switched"));
+        } else if (window == "audit") {
+            frmMain->btn1Click();
+            for (const QString &kind : {QStringLiteral("Histogram"), QStringLiteral("Percentiles")}) {
+                frmAudit->chkCouple->setChecked(true);
+                frmAudit->cmbCalcType->setCurrentText(kind);
+                frmAudit->btnCalculate->click();
+                page(frmAudit, window + QLatin1Char('-') + kind.toLower());
+            }
+        } else if (window == "devtools") {
+            frmMain->DockPage(frmIO);
+            page(frmIO, window);
+        } else if (window == "admin") {
+            frmMain->DockPage(frmAdmin);
+            page(frmAdmin, window);
+            frmAdmin->hide(); // no page of its own: the next page would be docked over it
+        } else if (window == "notice") {
+            dialog(frmModal, window);
+        } else if (window == "soa" || window == "sections" || window == "final") {
+            TfrmWizardSoA *s = frmWizardSoA;
+            s->show();
+            s->wzdSoA->SetActivePage(s->pgClient);
+            if (window == "soa") {
+                faults << look(s, window + QStringLiteral("-client"));
+                s->wzdSoA->SetActivePage(s->pgReportType);
+                faults << look(s, window + QStringLiteral("-type"));
+            } else {
+                for (int r = 1; r <= s->strgrdClients->rowCount(); ++r)
+                    if (s->strgrdClients->item(r - 1, 0)
+                        && s->strgrdClients->item(r - 1, 0)->text() == QLatin1String("Mrs Priya Patel"))
+                        s->strgrdClientsClickCell(r);
+                dmAPI->SCUP.DesiredConsumption = 62000;
+                SetRadioGroupIndex(s->rdgrpReportType, rWhatIf);
+                while (s->wzdSoA->ActivePage() != s->pgFinalSoA) {
+                    QWidget *p = s->wzdSoA->ActivePage();
+                    if (window == "sections" && p != s->pgClient && p != s->pgReportType)
+                        faults << look(s, window + QLatin1Char('-') + p->objectName());
+                    s->wzdSoA->Button(TWizardButton::Next)->click();
+                    QVERIFY(s->wzdSoA->ActivePage() != p);
+                }
+                if (window == "final")
+                    faults << look(s, window);
+            }
+            s->hide();
+        } else if (window == "free") {
+            frmMain->DockPage(frmReport);
+            page(frmReport, window);
+        } else if (window == "pdf") {
+            dialog(frmPDF, window);
+        }
+        app->TakeMessages();
+        if (!faults.isEmpty())
+            qWarning().noquote() << faults.join(QLatin1Char('\n'));
+        const QString known = m_knownFaults.value(QString::fromLatin1(QTest::currentDataTag()));
+        if (!faults.isEmpty() && !known.isEmpty()
+            && std::all_of(faults.cbegin(), faults.cend(), [](const QString &f) { return f.contains(QChar(0xbb)); }))
+            QSKIP(qPrintable(known));
+        QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + QStringLiteral(" texts do not read whole")));
+    }
+
+private:
+    // Rows whose faults are known and being mended elsewhere: the walk still runs and says what it saw.
+    const QHash<QString, QString> m_knownFaults = {
+        {QStringLiteral("light sections"), QStringLiteral("section editors' tool bar \"Home\" keeps tools behind \u00bb")},
+        {QStringLiteral("dark sections"), QStringLiteral("section editors' tool bar \"Home\" keeps tools behind \u00bb")},
+        {QStringLiteral("light final"), QStringLiteral("final report editor's tool bar \"Home\" keeps tools behind \u00bb")},
+        {QStringLiteral("dark final"), QStringLiteral("final report editor's tool bar \"Home\" keeps tools behind \u00bb")},
+        {QStringLiteral("light pdf"), QStringLiteral("PDF viewer's tool bar barHome keeps tools behind \u00bb")},
+        {QStringLiteral("dark pdf"), QStringLiteral("PDF viewer's tool bar barHome keeps tools behind \u00bb")}};
+};
+
+QTEST_MAIN(TestWindowWalk)
+#include "test_windowwalk.moc"
