@@ -962,6 +962,7 @@ void TfrmClients::ChartOneOffSpending()
     QFont small = x->labelsFont(); // twenty narrow bars keep their whole labels
     small.setPointSizeF(small.pointSizeF() * 0.8);
     x->setLabelsFont(small);
+    x->setTruncateLabels(false); // only every fifth is labelled: whole labels do not meet
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;

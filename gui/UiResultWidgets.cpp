@@ -409,6 +409,7 @@ void TResultChart::redraw()
                 categories->append(labels);
                 categories->setTitleText(m_xTitle);
                 categories->setLabelsFont(small);
+                categories->setTruncateLabels(false); // spaced above so that whole labels do not meet
             }
             bars->append(set);
             continue;

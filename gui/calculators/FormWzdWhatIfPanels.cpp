@@ -303,7 +303,7 @@ void TfrmWzdWhatIf::buildPanels()
     chtDiscSpend->SetBarLabelUnit(1); // years, not amounts
     chtDiscSpend->AddSeries(QStringLiteral("Saved Values"), TResultChart::Bars, QColor(0x4f, 0x81, 0xbd));
     chtDiscSpend->AddSeries(QStringLiteral("Adjusted Values"), TResultChart::Bars, QColor(0xff, 0x80, 0x80));
-    chtDiscSpend->setMinimumHeight(200);
+    chtDiscSpend->setMinimumHeight(260); // room for the axis title under the bars
     add(c, chtDiscSpend);
 
     pnlBequest = panel("pnlBequest", QStringLiteral("Bequest Objectives"), c, btnUpdateBequest, "btnUpdateBequest",
