@@ -165,6 +165,7 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"Axis", "Median", "Empty", "5th-25th percentile", "25th-50th percentile",
                                      "50th-75th percentile", "75th-95th percentile"}));
         QVERIFY(!c.InLegend(0));
+        QVERIFY(!c.InLegend(2)); // "Empty" only lifts the bands
         c.DrawBands({BandValues({10000, 30000, 60000, 100000, 150000}), BandValues({0, 0, 0, 0, 0})});
         QCOMPARE(ys(&c, 1), QVector<float>({60, 0}));
         QCOMPARE(ys(&c, 6), QVector<float>({50, 0}));
@@ -180,7 +181,11 @@ private Q_SLOTS:
                 shown += m->isVisible();
             return shown;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(shownMarkers(), 6, kLongestWaitMs); // the axis line stays out of the legend
+        // The axis line and the area that only lifts the bands stay out of the legend.
+        QTRY_COMPARE_WITH_TIMEOUT(shownMarkers(), 5, kLongestWaitMs);
+        for (QLegendMarker *m : c.Chart()->legend()->markers())
+            QVERIFY2(!m->isVisible() || (m->label() != QLatin1String("Empty") && m->label() != QLatin1String("Axis")),
+                     qPrintable(m->label()));
         c.ClearSeries();
         QVERIFY(c.Points(1).isEmpty());
     }
