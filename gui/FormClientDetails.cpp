@@ -1,9 +1,9 @@
 #include "FormClientDetails.h"
 
-#include "Ansi1252.h"
 #include "CalcServer.h"
 #include "FormMain.h"
 #include "FormWizard.h"
+#include "FormWzdWhatIf.h"
 #include "ProtocolText.h"
 #include "ReplyLog.h"
 #include "UiApp.h"
@@ -166,10 +166,10 @@ void TfrmClients::BuildContent()
     OnSignal(spnPostRxWorkYrs1, &QSpinBox::editingFinished, this, &TfrmClients::spnNRA1Exit);
     OnSignal(spnPostRxWorkYrs2, &QSpinBox::editingFinished, this, &TfrmClients::spnNRA1Exit);
     OnSignal(spnNRA2, &QSpinBox::editingFinished, this, &TfrmClients::spnNRA2Exit);
-    OnSignal(txtDOB1, &QDateEdit::dateChanged, this, &TfrmClients::txtDOB1PropertiesChange);
-    OnSignal(txtDOB1, &QDateEdit::editingFinished, this, &TfrmClients::txtDOB1PropertiesChange);
-    OnSignal(txtDOB2, &QDateEdit::dateChanged, this, &TfrmClients::txtDOB2PropertiesChange);
-    OnSignal(txtDOB2, &QDateEdit::editingFinished, this, &TfrmClients::txtDOB2PropertiesChange);
+    OnSignal(txtDOB1, &TDateBox::dateChanged, this, &TfrmClients::txtDOB1PropertiesChange);
+    OnSignal(txtDOB1, &TDateBox::editingFinished, this, &TfrmClients::txtDOB1PropertiesChange);
+    OnSignal(txtDOB2, &TDateBox::dateChanged, this, &TfrmClients::txtDOB2PropertiesChange);
+    OnSignal(txtDOB2, &TDateBox::editingFinished, this, &TfrmClients::txtDOB2PropertiesChange);
     for (TValueEdit *e : {txtPersonalAssets, txtCash, txtHome, txtInvProps, txtShares, txtSuper, txtCredCardDebt,
                           txtMortgage, txtInvPropDebt, txtMarginAcc, txtRepayCreditCardYrs, txtMortgageRepayYrs,
                           txtInvPropRepayYrs, txtMarginAccRepay, txtSuper2, txtInvPropRent, txtOwnBusiness,
@@ -190,6 +190,7 @@ void TfrmClients::BuildContent()
     OnSignal(strgrdDiscSpendInRx->Model(), &TYearTableModel::CellsChanged, this,
              &TfrmClients::strgrdDiscSpendInRxCellsChanged);
 
+    SetupEntryChecks();
     tabHealth->installEventFilter(this);
     FormCreate();
 }
@@ -386,28 +387,6 @@ void TfrmClients::btnEditClick()
     }
 }
 
-bool TfrmClients::NamesStorable(const TClient &R)
-{
-    const struct {
-        const QString &value;
-        const char *what;
-    } names[] = {{R.Name, "client's first name"},
-                 {R.Surname, "client's surname"},
-                 {R.PartnerName, "partner's first name"},
-                 {R.PartnerSurname, "partner's surname"}};
-    for (const auto &n : names) {
-        const QStringList shown = AnsiMissingCharacters(n.value);
-        if (shown.isEmpty())
-            continue;
-        AppUi().MessageDlg(QStringLiteral("The %1 \"%2\" holds characters that the client database cannot store: %3. "
-                                          "Please replace them (for example with letters without accents) and save again.")
-                               .arg(QLatin1String(n.what), n.value, shown.join(QStringLiteral(" "))),
-                           TMsgDlgType::mtWarning, mbOK);
-        return false;
-    }
-    return true;
-}
-
 void TfrmClients::ReloadClientList()
 {
     LoadClientList();
@@ -448,8 +427,6 @@ bool TfrmClients::SaveForm(bool create)
 {
     TClient R = ActiveClient;
     SendFormDataToTClient(R);
-    if (!NamesStorable(R))
-        return false;
     AppUi().ShowBusy();
     if (!(create ? CreateClient(R) : UpdateClient(R, ActiveAdviserToken))) {
         AppUi().HideBusy();
@@ -473,6 +450,9 @@ void TfrmClients::btnUpdateClick()
             QStringLiteral("This client's information cannot be updated - please create a new client"));
         return;
     }
+    // Nothing is asked or sent while a field holds what cannot be saved.
+    if (EntryRefused())
+        return;
     bool reloaded = false;
     if (CRUD == QLatin1String("UPDATE")) {
         if (AppUi().MessageDlg(QStringLiteral("Are you sure ypou want to update the database? This cannot be undone."),
@@ -487,14 +467,26 @@ void TfrmClients::btnUpdateClick()
             return;
         reloaded = true;
     }
-    // The calculation wizard starts again from its client page.
+    ResetWizards();
+    btnStartModelling->setEnabled(true);
+    if (!reloaded)
+        ReloadClientList();
+    // The save button is gone: the keyboard goes to one that changes nothing.
+    if (reloaded)
+        btnEdit->setFocus(Qt::OtherFocusReason);
+}
+
+// Both wizards start again from their client page.
+void TfrmClients::ResetWizards()
+{
     if (frmWizard) {
         frmWizard->wzd1->SetActivePage(frmWizard->pgClient);
         frmWizard->EnableWizardButtons(false);
     }
-    btnStartModelling->setEnabled(true);
-    if (!reloaded)
-        ReloadClientList();
+    if (HasContent(frmWzdWhatIf)) {
+        frmWzdWhatIf->wiz1->SetActivePage(frmWzdWhatIf->pgClient);
+        frmWzdWhatIf->EnableWizardButtons(false);
+    }
 }
 
 void TfrmClients::btnCancelClick()
@@ -503,6 +495,7 @@ void TfrmClients::btnCancelClick()
     SetEnabledState(false);
     ShowDerivedDisplays();
     btnStartModelling->setEnabled(true);
+    btnEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmClients::btnDeleteClick()
@@ -767,7 +760,7 @@ void TfrmClients::RetirementLabels(bool partnerToo)
 
 void TfrmClients::spnNRA1Exit()
 {
-    if (m_loading)
+    if (m_loading || !AgesAcceptable())
         return;
     RetirementLabels(true);
     ResizeSalaryGrids(int(std::trunc(AgeInYears(txtDOB1->date()))), spnNRA1->Value(),
@@ -781,7 +774,7 @@ void TfrmClients::txtDOB2PropertiesChange() { spnNRA1Exit(); }
 
 void TfrmClients::txtDOB1PropertiesChange()
 {
-    if (m_loading)
+    if (m_loading || !AgesAcceptable())
         return;
     ResizeSalaryGrids(int(std::trunc(AgeInYears(txtDOB1->date()))), spnNRA1->Value(),
                       int(std::trunc(AgeInYears(txtDOB2->date()))), spnNRA2->Value(), chkPartner->isChecked());

@@ -8,7 +8,10 @@
 #include "ui_FormClientDetails.h"
 
 #include <QSet>
+#include <QVector>
 #include <QWidget>
+
+#include <functional>
 
 class QChartView;
 
@@ -76,7 +79,23 @@ private:
     void ChartOneOffSpending();
     void RetirementLabels(bool partnerToo);
     void ShowDerivedDisplays();
-    bool NamesStorable(const TClient &R);
+    // What the adviser typed, field by field, in the order of the tabs.
+    struct TEntryField {
+        QWidget *widget;
+        std::function<QString()> problem; // "" when it can be saved
+    };
+    QVector<TEntryField> m_entryFields;
+    QSet<QWidget *> m_edited; // typed into since last left
+    void SetupEntryChecks();
+    void EntryLeft(const TEntryField &f);
+    QWidget *EntryTab(QWidget *w) const;
+    bool EntryInUse(QWidget *w) const;
+    // The tables and salaries follow dates of birth and retirement ages only
+    // once they are ones that can be saved: a refused one changes nothing.
+    bool AgesAcceptable() const;
+    // Shows and tells about the first field that cannot be saved; true then.
+    bool EntryRefused();
+    void ResetWizards();
     void ReloadClientList();
     bool SaveForm(bool create);
     void ShowStoredEntry(const QString &ID, const TClient &fallback);

@@ -6,11 +6,38 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 void TWidgetUiHooks::ShowMessage(const QString &text) { MessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
 
+namespace {
+// A message never sits behind the busy notice (which stays on top of every
+// window): the notice is taken down while the message is up and put back
+// once it is answered, so that after a failed call its buttons are still there.
+class TNoticeDown {
+public:
+    TNoticeDown() : m_was(frmModal && frmModal->isVisible())
+    {
+        if (m_was)
+            frmModal->hide();
+    }
+    ~TNoticeDown()
+    {
+        if (m_was && frmModal)
+            frmModal->ShowNotice();
+    }
+    TNoticeDown(const TNoticeDown &) = delete;
+    TNoticeDown &operator=(const TNoticeDown &) = delete;
+
+private:
+    bool m_was;
+};
+} // namespace
+
 int TWidgetUiHooks::MessageDlg(const QString &text, TMsgDlgType type, int buttons)
 {
+    const TNoticeDown down;
     if (m_responder)
         return m_responder(text, type, buttons);
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -102,4 +129,43 @@ QString AskSaveFileName(QWidget *parent, const QString &title, const QString &fi
 QString AskOpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &directory)
 {
     return AskFileName(parent, title, filter, directory, false);
+}
+
+namespace {
+struct TTold {
+    QPointer<QWidget> field;
+    QString message;
+};
+TTold &lastTold()
+{
+    static TTold told;
+    return told;
+}
+} // namespace
+
+void TellAboutField(QWidget *field, const QString &message)
+{
+    lastTold() = {field, message};
+    AppUi().MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
+}
+
+void TellAboutFieldSoon(QWidget *field, std::function<QString()> problem)
+{
+    lastTold() = {};
+    auto *timer = new QTimer(field);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, field, [timer, field, problem = std::move(problem)] {
+        // A button still held down would lose its click to the message box.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            timer->setInterval(50);
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        const QString message = problem();
+        if (message.isEmpty() || (lastTold().field == field && lastTold().message == message))
+            return;
+        TellAboutField(field, message);
+    });
+    timer->start();
 }

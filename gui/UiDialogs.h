@@ -28,6 +28,13 @@ private:
     TResponder m_responder;
 };
 
+// Tells the adviser what is wrong with what a field holds (a warning box).
+void TellAboutField(QWidget *field, const QString &message);
+// The same once the event that left the field is over: the button the adviser
+// released lands first (a save that says the same, or a cancel that puts the
+// field right, leaves nothing more to say). `problem` is asked then; "" says nothing.
+void TellAboutFieldSoon(QWidget *field, std::function<QString()> problem);
+
 // Every file dialog of the program is shown through here, so that window tests
 // can answer it in advance instead of driving a real dialog, whose folder
 // reader puts the dialog's own proposal back at a time of its choosing.

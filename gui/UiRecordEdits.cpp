@@ -1,12 +1,14 @@
 #include "UiRecordEdits.h"
 
 #include "NumberFormat.h"
+#include "UiDialogs.h"
 #include "UiWidgets.h"
 
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -24,7 +26,7 @@ TValueEdit::TValueEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("$99,999,999")) + 12); // a client's wealth shown whole
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+0-9$%.,' \\x{00A0}]*")), this));
+    // No key is filtered out: what cannot be read is shown as typed and refused.
     connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, &QLineEdit::editingFinished, this, &TValueEdit::commitTyped);
     SetValue(0);
@@ -54,27 +56,15 @@ QString TValueEdit::Shown(double v) const
     }
 }
 
-bool TValueEdit::ParseTyped(const QString &text, double &value)
+bool TValueEdit::ParseTyped(const QString &text, double &value) { return ReadTypedNumber(text, value); }
+
+QString TValueEdit::Problem() const
 {
-    const QLocale l = DisplayLocale();
-    QString t = text;
-    t.remove(QLatin1Char('$')).remove(QLatin1Char('%')).remove(QLatin1Char(' ')).remove(QChar(0x00A0));
-    t = t.trimmed();
-    if (t.isEmpty()) {
-        value = 0;
-        return true;
-    }
-    bool ok = false;
-    double v = l.toDouble(t, &ok);
-    if (!ok) {
-        QString plain = t;
-        plain.remove(l.groupSeparator());
-        v = l.toDouble(plain, &ok);
-    }
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    double v = 0;
+    if ((!m_typed && !m_bad) || ParseTyped(text(), v))
+        return QString();
+    return QStringLiteral("%1: \"%2\" is not a number.")
+        .arg(m_fieldName.isEmpty() ? QStringLiteral("Number") : m_fieldName, text());
 }
 
 void TValueEdit::commitTyped()
@@ -82,9 +72,16 @@ void TValueEdit::commitTyped()
     if (!m_typed)
         return;
     double v = 0;
-    if (ParseTyped(text(), v))
-        m_value = v;
     m_typed = false;
+    if (!ParseTyped(text(), v)) {
+        m_bad = true;
+        MarkRefused(this, Problem());
+        TellAboutFieldSoon(this, [this] { return Problem(); });
+        return;
+    }
+    m_value = v;
+    m_bad = false;
+    MarkRefused(this, QString());
     setText(Shown(m_value));
     Q_EMIT ValueTyped();
 }
@@ -101,26 +98,81 @@ void TValueEdit::SetValue(double value)
 {
     m_value = value;
     m_typed = false;
+    if (m_bad) {
+        m_bad = false;
+        MarkRefused(this, QString());
+    }
     setText(Shown(value));
 }
 
 TKeepSpin::TKeepSpin(QWidget *parent) : QSpinBox(parent)
 {
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { release(); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, &TKeepSpin::typed);
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (m_typedOutside)
+            TellAboutFieldSoon(this, [this] { return Problem(); });
+    });
 }
 
 void TKeepSpin::SetValue(int v)
 {
     m_held = v < minimum() || v > maximum();
+    m_typedOutside = false;
     m_heldValue = v;
     setValue(qBound(minimum(), v, maximum()));
     lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
+    markRefused();
 }
 
-void TKeepSpin::release()
+namespace {
+// The whole number of a spin box's text (prefix and suffix aside), if it is one.
+bool wholeNumber(const QSpinBox *box, QString text, int &n)
 {
-    m_held = false;
+    if (!box->prefix().isEmpty() && text.startsWith(box->prefix()))
+        text.remove(0, box->prefix().size());
+    if (!box->suffix().isEmpty() && text.endsWith(box->suffix()))
+        text.chop(box->suffix().size());
+    static const QRegularExpression whole(QStringLiteral("^\\s*[-+]?\\d{1,9}\\s*$"));
+    if (!whole.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    n = text.trimmed().toInt(&ok);
+    return ok;
 }
+} // namespace
+
+// A typed whole number outside the range is held as typed (and refused), not
+// dropped key by key or put back to the previous value on leaving.
+QValidator::State TKeepSpin::validate(QString &input, int &pos) const
+{
+    int n = 0;
+    if (wholeNumber(this, input, n))
+        return QValidator::Acceptable;
+    return QSpinBox::validate(input, pos);
+}
+
+void TKeepSpin::typed(const QString &text)
+{
+    int n = 0;
+    m_typedOutside = wholeNumber(this, text, n) && (n < minimum() || n > maximum());
+    m_held = m_typedOutside;
+    if (m_held)
+        m_heldValue = n;
+    markRefused();
+}
+
+QString TKeepSpin::Problem() const
+{
+    if (!m_typedOutside)
+        return QString();
+    return QStringLiteral("%1: must be a whole number from %2 to %3 (%4 was typed).")
+        .arg(m_fieldName.isEmpty() ? QStringLiteral("Number") : m_fieldName)
+        .arg(minimum())
+        .arg(maximum())
+        .arg(m_heldValue);
+}
+
+void TKeepSpin::markRefused() { MarkRefused(lineEdit(), Problem()); }
 
 void TKeepSpin::stepBy(int steps)
 {
@@ -128,6 +180,8 @@ void TKeepSpin::stepBy(int steps)
         // From the stored value towards the range: the first step lands on its nearest end.
         const int target = qBound(minimum(), m_heldValue, maximum());
         m_held = false;
+        m_typedOutside = false;
+        markRefused();
         setValue(target);
         lineEdit()->setText(prefix() + textFromValue(target) + suffix());
         Q_EMIT valueChanged(target);

@@ -16,9 +16,12 @@
 class QButtonGroup;
 
 // A number edit: money ("$#,###,##0"), a percentage ("0.0%") or a plain number.
+// A typed text that is no number stays as typed, marked, and the adviser is
+// told; the edit keeps its value meanwhile.
 class TValueEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(int kind READ Kind WRITE SetKind)
+    Q_PROPERTY(QString fieldName READ FieldName WRITE SetFieldName)
 public:
     enum { Money = 0, Percent = 1, Plain = 2 };
     explicit TValueEdit(QWidget *parent = nullptr);
@@ -32,6 +35,11 @@ public:
     QString Shown(double value) const;
     // A typed text as a number; false when it is none (the edit then keeps its value).
     static bool ParseTyped(const QString &text, double &value);
+    // What the messages call the edit.
+    QString FieldName() const { return m_fieldName; }
+    void SetFieldName(const QString &name) { m_fieldName = name; }
+    // What is wrong with the text the edit holds; "" when it is a number.
+    QString Problem() const;
 
 Q_SIGNALS:
     // The adviser typed a value and left the edit.
@@ -42,26 +50,38 @@ private:
     int m_kind = Money;
     double m_value = 0;
     bool m_typed = false;
+    bool m_bad = false;
+    QString m_fieldName;
 };
 
 // A whole-number spin box that keeps a stored value outside its range (shown
-// as stored) until the adviser steps or types a new one.
+// as stored) until the adviser steps or types a new one. A whole number typed
+// outside the range is kept as typed too, but refused: the adviser is told.
 class TKeepSpin : public QSpinBox {
     Q_OBJECT
+    Q_PROPERTY(QString fieldName READ FieldName WRITE SetFieldName)
 public:
     explicit TKeepSpin(QWidget *parent = nullptr);
     int Value() const { return m_held ? m_heldValue : value(); }
     void SetValue(int v);
     bool IsHolding() const { return m_held; }
     void stepBy(int steps) override;
+    QString FieldName() const { return m_fieldName; }
+    void SetFieldName(const QString &name) { m_fieldName = name; }
+    // What is wrong with a typed number; "" when it is in the range (or stored).
+    QString Problem() const;
 
 protected:
     QString textFromValue(int v) const override;
+    QValidator::State validate(QString &input, int &pos) const override;
 
 private:
-    void release();
+    void typed(const QString &text);
+    void markRefused();
     bool m_held = false;
+    bool m_typedOutside = false;
     int m_heldValue = 0;
+    QString m_fieldName;
 };
 
 // A drop-down list that shows a stored text it does not offer as an extra

@@ -1,5 +1,6 @@
 #include "UiResultWidgets.h"
 
+#include "UiDialogs.h"
 #include "UiWidgets.h"
 
 #include <QAreaSeries>
@@ -84,7 +85,25 @@ TNumberEdit::TNumberEdit(QWidget *parent) : QLineEdit(parent)
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setText(Format(0));
     connect(this, &QLineEdit::textEdited, this, &TNumberEdit::typed);
-    connect(this, &QLineEdit::editingFinished, this, [this] { setText(Format(m_value)); });
+    connect(this, &QLineEdit::editingFinished, this, &TNumberEdit::left);
+}
+
+QString TNumberEdit::Problem() const
+{
+    if (!m_bad)
+        return QString();
+    return QStringLiteral("%1: \"%2\" is not a number.")
+        .arg(m_fieldName.isEmpty() ? QStringLiteral("Amount") : m_fieldName, text());
+}
+
+void TNumberEdit::left()
+{
+    if (!m_bad) {
+        setText(Format(m_value));
+        return;
+    }
+    MarkRefused(this, Problem());
+    TellAboutFieldSoon(this, [this] { return Problem(); });
 }
 
 void TNumberEdit::setDisplayFormat(const QString &format)
@@ -118,20 +137,27 @@ QString TNumberEdit::Format(double value) const
 void TNumberEdit::setValue(double value)
 {
     m_value = value;
+    if (m_bad) {
+        m_bad = false;
+        MarkRefused(this, QString());
+    }
     setText(Format(value));
     Q_EMIT valueChanged(value);
 }
 
 void TNumberEdit::typed(const QString &text)
 {
-    const QLocale loc = DisplayLocale();
-    QString digits;
-    for (const QChar c : text)
-        if (c.isDigit() || c == loc.decimalPoint() || c == loc.negativeSign())
-            digits += c;
-    bool ok = false;
-    const double v = loc.toDouble(digits, &ok);
-    m_value = ok ? v : 0;
+    QString t = text;
+    if (!m_prefix.trimmed().isEmpty() && t.trimmed().startsWith(m_prefix.trimmed()))
+        t = t.trimmed().mid(m_prefix.trimmed().size());
+    if (!m_suffix.trimmed().isEmpty() && t.trimmed().endsWith(m_suffix.trimmed()))
+        t = t.trimmed().chopped(m_suffix.trimmed().size());
+    double v = 0;
+    m_bad = !ReadTypedNumber(t, v);
+    if (m_bad)
+        return;
+    MarkRefused(this, QString());
+    m_value = v;
     Q_EMIT valueChanged(m_value);
 }
 

@@ -43,10 +43,12 @@ private:
 // An edit showing a number in a display format such as "0.0%", "0.0 yrs",
 // "#,###,##0" or "$ #,###,##0" (prefix and suffix literal, "," groups). The
 // value given is kept whole; the display is never read back. Typed text sets
-// the value; leaving the edit shows it formatted.
+// the value; leaving the edit shows it formatted. A typed text that is no
+// number stays as typed, marked, and the adviser is told; the value stays.
 class TNumberEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString displayFormat READ DisplayFormat WRITE setDisplayFormat)
+    Q_PROPERTY(QString fieldName READ FieldName WRITE SetFieldName)
 public:
     explicit TNumberEdit(QWidget *parent = nullptr);
     double Value() const { return m_value; }
@@ -55,12 +57,19 @@ public:
     void setDisplayFormat(const QString &format);
     // `value` as the display format writes it.
     QString Format(double value) const;
+    QString FieldName() const { return m_fieldName; }
+    void SetFieldName(const QString &name) { m_fieldName = name; }
+    // What is wrong with the text the edit holds; "" when it is a number.
+    QString Problem() const;
 
 Q_SIGNALS:
     void valueChanged(double value);
 
 private:
     void typed(const QString &text);
+    void left();
+    bool m_bad = false;
+    QString m_fieldName;
     QString m_format = QStringLiteral("0");
     QString m_prefix, m_suffix;
     int m_decimals = 0;

@@ -5,7 +5,10 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
 {
@@ -145,4 +148,39 @@ QLocale DisplayLocale()
 QString CurrencyText(double amount, int decimals)
 {
     return DisplayLocale().toCurrencyString(amount, QString(), decimals);
+}
+
+bool ReadTypedNumber(const QString &text, double &value)
+{
+    const QLocale l = DisplayLocale();
+    QString t = text;
+    t.remove(QLatin1Char('$')).remove(QLatin1Char('%')).remove(QLatin1Char(' ')).remove(QChar(0x00A0));
+    t = t.trimmed();
+    if (t.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    double v = l.toDouble(t, &ok);
+    if (!ok) {
+        QString plain = t;
+        plain.remove(l.groupSeparator());
+        v = l.toDouble(plain, &ok);
+    }
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+void MarkRefused(QWidget *field, const QString &why)
+{
+    if (why.isEmpty()) {
+        field->setPalette(QPalette()); // back to the window's own colours
+    } else {
+        QPalette p;
+        p.setColor(QPalette::Text, QColor(0xC0, 0, 0));
+        field->setPalette(p);
+    }
+    field->setToolTip(why);
 }

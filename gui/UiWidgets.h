@@ -73,3 +73,10 @@ public:
 QLocale DisplayLocale();
 // Money as the adviser's locale writes it, with `decimals` decimals ("$15,000").
 QString CurrencyText(double amount, int decimals);
+
+// A number as the adviser types it: "$", "%", blanks and group separators
+// aside; an empty text is 0. False when the text is no number.
+bool ReadTypedNumber(const QString &text, double &value);
+// Marks a field whose text was not taken (red text, `why` as its tip);
+// an empty `why` clears the mark.
+void MarkRefused(QWidget *field, const QString &why);

@@ -331,7 +331,7 @@ void TStandin::SeedDemoClients(const TUser &adviser)
             {{"Mr", "David", "Nguyen", "Male", "Average", "1961-02-08", 66, 72000, 530000, 15}, true,
              {"Mrs", "Linh", "Nguyen", "Female", "Average", "1963-07-19", 66, 54000, 290000, 11.5},
              45000, 760000, 0, 65000, 0, 0, 0, 0, "I"},
-            {{"Ms", "Zofia", "\xC5\x81ukasiewicz", "Female", "Very Healthy", "1975-03-27", 67, 104000, 265000, 12},
+            {{"Ms", "Zo\xC3\xAB", "Lef\xC3\xA8vre", "Female", "Very Healthy", "1975-03-27", 67, 104000, 265000, 12},
              false, none, 32000, 0, 0, 55000, 0, 0, 0, 0, "R"},
         };
     } else if (adviser.email == "other@" + domain) {

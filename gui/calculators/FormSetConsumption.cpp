@@ -3,6 +3,7 @@
 #include "CalcServer.h"
 #include "FormMain.h"
 #include "UiApp.h"
+#include "UiDialogs.h"
 #include "WindowHooks.h"
 
 #include <QButtonGroup>
@@ -28,6 +29,7 @@ void TfrmSetConsumption::BuildContent()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     txtConsumption->setReadOnly(false);
     txtConsumption->setValue(50000);
+    txtConsumption->SetFieldName(QStringLiteral("Consumption amount"));
     m_spending = new QButtonGroup(this);
     const QList<QRadioButton *> items = {rdoSpending0, rdoSpending1, rdoSpending2, rdoSpending3};
     for (int i = 0; i < items.size(); ++i)
@@ -103,14 +105,36 @@ void TfrmSetConsumption::ApplyConsumptionToMain()
     frmMain->EnableBasicMenuButtons();
 }
 
+// A goal that cannot be right is neither applied nor saved; the adviser is told why.
+bool TfrmSetConsumption::AmountRefused()
+{
+    QString problem = txtConsumption->Problem();
+    const double yearly = FrequencyMultiplier() * txtConsumption->Value();
+    if (problem.isEmpty() && yearly < 0)
+        problem = QStringLiteral("%1: the amount cannot be negative (%2).")
+                      .arg(txtConsumption->FieldName(), txtConsumption->Format(txtConsumption->Value()));
+    else if (problem.isEmpty() && yearly > 1e9)
+        problem = QStringLiteral("%1: the amount must be at most %2 a year (%3).")
+                      .arg(txtConsumption->FieldName(), txtConsumption->Format(1e9), txtConsumption->Format(yearly));
+    if (problem.isEmpty())
+        return false;
+    txtConsumption->setFocus(Qt::OtherFocusReason);
+    TellAboutField(txtConsumption, problem);
+    return true;
+}
+
 void TfrmSetConsumption::btnReturnClick()
 {
+    if (AmountRefused())
+        return;
     ApplyConsumptionToMain();
     accept();
 }
 
 void TfrmSetConsumption::btnSaveClick()
 {
+    if (AmountRefused())
+        return;
     const float before = dmAPI->SCUP.DesiredConsumption;
     dmAPI->SCUP.DesiredConsumption = float(FrequencyMultiplier() * txtConsumption->Value());
     TSaveReply reply;

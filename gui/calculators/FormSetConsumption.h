@@ -34,6 +34,7 @@ protected:
 private:
     int FrequencyMultiplier() const;
     void ApplyConsumptionToMain();
+    bool AmountRefused();
     QButtonGroup *m_spending = nullptr;
 };
 

@@ -72,8 +72,8 @@ private Q_SLOTS:
             names << e.Title + QLatin1Char(' ') + e.Name + QLatin1Char(' ') + e.Surname;
         QVERIFY(names.contains(QStringLiteral("Mr John Smith")));
         QVERIFY(names.contains(QStringLiteral("Mrs Priya Patel")));
-        // A character outside code page 1252 comes back as "?".
-        QVERIFY(names.contains(QStringLiteral("Ms Zofia ?ukasiewicz")));
+        // Accents that code page 1252 holds come back as they were seeded.
+        QVERIFY(names.contains(QStringLiteral("Ms Zo\u00EB Lef\u00E8vre")));
         QCOMPARE(names.count(QStringLiteral("Mr David Nguyen")), 2);
         for (const TClientSummary &e : arClientSummaries) {
             QVERIFY(!e.bolDownloadedDetails);

@@ -150,9 +150,12 @@ private Q_SLOTS:
         QCOMPARE(e.Value(), 4000.0);
         QTest::keyClick(&e, Qt::Key_Return);
         QCOMPARE(e.text(), QStringLiteral("$4,000"));
+        // A text that is no number is not taken for one: the value stays and the text is kept.
         e.clear();
         QTest::keyClicks(&e, QStringLiteral("x"));
-        QCOMPARE(e.Value(), 0.0);
+        QCOMPARE(e.Value(), 4000.0);
+        QCOMPARE(e.text(), QStringLiteral("x"));
+        QCOMPARE(e.Problem(), QStringLiteral("Amount: \"x\" is not a number."));
     }
 
     void aBandChartHoldsItsSeriesAndDrawsOnlyOnceShown()

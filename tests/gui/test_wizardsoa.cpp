@@ -12,6 +12,7 @@
 #include "ClientRecords.h"
 #include "FormEfficacy.h"
 #include "FormMain.h"
+#include "FormModal.h"
 #include "FormPDF.h"
 #include "FormSingleForecast.h"
 #include "FormRTF.h"
@@ -781,7 +782,12 @@ private Q_SLOTS:
         const float goal = dmAPI->SCUP.DesiredConsumption;
         dmAPI->SCUP.DesiredConsumption = 0;
         SetRadioGroupIndex(W()->rdgrpReportType, rWhatIf);
+        bool noticeBehind = false;
+        app->onMessage = [&](const QString &) { noticeBehind = noticeBehind || frmModal->isVisible(); };
         W()->wzdSoA->Button(TWizardButton::Next)->click();
+        app->onMessage = nullptr;
+        QVERIFY(!noticeBehind); // the busy notice is not behind the message
+        QVERIFY(!frmModal->isVisible());
         const QString message = QStringLiteral("In order to generate this report we need to know how much your client "
                                                "wishes to spend each year.\nPlease specify this amount before running this wizard.");
         QCOMPARE(app->TakeMessages(), QStringList{message});

@@ -1,0 +1,511 @@
+// What an adviser types, with real key events on the focused widget: kept
+// exactly, or refused at once with a message naming the field, and nothing
+// sent. Also what the windows do around a save: the busy notice is never
+// behind a message, and the keyboard and the wizards land somewhere harmless.
+#include "AppFixture.h"
+#include "CalcServer.h"
+#include "ClientRecords.h"
+#include "CoreSession.h"
+#include "FormClientDetails.h"
+#include "FormIO.h"
+#include "FormMain.h"
+#include "FormModal.h"
+#include "FormSetConsumption.h"
+#include "FormWizard.h"
+#include "FormWzdWhatIf.h"
+#include "UiClientGrids.h"
+
+#include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr auto kYes = int(mbYes);
+
+// One key press and release per character, with the character as its text,
+// sent to the widget that has the keyboard.
+void typeKeys(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *to = QApplication::focusWidget();
+        QVERIFY2(to, "no widget has the keyboard");
+        const int key = c.isLetterOrNumber() && c.unicode() < 0x80 ? c.toUpper().unicode() : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, to, Qt::Key(key), QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, to, Qt::Key(key), QString(c), Qt::NoModifier);
+    }
+}
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *to = QApplication::focusWidget();
+    QVERIFY2(to, "no widget has the keyboard");
+    QTest::keyClick(to, key, modifiers);
+}
+
+// The text a field shows (a spin box's without its suffix).
+QString shownText(QWidget *field)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(field))
+        return e->text();
+    if (auto *s = qobject_cast<QSpinBox *>(field))
+        return s->cleanText();
+    return QString();
+}
+
+} // namespace
+
+class TestTypedEntry : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TAppFixture> app;
+    TfrmClients *w = nullptr;
+
+    int rowOf(const QString &displayed) const
+    {
+        for (int r = 0; r < w->strgrdClients->rowCount(); ++r)
+            if (auto *it = w->strgrdClients->item(r, 0); it && it->text() == displayed)
+                return r + 1;
+        return 0;
+    }
+    // The main window takes the keyboard again (the busy notice of a call had it).
+    void activate()
+    {
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    }
+    void openEditor()
+    {
+        frmMain->navitmNavClientDetailsClick();
+        QVERIFY(w->isVisible());
+        activate();
+    }
+    void pick(const QString &displayed)
+    {
+        openEditor();
+        w->pgctrl1->setCurrentIndex(0);
+        const int row = rowOf(displayed);
+        QVERIFY2(row > 0, qPrintable(displayed));
+        w->strgrdClients->cellDoubleClicked(row - 1, 0);
+        QCOMPARE(w->pgctrl1->currentWidget(), w->tabMember);
+        activate();
+    }
+    void click(QAbstractButton *b)
+    {
+        QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->text()));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // The tab that holds `field`, shown.
+    void showTabOf(QWidget *field)
+    {
+        for (int i = 0; i < w->pgctrl2->count(); ++i)
+            if (w->pgctrl2->widget(i)->isAncestorOf(field)) {
+                QVERIFY(w->pgctrl2->isTabVisible(i));
+                w->pgctrl2->setCurrentIndex(i);
+                return;
+            }
+        QFAIL("the field is on no tab");
+    }
+    // Clicks into the field, selects what it holds and types over it, then
+    // leaves it with Tab as an adviser would.
+    void typeOver(QWidget *field, const QString &text)
+    {
+        showTabOf(field);
+        QWidget *target = field;
+        if (auto *s = qobject_cast<QAbstractSpinBox *>(field))
+            target = s->findChild<QLineEdit *>();
+        activate();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, target->height() / 2));
+        QTRY_VERIFY2_WITH_TIMEOUT(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()),
+                                  "the field to take the keyboard", kLongestWaitMs);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty()) {
+            typeKeys(QStringLiteral("x"));
+            pressKey(Qt::Key_Backspace);
+        } else {
+            typeKeys(text);
+        }
+        pressKey(Qt::Key_Tab);
+    }
+    // The messages seen once there are `n` of them (or the wait ran out: the comparison then shows what came).
+    QStringList waitForMessages(int n)
+    {
+        if (!QTest::qWaitFor([&] { return app->messages.size() >= n; }, kLongestWaitMs))
+            qWarning("waited for %d message(s), saw: %s", n, qPrintable(app->messages.join(QStringLiteral(" | "))));
+        return app->TakeMessages();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartStandin());
+        dmAPI->client1.BaseURL = app->Standin().baseUrl();
+        QVERIFY(SignInThroughApi(*dmAPI, *frmIO, app->Standin().options().demoEmail,
+                                 app->Standin().options().demoPassword));
+        QVERIFY(LoadClientList());
+        RefreshClientGrids();
+        frmMain->resize(1400, 900);
+        w = frmClients;
+        openEditor();
+    }
+    void cleanupTestCase() { app.reset(); }
+    void init()
+    {
+        app->answers.clear();
+        app->onMessage = nullptr;
+        app->TakeMessages();
+    }
+
+    // The forms a date is usually typed in; the box shows what it understood
+    // and the age follows it.
+    void aDateOfBirthIsTakenAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("with slashes") << "15/06/1972" << QDate(1972, 6, 15);
+        QTest::newRow("digits only") << "15061972" << QDate(1972, 6, 15);
+        QTest::newRow("short day, month and year") << "15/6/72" << QDate(1972, 6, 15);
+        QTest::newRow("first of the month") << "01/06/1972" << QDate(1972, 6, 1);
+        QTest::newRow("dots, a year last century") << "3.11.79" << QDate(1979, 11, 3);
+    }
+    void aDateOfBirthIsTakenAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        pick(QStringLiteral("Mr John Smith"));
+        click(w->btnEdit);
+        auto *dob = w->findChild<QWidget *>(QStringLiteral("txtDOB1"));
+        typeOver(dob, typed);
+        QCOMPARE(shownText(dob), date.toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(w->lblAge1->text(), DisplayLocale().toString(AgeInYears(date), 'f', 1));
+        app->Standin().clearLog();
+        app->answers = {kYes};
+        click(w->btnUpdate);
+        const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("clients/update_client"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value(QStringLiteral("DOB")), date.toString(Qt::ISODate));
+        QCOMPARE(waitForMessages(2), QStringList({"Are you sure ypou want to update the database? This cannot be undone.",
+                                                  "The client record was updated"}));
+    }
+
+    // The arrow keys step the part of the date under the cursor; the calendar sets a date.
+    void theArrowsAndTheCalendarStillWork()
+    {
+        pick(QStringLiteral("Mr John Smith"));
+        click(w->btnEdit);
+        auto *dob = qobject_cast<QLineEdit *>(w->findChild<QWidget *>(QStringLiteral("txtDOB1")));
+        QVERIFY(dob);
+        typeOver(dob, QStringLiteral("15/06/1972"));
+        dob->setFocus();
+        dob->setCursorPosition(1);
+        pressKey(Qt::Key_Up);
+        QCOMPARE(dob->text(), QStringLiteral("16/06/1972"));
+        dob->setCursorPosition(4);
+        pressKey(Qt::Key_Down);
+        QCOMPARE(dob->text(), QStringLiteral("16/05/1972"));
+        dob->setCursorPosition(8);
+        pressKey(Qt::Key_Up);
+        QCOMPARE(dob->text(), QStringLiteral("16/05/1973"));
+        auto *open = dob->findChild<QAction *>();
+        QVERIFY(open);
+        open->trigger();
+        auto *calendar = dob->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
+        QVERIFY(calendar && calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(1973, 5, 16));
+        calendar->setSelectedDate(QDate(1980, 2, 29));
+        Q_EMIT calendar->clicked(QDate(1980, 2, 29));
+        QCOMPARE(dob->text(), QStringLiteral("29/02/1980"));
+        QVERIFY(!calendar->isVisible());
+        click(w->btnCancel);
+        QVERIFY(app->TakeMessages().isEmpty());
+    }
+
+    // Each bad value is refused as soon as its field is left and again on
+    // saving, with the same message; the field keeps what was typed, nothing
+    // is asked or sent and the editor stays open.
+    void whatCannotBeRightIsRefused_data()
+    {
+        QTest::addColumn<QString>("client"); // "" for a new record
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown"); // once left, when not as typed
+        const QString smith = QStringLiteral("Mr John Smith"), patel = QStringLiteral("Mrs Priya Patel");
+        QTest::newRow("new client without a first name")
+            << "" << "txtName1" << "" << "Client's first name (Personal tab): please type a name." << "";
+        QTest::newRow("no surname") << smith << "txtSurname1" << ""
+                                    << "Client's surname (Personal tab): please type a name." << "";
+        QTest::newRow("a partner without a first name")
+            << patel << "txtName2" << "" << "Partner's first name (Personal tab): please type a name." << "";
+        QTest::newRow("a letter the stored names cannot hold")
+            << smith << "txtSurname1" << "Łukasiewicz"
+            << "The client's surname \"Łukasiewicz\" holds characters that the client database cannot store: Ł. "
+               "Please replace them (for example with letters without accents) and save again." << "";
+        QTest::newRow("born in the future") << smith << "txtDOB1" << "01/01/2040"
+                                            << "Client's date of birth (Personal tab): 01/01/2040 is in the future." << "";
+        QTest::newRow("partner born in the future")
+            << patel << "txtDOB2" << "01/01/2040" << "Partner's date of birth (Personal tab): 01/01/2040 is in the future." << "";
+        QTest::newRow("no such day") << smith << "txtDOB1" << "31/02/1972"
+                                     << "Client's date of birth (Personal tab): \"31/02/1972\" is not a date: February "
+                                        "1972 has no day 31. Please type it as day, month and year, for example 15/06/1972." << "";
+        QTest::newRow("no such month") << smith << "txtDOB1" << "15131972"
+                                       << "Client's date of birth (Personal tab): \"15131972\" is not a date: there is no "
+                                          "month 13. Please type it as day, month and year, for example 15/06/1972." << "";
+        QTest::newRow("no date at all") << smith << "txtDOB1" << "June 72"
+                                        << "Client's date of birth (Personal tab): \"June 72\" is not a date. Please type "
+                                           "it as day, month and year, for example 15/06/1972, 15061972 or 15/6/72." << "";
+        QTest::newRow("retirement age below the range")
+            << smith << "spnNRA1" << "45"
+            << "Client's retirement age (Personal tab): must be a whole number from 50 to 80 (45 was typed)." << "";
+        QTest::newRow("retirement age above the range")
+            << smith << "spnNRA1" << "90"
+            << "Client's retirement age (Personal tab): must be a whole number from 50 to 80 (90 was typed)." << "";
+        QTest::newRow("negative cash") << smith << "txtCash" << "-5000"
+                                       << "Cash (Wealth tab): the amount cannot be negative (-$5,000)." << "-$5,000";
+        QTest::newRow("letters in a money box") << smith << "txtCash" << "abc12"
+                                                << "Cash (Wealth tab): \"abc12\" is not a number." << "";
+        QTest::newRow("two decimal points") << smith << "txtHome" << "1.2.3"
+                                            << "Home (Wealth tab): \"1.2.3\" is not a number." << "";
+        QTest::newRow("negative debt") << smith << "txtMortgage" << "-100"
+                                       << "Home mortgage (Wealth tab): the amount cannot be negative (-$100)." << "-$100";
+        QTest::newRow("a partner's negative super")
+            << patel << "txtSuper2" << "-1" << "Partner's super (Wealth tab): the amount cannot be negative (-$1)." << "-$1";
+        QTest::newRow("part of a year") << smith << "txtRepayCreditCardYrs" << "2.5"
+                                        << "Credit card repayment years (Wealth tab): the repayment years must be a "
+                                           "whole number from 0 to 50 (2.5)." << "";
+        QTest::newRow("a century of repayments")
+            << smith << "txtMortgageRepayYrs" << "99"
+            << "Home mortgage repayment years (Wealth tab): the repayment years must be a whole number from 0 to 50 (99)." << "";
+        QTest::newRow("more than all in growth assets")
+            << smith << "txtGrowthNRA" << "120"
+            << "Growth assets in super at retirement (Investment Profile tab): the share must be from 0% to 100% "
+               "(120.0%)." << "120.0%";
+        QTest::newRow("too many months of liquidity")
+            << smith << "spnnNoMonthsLiquidity" << "48"
+            << "Minimum months of liquidity in retirement (Investment Profile tab): must be a whole number from 0 to 36 "
+               "(48 was typed)." << "";
+        QTest::newRow("negative cover") << smith << "txtSAAR_TPD_Now" << "-20000"
+                                        << "Client's TPD cover now (Insurance tab): the amount cannot be negative "
+                                           "(-$20,000)." << "-$20,000";
+        QTest::newRow("negative salary")
+            << smith << "txtSalary" << "-1"
+            << "Client's annual salary (Salary and savings p.a. tab): the amount cannot be negative (-$1)." << "-$1";
+        QTest::newRow("a contribution over 100 %")
+            << smith << "txtPostRxWorkSavings1" << "150"
+            << "Client's super contribution from that work (Other Income Received tab): the share must be from 0% to "
+               "100% (150.0%)." << "150.0%";
+        QTest::newRow("more years of work than offered")
+            << smith << "spnPostRxWorkYrs1" << "25"
+            << "Client's years of part-time work (Other Income Received tab): must be a whole number from 0 to 20 (25 "
+               "was typed)." << "";
+        QTest::newRow("a negative bequest") << patel << "txtBequestFixed2" << "-15000"
+                                            << "Partner's bequest, fixed amount (Bequests tab): the amount cannot be "
+                                               "negative (-$15,000)." << "-$15,000";
+    }
+    void whatCannotBeRightIsRefused()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        if (shown.isEmpty())
+            shown = typed;
+        if (client.isEmpty()) {
+            openEditor();
+            w->pgctrl1->setCurrentIndex(0);
+            click(w->btnCreateNew);
+        } else {
+            pick(client);
+            click(w->btnEdit);
+        }
+        app->Standin().clearLog();
+        QWidget *f = w->findChild<QWidget *>(field);
+        QVERIFY(f);
+        typeOver(f, typed);
+        QCOMPARE(waitForMessages(1), QStringList{message});
+        QCOMPARE(shownText(f), shown);
+
+        click(w->btnUpdate);
+        QCOMPARE(waitForMessages(1), QStringList{message});
+        QCOMPARE(shownText(f), shown);
+        QVERIFY(f->isVisible()); // its tab is shown
+        QVERIFY(w->btnUpdate->isVisible());
+        QVERIFY(app->Standin().requests(QStringLiteral("clients/update_client")).isEmpty());
+        QVERIFY(app->Standin().requests(QStringLiteral("clients/create_client")).isEmpty());
+        click(w->btnCancel);
+        QVERIFY(app->TakeMessages().isEmpty());
+    }
+
+    // A refused retirement age leaves the rest alone: the salary that a
+    // retirement age below the client's age would zero is still saved.
+    void aRefusedRetirementAgeChangesNothingElse()
+    {
+        pick(QStringLiteral("Mr John Smith"));
+        const TClient before = w->ActiveClient;
+        QVERIFY(before.Salary1 > 0);
+        click(w->btnEdit);
+        typeOver(w->spnNRA1, QStringLiteral("45"));
+        QCOMPARE(waitForMessages(1).size(), 1);
+        QVERIFY(w->pgctrl2->isTabVisible(w->pgctrl2->indexOf(w->tabSalary)));
+        typeOver(w->spnNRA1, QString::number(before.NRA));
+        app->Standin().clearLog();
+        app->answers = {kYes};
+        click(w->btnUpdate);
+        QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
+        const TLoggedRequest sent = app->Standin().requests(QStringLiteral("clients/update_client")).last();
+        QCOMPARE(sent.value(QStringLiteral("NRA")), QString::number(before.NRA));
+        QCOMPARE(sent.value(QStringLiteral("Salary1")).toDouble(), double(before.Salary1));
+        QCOMPARE(sent.value(QStringLiteral("TimeWorked1")), before.TimeWorked1);
+    }
+
+    // Every demo client goes through the editor's save unchanged.
+    void everyDemoClientSavesUnchanged()
+    {
+        openEditor();
+        QStringList names;
+        for (const TClientSummary &e : arClientSummaries)
+            names << e.DisplayedName;
+        QVERIFY(names.size() >= 6);
+        QVERIFY(names.contains(QStringLiteral("Ms Zo\u00EB Lef\u00E8vre")));
+        for (const QString &name : names) {
+            pick(name);
+            click(w->btnEdit);
+            app->Standin().clearLog();
+            app->answers = {kYes};
+            click(w->btnUpdate);
+            QCOMPARE(app->Standin().requests(QStringLiteral("clients/update_client")).size(), 1);
+            QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
+            QVERIFY2(!w->btnUpdate->isVisible(), qPrintable(name));
+        }
+        // The accents came back as they were stored.
+        pick(QStringLiteral("Ms Zo\u00EB Lef\u00E8vre"));
+        QCOMPARE(w->txtName1->text(), QStringLiteral("Zo\u00EB"));
+        QCOMPARE(w->txtSurname1->text(), QStringLiteral("Lef\u00E8vre"));
+    }
+
+    // After a save the keyboard is on a harmless button, and both wizards
+    // start again from their client page.
+    void aSaveLeavesTheKeyboardAndTheWizardsSomewhereHarmless()
+    {
+        // The what-if wizard on its actions page, with a client picked.
+        frmMain->navitmAdmin->click();
+        TfrmWzdWhatIf *wi = frmWzdWhatIf;
+        QVERIFY(wi->isVisible());
+        for (int r = 1; r <= wi->strgrdClients->rowCount(); ++r)
+            if (auto *it = wi->strgrdClients->item(r - 1, 0); it && it->text() == QStringLiteral("Mr John Smith"))
+                wi->strgrdClientsClickCell(r);
+        QCOMPARE(wi->wiz1->ActivePage(), wi->pgActions);
+        QVERIFY(wi->wiz1->Button(TWizardButton::Next)->isEnabled());
+
+        pick(QStringLiteral("Mr John Smith"));
+        click(w->btnEdit);
+        app->answers = {kYes};
+        click(w->btnUpdate);
+        QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
+        QVERIFY(!w->btnUpdate->isVisible());
+        QCOMPARE(frmMain->focusWidget(), w->btnEdit);
+        QCOMPARE(wi->wiz1->ActivePage(), wi->pgClient);
+        QVERIFY(!wi->wiz1->Button(TWizardButton::Next)->isEnabled());
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
+
+        click(w->btnEdit);
+        click(w->btnCancel);
+        QCOMPARE(frmMain->focusWidget(), w->btnEdit);
+    }
+
+    // A message that follows a server call never has the busy notice behind
+    // it; after a failed call the notice comes back with its way out.
+    void noMessageHasTheBusyNoticeBehindIt()
+    {
+        QStringList noticeUp;
+        app->onMessage = [&](const QString &text) {
+            if (frmModal->isVisible())
+                noticeUp << text;
+        };
+        openEditor();
+        w->pgctrl1->setCurrentIndex(0);
+        click(w->btnCreateNew);
+        typeOver(w->txtName1, QStringLiteral("Nell"));
+        typeOver(w->txtSurname1, QStringLiteral("Created"));
+        click(w->btnUpdate);
+        QCOMPARE(waitForMessages(1), QStringList{"The client record was created"});
+        QVERIFY(!frmModal->isVisible());
+
+        pick(QStringLiteral("Mr Nell Created"));
+        click(w->btnStartModelling);
+        frmSetConsumption->show();
+        frmSetConsumption->txtConsumption->setValue(51000);
+        click(frmSetConsumption->btnSave);
+        QCOMPARE(waitForMessages(1), QStringList{"Client parameters updated"});
+        QVERIFY(!frmModal->isVisible());
+
+        // A call that fails: its message has no notice behind it, and the notice comes back after.
+        const QString base = dmAPI->client1.BaseURL;
+        dmAPI->client1.BaseURL = QStringLiteral("http://127.0.0.1:1/");
+        frmSetConsumption->show();
+        frmSetConsumption->txtConsumption->setValue(52000);
+        click(frmSetConsumption->btnSave);
+        dmAPI->client1.BaseURL = base;
+        QCOMPARE(waitForMessages(1).size(), 1);
+        QVERIFY(frmModal->isVisible());
+        frmModal->hide();
+        frmSetConsumption->hide();
+        QCOMPARE(noticeUp, QStringList());
+    }
+
+    // The consumption goal: a goal that cannot be right is neither saved nor applied.
+    void aConsumptionGoalThatCannotBeRightIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("negative, saved") << "$-5,000" << "btnSave"
+                                         << "Consumption amount: the amount cannot be negative ($-5,000)." << "$-5,000";
+        QTest::newRow("negative, applied") << "-5000" << "btnReturn"
+                                           << "Consumption amount: the amount cannot be negative ($-5,000)." << "$-5,000";
+        QTest::newRow("letters") << "abc12" << "btnSave" << "Consumption amount: \"abc12\" is not a number." << "abc12";
+        QTest::newRow("two decimal points") << "1.2.3" << "btnReturn" << "Consumption amount: \"1.2.3\" is not a number."
+                                            << "1.2.3";
+    }
+    void aConsumptionGoalThatCannotBeRightIsRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QVERIFY(dmAPI->LoadClientInfo(arClientSummaries.first().ID));
+        frmMain->ConsumptionPA = 30000;
+        const float goal = dmAPI->SCUP.DesiredConsumption;
+        app->Standin().clearLog();
+        frmSetConsumption->show();
+        frmSetConsumption->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmSetConsumption));
+        frmSetConsumption->cmbFrequency->setCurrentIndex(0);
+        TNumberEdit *amount = frmSetConsumption->txtConsumption;
+        QTest::mouseClick(amount, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(amount->hasFocus(), kLongestWaitMs);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeKeys(typed);
+        click(frmSetConsumption->findChild<QPushButton *>(button));
+        QCOMPARE(waitForMessages(1), QStringList{message});
+        QCoreApplication::processEvents(); // what the left field has to say is said by now
+        QVERIFY(app->TakeMessages().isEmpty());
+        QVERIFY(frmSetConsumption->isVisible());
+        QCOMPARE(amount->text(), shown);
+        QVERIFY(app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).isEmpty());
+        QCOMPARE(dmAPI->SCUP.DesiredConsumption, goal);
+        QCOMPARE(frmMain->ConsumptionPA, 30000.0f);
+        frmSetConsumption->txtConsumption->setValue(30000);
+        frmSetConsumption->hide();
+    }
+};
+
+QTEST_MAIN(TestTypedEntry)
+#include "test_typedentry.moc"
