@@ -19,7 +19,9 @@
 #include <QCalendarWidget>
 #include <QSpinBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -53,6 +55,8 @@ QString shownText(QWidget *field)
         return e->text();
     if (auto *s = qobject_cast<QSpinBox *>(field))
         return s->cleanText();
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(field))
+        return s->text();
     return QString();
 }
 
@@ -191,6 +195,36 @@ private Q_SLOTS:
         QCOMPARE(sent.first().value(QStringLiteral("DOB")), date.toString(Qt::ISODate));
         QCOMPARE(waitForMessages(2), QStringList({"Are you sure ypou want to update the database? This cannot be undone.",
                                                   "The client record was updated"}));
+    }
+
+    // Under an X server with a window manager (QT_QPA_PLATFORM=xcb), keys
+    // typed through the server itself by xdotool reach the date box as well.
+    void aDateTypedThroughTheXServerIsTaken()
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty())
+            QSKIP("needs the xcb platform and xdotool");
+        pick(QStringLiteral("Mr John Smith"));
+        click(w->btnEdit);
+        auto *dob = w->findChild<QWidget *>(QStringLiteral("txtDOB1"));
+        showTabOf(dob);
+        frmMain->raise();
+        activate();
+        dob->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY2_WITH_TIMEOUT(dob->hasFocus() || dob->isAncestorOf(QApplication::focusWidget()),
+                                  "the date box to take the keyboard", kLongestWaitMs);
+        QProcess typing;
+        EndWithParent(typing);
+        typing.start(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a"),
+                               QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                               QStringLiteral("15/6/72")});
+        QVERIFY(typing.waitForFinished(kLongestWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(dob), QStringLiteral("15/6/72"), kLongestWaitMs);
+        typing.start(xdotool, {QStringLiteral("key"), QStringLiteral("Tab")});
+        QVERIFY(typing.waitForFinished(kLongestWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(dob), QStringLiteral("15/06/1972"), kLongestWaitMs);
+        QCOMPARE(w->lblAge1->text(), DisplayLocale().toString(AgeInYears(QDate(1972, 6, 15)), 'f', 1));
+        click(w->btnCancel);
     }
 
     // The arrow keys step the part of the date under the cursor; the calendar sets a date.
@@ -409,10 +443,10 @@ private Q_SLOTS:
         click(w->btnUpdate);
         QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
         QVERIFY(!w->btnUpdate->isVisible());
-        QCOMPARE(frmMain->focusWidget(), w->btnEdit);
         QCOMPARE(wi->wiz1->ActivePage(), wi->pgClient);
         QVERIFY(!wi->wiz1->Button(TWizardButton::Next)->isEnabled());
         QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
+        QCOMPARE(frmMain->focusWidget(), w->btnEdit);
 
         click(w->btnEdit);
         click(w->btnCancel);
