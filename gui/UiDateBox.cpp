@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFormat = QStringLiteral("dd/MM/yyyy");

@@ -5,9 +5,7 @@
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "ClientRecords.h"
-#include "CoreSession.h"
 #include "FormClientDetails.h"
-#include "FormIO.h"
 #include "FormMain.h"
 #include "FormModal.h"
 #include "FormSetConsumption.h"
@@ -147,10 +145,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         app = std::make_unique<TAppFixture>();
-        QVERIFY(app->StartStandin());
-        dmAPI->client1.BaseURL = app->Standin().baseUrl();
-        QVERIFY(SignInThroughApi(*dmAPI, *frmIO, app->Standin().options().demoEmail,
-                                 app->Standin().options().demoPassword));
+        QVERIFY(app->StartAndSignIn());
         QVERIFY(LoadClientList());
         RefreshClientGrids();
         frmMain->resize(1400, 900);
