@@ -2,7 +2,9 @@
 
 #include "DocumentErrors.h"
 #include "DocxPackage.h"
+#include "MergeFields.h"
 #include "RichDocument.h"
+#include "RichTables.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -215,6 +217,24 @@ struct Reader {
     // paragraph styles that number their paragraphs (a list style): style id -> numPr
     QHash<QString, std::pair<QString, int>> styleNumbering;
     bool needBlock = false;
+    // The body's sections in order: page, and whether it goes on without a new page.
+    std::vector<std::pair<TPageLayout, bool>> sections;
+    size_t sectionsEnded = 0;
+    bool sectionPending = false; // the next top-level paragraph starts a section
+    int cellDepth = 0;
+
+    // A continuous section goes on on the page before: our sections each start a page.
+    void EndSection()
+    {
+        ++sectionsEnded;
+        sectionPending = sectionsEnded < sections.size() && !sections[sectionsEnded].second;
+    }
+    void StartSection(QTextBlockFormat &bf)
+    {
+        bf.setProperty(RichProperty::SectionPage, sections[sectionsEnded].first.ToVariant());
+        bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        sectionPending = false;
+    }
 
     void ReadNumbering()
     {
@@ -377,25 +397,82 @@ struct Reader {
         }
     }
 
+    // What a complex field has shown so far.
+    struct TFieldState {
+        bool inInstruction = false;
+        QString instruction;
+        QString placeholder; // of a merge field, once its instruction is read
+        bool inResult = false;
+        QString result;
+        QTextCharFormat format;
+    };
+
+    static QString RunText(const pugi::xml_node &r)
+    {
+        QString out;
+        for (pugi::xml_node t : r.children())
+            if (Is(t, "t") || Is(t, "instrText"))
+                out += QString::fromUtf8(t.text().get());
+        return out;
+    }
+
     // Runs inside a paragraph, also inside hyperlinks, insertions and simple fields.
-    // Complex fields show their result: the instruction text is skipped.
+    // Complex fields show their result: the instruction text is skipped. A
+    // merge field becomes one field showing what the file showed.
     void ReadInline(const pugi::xml_node &parent, QTextCursor &c, const QTextCharFormat &base,
-                    const QTextBlockFormat &bf, bool &inInstruction)
+                    const QTextBlockFormat &bf, TFieldState &field)
     {
         for (pugi::xml_node e : parent.children()) {
             if (Is(e, "r")) {
                 if (pugi::xml_node fc = Child(e, "fldChar")) {
                     const QString t = Attr(fc, "fldCharType");
-                    inInstruction = t == u"begin" ? true : t == u"separate" ? false : inInstruction;
-                    if (t == u"end")
-                        inInstruction = false;
+                    if (t == u"begin") {
+                        field = TFieldState();
+                        field.inInstruction = true;
+                    } else if (t == u"separate") {
+                        field.inInstruction = false;
+                        field.placeholder = MergeFields::PlaceholderOf(field.instruction);
+                        field.inResult = !field.placeholder.isEmpty();
+                    } else if (t == u"end") {
+                        if (field.inInstruction) // no result: the field shows its name
+                            field.placeholder = MergeFields::PlaceholderOf(field.instruction);
+                        if (!field.placeholder.isEmpty())
+                            c.insertText(QString(QChar::ObjectReplacementCharacter),
+                                         MergeFields::Format(field.inResult ? field.format : base, field.placeholder,
+                                                             field.inResult ? field.result : field.placeholder));
+                        field = TFieldState();
+                    }
                     continue;
                 }
-                if (!inInstruction)
+                if (field.inInstruction) {
+                    field.instruction += RunText(e);
+                } else if (field.inResult) {
+                    if (field.result.isEmpty()) {
+                        field.format = base;
+                        ReadRunProps(Child(e, "rPr"), field.format);
+                    }
+                    field.result += RunText(e);
+                } else {
                     ReadRun(e, c, base, bf);
-            } else if (Is(e, "hyperlink") || Is(e, "ins") || Is(e, "smartTag") || Is(e, "fldSimple")
-                       || Is(e, "sdt") || Is(e, "sdtContent") || Is(e, "customXml")) {
-                ReadInline(e, c, base, bf, inInstruction);
+                }
+            } else if (Is(e, "fldSimple")) {
+                const QString placeholder = MergeFields::PlaceholderOf(Attr(e, "instr"));
+                if (placeholder.isEmpty()) {
+                    ReadInline(e, c, base, bf, field);
+                    continue;
+                }
+                QTextCharFormat f = base;
+                QString shown;
+                for (pugi::xml_node r : e.children())
+                    if (Is(r, "r")) {
+                        if (shown.isEmpty())
+                            ReadRunProps(Child(r, "rPr"), f);
+                        shown += RunText(r);
+                    }
+                c.insertText(QString(QChar::ObjectReplacementCharacter), MergeFields::Format(f, placeholder, shown));
+            } else if (Is(e, "hyperlink") || Is(e, "ins") || Is(e, "smartTag") || Is(e, "sdt") || Is(e, "sdtContent")
+                       || Is(e, "customXml")) {
+                ReadInline(e, c, base, bf, field);
             }
         }
     }
@@ -421,6 +498,8 @@ struct Reader {
         if (Child(pPr, "spacing"))
             bf.setProperty(RichProperty::DirectSpacing, true);
         bf.setProperty(RichProperty::StyleId, styleId);
+        if (cellDepth == 0 && sectionPending)
+            StartSection(bf);
         StartParagraph(c, bf, cf);
 
         QString numId;
@@ -451,8 +530,29 @@ struct Reader {
                 }
             }
         }
-        bool inInstruction = false;
-        ReadInline(p, c, cf, bf, inInstruction);
+        TFieldState field;
+        ReadInline(p, c, cf, bf, field);
+        if (cellDepth == 0 && Child(pPr, "sectPr"))
+            EndSection();
+    }
+
+    // The outer edges by the top one, the inner by the horizontal one between rows.
+    static RichTables::TBorders ReadBorders(const pugi::xml_node &borders)
+    {
+        const auto width = [](const pugi::xml_node &edge) {
+            const QString v = Attr(edge, "val");
+            if (!edge || v == u"nil" || v == u"none")
+                return 0.0;
+            const QString sz = Attr(edge, "sz");
+            return sz.isEmpty() ? 0.5 : sz.toDouble() / 8.0;
+        };
+        RichTables::TBorders b;
+        const pugi::xml_node top = Child(borders, "top");
+        b.OuterPt = width(top);
+        b.InnerPt = width(Child(borders, "insideH"));
+        const QString colour = Attr(top, "color");
+        b.Colour = colour.isEmpty() || colour == u"auto" ? QColor(Qt::black) : QColor(QLatin1Char('#') + colour);
+        return b;
     }
 
     void ReadTable(const pugi::xml_node &tbl, QTextCursor &c)
@@ -470,9 +570,31 @@ struct Reader {
         }
         if (rows.empty() || cols == 0)
             return;
+        if (cellDepth == 0 && sectionPending) {
+            // A section that begins with a table: an empty paragraph before it starts the page.
+            QTextBlockFormat bf;
+            QTextCharFormat cf;
+            if (const TParagraphStyle *s = doc.FindStyle(doc.DefaultStyleId)) {
+                bf = s->Block;
+                cf = s->Char;
+            }
+            bf.setProperty(RichProperty::StyleId, doc.DefaultStyleId);
+            StartSection(bf);
+            StartParagraph(c, bf, cf);
+        }
         // Inserted at the end of the paragraph before it: Qt puts the table between blocks.
-        const QTextTableFormat tf = StandardTableFormat();
+        QTextTableFormat tf = StandardTableFormat();
+        int headerRows = 0;
+        for (pugi::xml_node tr : tbl.children()) { // the rows repeated on every page lead the table
+            if (!Is(tr, "tr"))
+                continue;
+            if (!Child(Child(tr, "trPr"), "tblHeader"))
+                break;
+            ++headerRows;
+        }
+        tf.setHeaderRowCount(std::min(headerRows, int(rows.size())));
         QTextTable *table = c.insertTable(int(rows.size()), cols, tf);
+        ++cellDepth;
         for (int r = 0; r < int(rows.size()); ++r)
             for (int k = 0; k < int(rows[r].size()); ++k) {
                 QTextCursor cc = table->cellAt(r, k).firstCursorPosition();
@@ -480,6 +602,16 @@ struct Reader {
                 needBlock = false;
                 ReadBlocks(rows[r][k], cc);
                 needBlock = saved;
+            }
+        --cellDepth;
+        // After the text: a cell's format is its first paragraph's, which reading it sets.
+        if (pugi::xml_node borders = Child(Child(tbl, "tblPr"), "tblBorders"))
+            RichTables::SetBorders(table, ReadBorders(borders));
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (int k = 0; k < int(rows[r].size()); ++k) {
+                const QString fill = Attr(Child(Child(rows[r][k], "tcPr"), "shd"), "fill");
+                if (!fill.isEmpty() && fill != u"auto")
+                    RichTables::Shade(table, r, k, 1, 1, QColor(QLatin1Char('#') + fill));
             }
         c = table->lastCursorPosition();
         c.movePosition(QTextCursor::NextBlock);
@@ -506,6 +638,27 @@ struct Reader {
         return d.document_element();
     }
 };
+
+// A section's page; what the section does not say stays as in `base`.
+TPageLayout ReadPage(const pugi::xml_node &sect, const TPageLayout &base)
+{
+    TPageLayout page = base;
+    if (pugi::xml_node pg = Child(sect, "pgSz")) {
+        if (Attr(pg, "w").toDouble() > 0)
+            page.Width = Twips(Attr(pg, "w"));
+        if (Attr(pg, "h").toDouble() > 0)
+            page.Height = Twips(Attr(pg, "h"));
+    }
+    if (pugi::xml_node m = Child(sect, "pgMar")) {
+        page.Left = Twips(Attr(m, "left"));
+        page.Right = Twips(Attr(m, "right"));
+        page.Top = std::abs(Twips(Attr(m, "top")));
+        page.Bottom = std::abs(Twips(Attr(m, "bottom")));
+        if (!Attr(m, "header").isEmpty())
+            page.Header = Twips(Attr(m, "header"));
+    }
+    return page;
+}
 
 QString MainPart(const Parts &parts)
 {
@@ -550,26 +703,29 @@ void Read(const QByteArray &package, TRichDocument &doc)
             f.setPointSizeF(s->Char.fontPointSize());
         fresh.Body()->setDefaultFont(f);
     }
+    // The sections: each paragraph that ends one holds its sectPr, the body the last one's.
+    std::vector<pugi::xml_node> sectPrs;
+    for (pugi::xml_node e : body.children()) {
+        if (Is(e, "p")) {
+            if (pugi::xml_node sp = Child(Child(e, "pPr"), "sectPr"))
+                sectPrs.push_back(sp);
+        } else if (Is(e, "sectPr")) {
+            sectPrs.push_back(e);
+        }
+    }
+    TPageLayout page = fresh.FirstPage();
+    for (const pugi::xml_node &sp : sectPrs) {
+        page = ReadPage(sp, page);
+        rd.sections.emplace_back(page, Attr(Child(sp, "type"), "val") == u"continuous");
+    }
+    if (!rd.sections.empty())
+        fresh.SetFirstPage(rd.sections.front().first);
     QTextCursor c(fresh.Body());
     rd.ReadBlocks(body, c);
 
-    // The first section: the first sectPr in document order.
-    pugi::xml_node sect = body.find_node([](const pugi::xml_node &n) { return Is(n, "sectPr"); });
+    // The header: the first section's.
+    pugi::xml_node sect = sectPrs.empty() ? pugi::xml_node() : sectPrs.front();
     if (sect) {
-        if (pugi::xml_node pg = Child(sect, "pgSz")) {
-            if (Attr(pg, "w").toDouble() > 0)
-                fresh.PageWidth = Twips(Attr(pg, "w"));
-            if (Attr(pg, "h").toDouble() > 0)
-                fresh.PageHeight = Twips(Attr(pg, "h"));
-        }
-        if (pugi::xml_node m = Child(sect, "pgMar")) {
-            fresh.MarginLeft = Twips(Attr(m, "left"));
-            fresh.MarginRight = Twips(Attr(m, "right"));
-            fresh.MarginTop = std::abs(Twips(Attr(m, "top")));
-            fresh.MarginBottom = std::abs(Twips(Attr(m, "bottom")));
-            if (!Attr(m, "header").isEmpty())
-                fresh.HeaderDistance = Twips(Attr(m, "header"));
-        }
         for (pugi::xml_node h : sect.children())
             if (Is(h, "headerReference") && Attr(h, "type") == u"default") {
                 const QString hp = rd.rels.value(Attr(h, "id"));

@@ -1,7 +1,9 @@
 #include "Docx.h"
 
 #include "DocxPackage.h"
+#include "MergeFields.h"
 #include "RichDocument.h"
+#include "RichTables.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <QUrl>
 #include <QXmlStreamWriter>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -101,7 +104,9 @@ struct Writer {
 
     // For a paragraph (`ownOnly`) alignment and spacing are written only where the
     // paragraph sets them itself; the rest comes from its style.
-    void ParaProps(const QTextBlockFormat &f, const QTextList *list, int outline, bool ownOnly = false)
+    // `tail` writes what ends the paragraph's properties (a section's end).
+    void ParaProps(const QTextBlockFormat &f, const QTextList *list, int outline, bool ownOnly = false,
+                   const std::function<void()> &tail = {})
     {
         const bool spacing = !ownOnly || f.property(RichProperty::DirectSpacing).toBool();
         const bool alignment = !ownOnly || f.property(RichProperty::DirectAlignment).toBool();
@@ -109,7 +114,8 @@ struct Writer {
         const QString style = f.property(RichProperty::StyleId).toString();
         if (!style.isEmpty())
             Val(QStringLiteral("pStyle"), style);
-        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        // A section's first paragraph starts its page by the section break before it.
+        if ((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && !f.hasProperty(RichProperty::SectionPage))
             Empty(QStringLiteral("pageBreakBefore"));
         if (list) {
             x.writeStartElement(W, QStringLiteral("numPr"));
@@ -170,6 +176,45 @@ struct Writer {
         }
         if (outline > 0)
             Val(QStringLiteral("outlineLvl"), QString::number(outline - 1));
+        if (tail)
+            tail();
+        x.writeEndElement();
+    }
+
+    void SectPr(const TPageLayout &page, bool headerReference)
+    {
+        x.writeStartElement(W, QStringLiteral("sectPr"));
+        if (headerReference) {
+            x.writeStartElement(W, QStringLiteral("headerReference"));
+            x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("default"));
+            x.writeAttribute(R, QStringLiteral("id"), QStringLiteral("rIdHeader1"));
+            x.writeEndElement();
+        }
+        x.writeStartElement(W, QStringLiteral("pgSz"));
+        x.writeAttribute(W, QStringLiteral("w"), TwipsText(page.Width));
+        x.writeAttribute(W, QStringLiteral("h"), TwipsText(page.Height));
+        if (page.Landscape())
+            x.writeAttribute(W, QStringLiteral("orient"), QStringLiteral("landscape"));
+        x.writeEndElement();
+        x.writeStartElement(W, QStringLiteral("pgMar"));
+        x.writeAttribute(W, QStringLiteral("top"), TwipsText(page.Top));
+        x.writeAttribute(W, QStringLiteral("right"), TwipsText(page.Right));
+        x.writeAttribute(W, QStringLiteral("bottom"), TwipsText(page.Bottom));
+        x.writeAttribute(W, QStringLiteral("left"), TwipsText(page.Left));
+        x.writeAttribute(W, QStringLiteral("header"), TwipsText(page.Header));
+        x.writeAttribute(W, QStringLiteral("footer"), TwipsText(page.Header));
+        x.writeAttribute(W, QStringLiteral("gutter"), QStringLiteral("0"));
+        x.writeEndElement();
+        x.writeEndElement();
+    }
+
+    void Field(const QTextCharFormat &f)
+    {
+        x.writeStartElement(W, QStringLiteral("fldSimple"));
+        x.writeAttribute(W, QStringLiteral("instr"), MergeFields::InstructionOf(f.property(RichProperty::MergeField).toString()));
+        QTextCharFormat plain = f;
+        plain.setObjectType(QTextFormat::NoObject);
+        Text(f.property(RichProperty::MergeFieldText).toString(), plain);
         x.writeEndElement();
     }
 
@@ -272,11 +317,12 @@ struct Writer {
         x.writeEndElement(); // r
     }
 
-    void Block(const QTextBlock &b)
+    // `tail` writes what ends the paragraph's properties.
+    void Block(const QTextBlock &b, const std::function<void()> &tail = {})
     {
         x.writeStartElement(W, QStringLiteral("p"));
         const QTextBlockFormat bf = b.blockFormat();
-        ParaProps(bf, b.textList(), 0, !bf.property(RichProperty::StyleId).toString().isEmpty());
+        ParaProps(bf, b.textList(), 0, !bf.property(RichProperty::StyleId).toString().isEmpty(), tail);
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
@@ -284,6 +330,9 @@ struct Writer {
                 // one fragment may hold several copies of the same picture
                 for (int i = 0; i < frag.length(); ++i)
                     Image(f.toImageFormat());
+            } else if (MergeFields::IsField(f)) {
+                for (int i = 0; i < frag.length(); ++i)
+                    Field(f);
             } else {
                 Text(frag.text(), f);
             }
@@ -299,13 +348,17 @@ struct Writer {
         x.writeAttribute(W, QStringLiteral("w"), QStringLiteral("5000"));
         x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("pct"));
         x.writeEndElement();
+        const RichTables::TBorders borders = RichTables::BordersOf(t);
         x.writeStartElement(W, QStringLiteral("tblBorders"));
         for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+            const double pt = side[0] == 'i' ? borders.InnerPt : borders.OuterPt;
             x.writeStartElement(W, QString::fromLatin1(side));
-            x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("single"));
-            x.writeAttribute(W, QStringLiteral("sz"), QStringLiteral("4"));
-            x.writeAttribute(W, QStringLiteral("space"), QStringLiteral("0"));
-            x.writeAttribute(W, QStringLiteral("color"), QStringLiteral("auto"));
+            x.writeAttribute(W, QStringLiteral("val"), pt > 0 ? QStringLiteral("single") : QStringLiteral("nil"));
+            if (pt > 0) {
+                x.writeAttribute(W, QStringLiteral("sz"), QString::number(std::max(2, qRound(pt * 8)))); // eighths of a point
+                x.writeAttribute(W, QStringLiteral("space"), QStringLiteral("0"));
+                x.writeAttribute(W, QStringLiteral("color"), borders.Colour.name().mid(1).toUpper());
+            }
             x.writeEndElement();
         }
         x.writeEndElement();
@@ -319,9 +372,23 @@ struct Writer {
         x.writeEndElement();
         for (int r = 0; r < t->rows(); ++r) {
             x.writeStartElement(W, QStringLiteral("tr"));
+            if (r < t->format().headerRowCount()) {
+                x.writeStartElement(W, QStringLiteral("trPr"));
+                Empty(QStringLiteral("tblHeader"));
+                x.writeEndElement();
+            }
             for (int k = 0; k < t->columns(); ++k) {
                 const QTextTableCell cell = t->cellAt(r, k);
                 x.writeStartElement(W, QStringLiteral("tc"));
+                if (const QColor fill = RichTables::ShadingOf(t, r, k); fill.isValid()) {
+                    x.writeStartElement(W, QStringLiteral("tcPr"));
+                    x.writeStartElement(W, QStringLiteral("shd"));
+                    x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("clear"));
+                    x.writeAttribute(W, QStringLiteral("color"), QStringLiteral("auto"));
+                    x.writeAttribute(W, QStringLiteral("fill"), fill.name().mid(1).toUpper());
+                    x.writeEndElement();
+                    x.writeEndElement();
+                }
                 bool any = false;
                 if (cell.row() == r && cell.column() == k)
                     for (auto it = cell.begin(); !it.atEnd(); ++it) {
@@ -339,6 +406,41 @@ struct Writer {
             x.writeEndElement();
         }
         x.writeEndElement();
+    }
+
+    // The body: a paragraph that ends a section holds that section's page, the
+    // body's own sectPr the last section's. The first carries the header.
+    void Body(const TRichDocument &doc, bool header)
+    {
+        TPageLayout page = doc.FirstPage();
+        bool first = true;
+        const QTextFrame *root = doc.Body()->rootFrame();
+        for (auto it = root->begin(); !it.atEnd(); ++it) {
+            const QTextBlock b = it.currentBlock();
+            if (auto *t = qobject_cast<QTextTable *>(it.currentFrame())) {
+                Table(t);
+                continue;
+            }
+            if (!b.isValid()) {
+                Frame(it.currentFrame());
+                continue;
+            }
+            TPageLayout starts;
+            if (b.position() > 0 && TPageLayout::FromVariant(b.blockFormat().property(RichProperty::SectionPage), starts))
+                page = starts;
+            auto next = it;
+            ++next;
+            TPageLayout following;
+            const bool endsSection = !next.atEnd() && next.currentBlock().isValid()
+                                     && TPageLayout::FromVariant(next.currentBlock().blockFormat().property(RichProperty::SectionPage), following);
+            if (!endsSection) {
+                Block(b);
+                continue;
+            }
+            Block(b, [&] { SectPr(page, header && first); });
+            first = false;
+        }
+        SectPr(page, header && first);
     }
 
     void Frame(const QTextFrame *frame)
@@ -481,28 +583,7 @@ QByteArray Write(const TRichDocument &doc)
     d.imageCounter = &images;
     d.Begin(QStringLiteral("document"));
     d.x.writeStartElement(W, QStringLiteral("body"));
-    d.Frame(doc.Body()->rootFrame());
-    d.x.writeStartElement(W, QStringLiteral("sectPr"));
-    if (header) {
-        d.x.writeStartElement(W, QStringLiteral("headerReference"));
-        d.x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("default"));
-        d.x.writeAttribute(R, QStringLiteral("id"), QStringLiteral("rIdHeader1"));
-        d.x.writeEndElement();
-    }
-    d.x.writeStartElement(W, QStringLiteral("pgSz"));
-    d.x.writeAttribute(W, QStringLiteral("w"), TwipsText(doc.PageWidth));
-    d.x.writeAttribute(W, QStringLiteral("h"), TwipsText(doc.PageHeight));
-    d.x.writeEndElement();
-    d.x.writeStartElement(W, QStringLiteral("pgMar"));
-    d.x.writeAttribute(W, QStringLiteral("top"), TwipsText(doc.MarginTop));
-    d.x.writeAttribute(W, QStringLiteral("right"), TwipsText(doc.MarginRight));
-    d.x.writeAttribute(W, QStringLiteral("bottom"), TwipsText(doc.MarginBottom));
-    d.x.writeAttribute(W, QStringLiteral("left"), TwipsText(doc.MarginLeft));
-    d.x.writeAttribute(W, QStringLiteral("header"), TwipsText(doc.HeaderDistance));
-    d.x.writeAttribute(W, QStringLiteral("footer"), TwipsText(doc.HeaderDistance));
-    d.x.writeAttribute(W, QStringLiteral("gutter"), QStringLiteral("0"));
-    d.x.writeEndElement();
-    d.x.writeEndElement(); // sectPr
+    d.Body(doc, header);
     d.x.writeEndElement(); // body
     d.End();
 

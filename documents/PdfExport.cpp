@@ -1,9 +1,11 @@
 #include "PdfExport.h"
 
+#include "RichDocument.h"
 #include "RichTextOps.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -32,66 +34,200 @@ std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument &source)
 
 } // namespace
 
+struct TPdfPagination::TSection {
+    TPdfPageSetup setup;
+    std::unique_ptr<QTextDocument> body, header;
+    double pageWidth = 0, pageHeight = 0, left = 0, bodyTop = 0, bodyHeight = 0, headerTop = 0;
+    int firstBlock = 0; // the number of its first block in the document given
+    int firstPage = 0;  // from 0
+
+    TSection(const TPdfPageSetup &s, std::unique_ptr<QTextDocument> text, const QTextDocument *pageHeader)
+        : setup(s), body(std::move(text))
+    {
+        pageWidth = mmToUnits(s.PageWidthMm);
+        pageHeight = mmToUnits(s.PageHeightMm);
+        left = mmToUnits(s.MarginLeftMm);
+        const double width = pageWidth - left - mmToUnits(s.MarginRightMm);
+        headerTop = mmToUnits(s.HeaderMm);
+        bodyTop = mmToUnits(s.MarginTopMm);
+        if (pageHeader && !pageHeader->isEmpty()) {
+            header = layoutCopy(*pageHeader);
+            header->setTextWidth(width);
+            // A header taller than its space pushes the body down, as word processors do.
+            bodyTop = std::max(bodyTop, headerTop + header->size().height());
+        }
+        // Whole-number page heights: a fractional one lets rounding show a line's
+        // edge on the page before the one it belongs to.
+        bodyHeight = std::floor(pageHeight - bodyTop - mmToUnits(s.MarginBottomMm));
+        body->setPageSize(QSizeF(width, bodyHeight));
+        body->pageCount(); // lay out before any position is read
+    }
+
+    int PageCount() const { return std::max(1, body->pageCount()); }
+
+    // The page (from 0, within the section) of a block's first line.
+    int LocalPageOf(const QTextBlock &b) const
+    {
+        double y = body->documentLayout()->blockBoundingRect(b).top();
+        // A block's first line may have been moved to the next page: ask the line.
+        if (const QTextLayout *l = b.layout(); l && l->lineCount() > 0)
+            y = l->position().y() + l->lineAt(0).y();
+        return int(y / bodyHeight);
+    }
+};
+
+namespace {
+
+// Where each later section starts in the document: its first block and its page.
+struct TSectionStart {
+    int position, blockNumber;
+    TPageLayout page;
+};
+
+std::vector<TSectionStart> SectionStarts(const QTextDocument &body)
+{
+    std::vector<TSectionStart> out;
+    for (auto it = body.rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QTextBlock b = it.currentBlock();
+        TPageLayout page;
+        if (b.isValid() && b.position() > 0
+            && TPageLayout::FromVariant(b.blockFormat().property(RichProperty::SectionPage), page))
+            out.push_back({b.position(), b.blockNumber(), page});
+    }
+    return out;
+}
+
+// The part of the document from `from` to `to` (-1: the end), as a document of its own.
+std::unique_ptr<QTextDocument> SectionCopy(const QTextDocument &source, int from, int to)
+{
+    std::unique_ptr<QTextDocument> doc = layoutCopy(source);
+    if (to >= 0) {
+        QTextCursor tail(doc.get());
+        tail.setPosition(to - 1); // the end of the section's last paragraph
+        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        tail.removeSelectedText();
+    }
+    if (from > 0) {
+        const QTextBlock first = doc->findBlock(from);
+        QTextBlockFormat block = first.blockFormat();
+        block.setPageBreakPolicy(block.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore); // it starts a page anyway
+        const QTextCharFormat chars = first.charFormat();
+        QTextCursor head(doc.get());
+        head.setPosition(from, QTextCursor::KeepAnchor);
+        head.removeSelectedText();
+        // The section's first paragraph keeps its own format, not that of the text before it.
+        head.setBlockFormat(block);
+        head.setBlockCharFormat(chars);
+    }
+    return doc;
+}
+
+} // namespace
+
+TPdfPageSetup PdfPageSetupOf(const TPageLayout &page, const TPdfPageSetup &base)
+{
+    const double mm = 25.4 / 72.0;
+    TPdfPageSetup s = base;
+    s.PageWidthMm = page.Width * mm;
+    s.PageHeightMm = page.Height * mm;
+    s.MarginLeftMm = page.Left * mm;
+    s.MarginRightMm = page.Right * mm;
+    s.MarginTopMm = page.Top * mm;
+    s.MarginBottomMm = page.Bottom * mm;
+    s.HeaderMm = page.Header * mm;
+    return s;
+}
+
 TPdfPagination::TPdfPagination(const QTextDocument &body, const QTextDocument *header, const TPdfPageSetup &setup)
     : setup_(setup)
 {
-    pageWidth_ = mmToUnits(setup.PageWidthMm);
-    pageHeight_ = mmToUnits(setup.PageHeightMm);
-    left_ = mmToUnits(setup.MarginLeftMm);
-    const double width = pageWidth_ - left_ - mmToUnits(setup.MarginRightMm);
-    headerTop_ = mmToUnits(setup.HeaderMm);
-    bodyTop_ = mmToUnits(setup.MarginTopMm);
-    if (header && !header->isEmpty()) {
-        header_ = layoutCopy(*header);
-        header_->setTextWidth(width);
-        // A header taller than its space pushes the body down, as word processors do.
-        bodyTop_ = std::max(bodyTop_, headerTop_ + header_->size().height());
+    const std::vector<TSectionStart> starts = SectionStarts(body);
+    if (starts.empty()) {
+        sections_.push_back(std::make_unique<TSection>(setup, layoutCopy(body), header));
+    } else {
+        sections_.push_back(std::make_unique<TSection>(setup, SectionCopy(body, 0, starts.front().position), header));
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const int to = i + 1 < starts.size() ? starts[i + 1].position : -1;
+            sections_.push_back(std::make_unique<TSection>(PdfPageSetupOf(starts[i].page, setup),
+                                                           SectionCopy(body, starts[i].position, to), header));
+            sections_.back()->firstBlock = starts[i].blockNumber;
+        }
     }
-    // Whole-number page heights: a fractional one lets rounding show a line's
-    // edge on the page before the one it belongs to.
-    bodyHeight_ = std::floor(pageHeight_ - bodyTop_ - mmToUnits(setup.MarginBottomMm));
-    body_ = layoutCopy(body);
-    body_->setPageSize(QSizeF(width, bodyHeight_));
-    body_->pageCount(); // lay out before any position is read
+    NumberPages();
 }
 
 TPdfPagination::~TPdfPagination() = default;
 
-int TPdfPagination::PageCount() const { return std::max(1, body_->pageCount()); }
+void TPdfPagination::NumberPages()
+{
+    int page = 0;
+    for (auto &s : sections_) {
+        s->firstPage = page;
+        page += s->PageCount();
+    }
+}
+
+int TPdfPagination::PageCount() const
+{
+    const TSection &last = *sections_.back();
+    return last.firstPage + last.PageCount();
+}
+
+const TPdfPagination::TSection &TPdfPagination::SectionOfPage(int page, int *local) const
+{
+    for (const auto &s : sections_)
+        if (page < s->firstPage + s->PageCount()) {
+            *local = page - s->firstPage;
+            return *s;
+        }
+    *local = sections_.back()->PageCount() - 1;
+    return *sections_.back();
+}
 
 int TPdfPagination::PageOfBlock(int blockNumber) const
 {
-    body_->pageCount();
-    const QTextBlock b = body_->findBlockByNumber(blockNumber);
+    const TSection *in = sections_.front().get();
+    for (const auto &s : sections_)
+        if (s->firstBlock <= blockNumber)
+            in = s.get();
+    in->body->pageCount();
+    const QTextBlock b = in->body->findBlockByNumber(blockNumber - in->firstBlock);
     if (!b.isValid())
         return 1;
-    double y = body_->documentLayout()->blockBoundingRect(b).top();
-    // A block's first line may have been moved to the next page: ask the line.
-    if (const QTextLayout *l = b.layout(); l && l->lineCount() > 0)
-        y = l->position().y() + l->lineAt(0).y();
-    return int(y / bodyHeight_) + 1;
+    return in->firstPage + in->LocalPageOf(b) + 1;
+}
+
+TPdfPageSetup TPdfPagination::PageSetup(int page) const
+{
+    int local = 0;
+    return SectionOfPage(page, &local).setup;
 }
 
 void TPdfPagination::UpdateTocPages()
 {
     if (setup_.TocEntryProperty == 0)
         return;
+    struct TLine {
+        TSection *section;
+        QTextBlock block;
+    };
     // A new number can be wider and move the headings: repeat until it holds.
     for (int pass = 0; pass < 4; ++pass) {
-        body_->pageCount();
-        QList<QTextBlock> entries;
-        QList<QTextBlock> headings;
-        for (QTextBlock b = body_->begin(); b.isValid(); b = b.next()) {
-            const QTextBlockFormat f = b.blockFormat();
-            if (f.property(setup_.TocEntryProperty).toBool())
-                entries.append(b);
-            else if (f.headingLevel() >= 1 && !b.text().trimmed().isEmpty())
-                headings.append(b);
-        }
+        NumberPages();
+        QList<TLine> entries;
+        QList<TLine> headings;
+        for (auto &s : sections_)
+            for (QTextBlock b = s->body->begin(); b.isValid(); b = b.next()) {
+                const QTextBlockFormat f = b.blockFormat();
+                if (f.property(setup_.TocEntryProperty).toBool())
+                    entries.append({s.get(), b});
+                else if (f.headingLevel() >= 1 && !b.text().trimmed().isEmpty())
+                    headings.append({s.get(), b});
+            }
         bool changed = false;
         qsizetype next = 0;
-        for (const QTextBlock &entry : entries) {
-            const QString text = entry.text();
+        for (const TLine &entry : entries) {
+            const QString text = entry.block.text();
             const qsizetype tab = text.lastIndexOf(QLatin1Char('\t'));
             if (tab < 0)
                 continue;
@@ -100,50 +236,54 @@ void TPdfPagination::UpdateTocPages()
             // edited heading does not shift every number after it.
             qsizetype found = -1;
             for (qsizetype h = next; h < headings.size(); ++h)
-                if (headings[h].text().trimmed() == title) {
+                if (headings[h].block.text().trimmed() == title) {
                     found = h;
                     break;
                 }
             if (found < 0)
                 continue;
             next = found + 1;
-            const QString page = QString::number(PageOfBlock(headings[found].blockNumber()));
+            const TLine &heading = headings[found];
+            const QString page = QString::number(heading.section->firstPage + heading.section->LocalPageOf(heading.block) + 1);
             if (text.mid(tab + 1) == page)
                 continue;
-            QTextCursor c(body_.get());
-            c.setPosition(entry.position() + int(tab) + 1);
-            c.setPosition(entry.position() + int(text.size()), QTextCursor::KeepAnchor);
+            QTextCursor c(entry.section->body.get());
+            c.setPosition(entry.block.position() + int(tab) + 1);
+            c.setPosition(entry.block.position() + int(text.size()), QTextCursor::KeepAnchor);
             const QTextCharFormat format = c.charFormat();
             c.insertText(page, format);
             changed = true;
         }
         if (!changed)
-            return;
+            break;
     }
+    NumberPages();
 }
 
 void TPdfPagination::PaintPage(QPainter &painter, int page) const
 {
+    int local = 0;
+    const TSection &s = SectionOfPage(page, &local);
     painter.setRenderHint(QPainter::LosslessImageRendering);
     painter.setRenderHint(QPainter::Antialiasing);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    if (header_) {
+    if (s.header) {
         painter.save();
-        painter.translate(left_, headerTop_);
-        context.clip = QRectF(-left_, 0, pageWidth_, header_->size().height());
-        header_->documentLayout()->draw(&painter, context);
+        painter.translate(s.left, s.headerTop);
+        context.clip = QRectF(-s.left, 0, s.pageWidth, s.header->size().height());
+        s.header->documentLayout()->draw(&painter, context);
         painter.restore();
     }
     painter.save();
-    painter.translate(left_, bodyTop_);
+    painter.translate(s.left, s.bodyTop);
     // The clip ends one unit short of the next page, or a line at the top of
     // that page shows its edge here too.
-    const QRectF clip(-left_, 0, pageWidth_, bodyHeight_ - 1);
+    const QRectF clip(-s.left, 0, s.pageWidth, s.bodyHeight - 1);
     painter.setClipRect(clip);
-    painter.translate(0, -page * bodyHeight_);
-    context.clip = clip.translated(0, page * bodyHeight_);
-    body_->documentLayout()->draw(&painter, context);
+    painter.translate(0, -local * s.bodyHeight);
+    context.clip = clip.translated(0, local * s.bodyHeight);
+    s.body->documentLayout()->draw(&painter, context);
     painter.restore();
 }
 
@@ -160,8 +300,14 @@ QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTex
         QPdfWriter writer(&file);
         writer.setCreator(setup.Creator);
         writer.setTitle(setup.Title);
-        writer.setPageSize(QPageSize(QSizeF(setup.PageWidthMm, setup.PageHeightMm), QPageSize::Millimeter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        const auto paper = [&writer, &pages](int page) {
+            const TPdfPageSetup s = pages.PageSetup(page);
+            const bool landscape = s.PageWidthMm > s.PageHeightMm;
+            const QSizeF portrait = landscape ? QSizeF(s.PageHeightMm, s.PageWidthMm) : QSizeF(s.PageWidthMm, s.PageHeightMm);
+            writer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                                             landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+        };
+        paper(0);
         QPainter painter;
         if (!painter.begin(&writer)) {
             file.cancelWriting();
@@ -169,8 +315,10 @@ QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTex
         }
         const double scale = writer.resolution() / Dpi;
         for (int i = 0; i < pages.PageCount(); ++i) {
-            if (i > 0)
+            if (i > 0) {
+                paper(i); // a new section's paper holds from its first page
                 writer.newPage();
+            }
             painter.save();
             painter.scale(scale, scale);
             pages.PaintPage(painter, i);

@@ -1,15 +1,18 @@
 #pragma once
 // A finished document paginated by us and written as PDF: exact page margins,
-// the page header painted on every page, and page numbers we can read back for
-// the table of contents. QTextDocument::print adds margins and page numbers of
-// its own and has no header hook. No widgets.
+// the page header painted on every page, each section on its own paper and
+// margins, and page numbers we can read back for the table of contents.
+// QTextDocument::print adds margins and page numbers of its own and has no
+// header hook. No widgets.
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QTextDocument;
+struct TPageLayout;
 
 struct TPdfPageSetup {
     // A4 with half-inch margins and the header a quarter inch from the top edge.
@@ -23,33 +26,36 @@ struct TPdfPageSetup {
     int TocEntryProperty = 0;
 };
 
-// A private copy of the document laid out on pages. Units are those of a
-// 96-dpi device, the units the editors lay out tabs and pictures in.
+// The setup of a page (points) with the creator, title and contents of `base`.
+TPdfPageSetup PdfPageSetupOf(const TPageLayout &page, const TPdfPageSetup &base = {});
+
+// A private copy of the document laid out on pages, one copy per section.
+// `setup` gives the first section's page; a later section's first paragraph
+// carries its own (RichProperty::SectionPage). Units are those of a 96-dpi
+// device, the units the editors lay out tabs and pictures in.
 class TPdfPagination {
 public:
     TPdfPagination(const QTextDocument &body, const QTextDocument *header, const TPdfPageSetup &setup);
     ~TPdfPagination();
 
     int PageCount() const;
-    // The page (from 1) the block's first line is on.
+    // The page (from 1) the block's first line is on; blocks are numbered as in the document given.
     int PageOfBlock(int blockNumber) const;
     // Rewrites the page numbers of the table of contents until they hold.
     void UpdateTocPages();
 
-    double PageWidth() const { return pageWidth_; }
-    double PageHeight() const { return pageHeight_; }
-    double BodyTop() const { return bodyTop_; }
-    double BodyHeight() const { return bodyHeight_; }
+    // The paper of page `page` (from 0), in millimetres.
+    TPdfPageSetup PageSetup(int page) const;
     // Paints page `page` (from 0) in page units, origin at the page's corner.
     void PaintPage(QPainter &painter, int page) const;
 
-    const QTextDocument &Body() const { return *body_; }
-
 private:
+    struct TSection;
+    const TSection &SectionOfPage(int page, int *local) const;
+    void NumberPages();
+
     TPdfPageSetup setup_;
-    std::unique_ptr<QTextDocument> body_;
-    std::unique_ptr<QTextDocument> header_;
-    double pageWidth_ = 0, pageHeight_ = 0, left_ = 0, bodyTop_ = 0, bodyHeight_ = 0, headerTop_ = 0;
+    std::vector<std::unique_ptr<TSection>> sections_;
 };
 
 // Writes the document as PDF through a temporary file renamed over `fileName`

@@ -44,6 +44,26 @@ QTextTableFormat StandardTableFormat()
     return tf;
 }
 
+QVariant TPageLayout::ToVariant() const
+{
+    return QVariantList{Width, Height, Left, Right, Top, Bottom, Header};
+}
+
+bool TPageLayout::FromVariant(const QVariant &value, TPageLayout &page)
+{
+    const QVariantList v = value.toList();
+    if (v.size() != 7)
+        return false;
+    TPageLayout p;
+    double *fields[] = {&p.Width, &p.Height, &p.Left, &p.Right, &p.Top, &p.Bottom, &p.Header};
+    for (int i = 0; i < 7; ++i)
+        *fields[i] = v[i].toDouble();
+    if (p.Width <= 0 || p.Height <= 0)
+        return false;
+    page = p;
+    return true;
+}
+
 TRichDocument::TRichDocument(QObject *parent) : QObject(parent), body_(new QTextDocument(this))
 {
     SetStandardStyles();
@@ -124,13 +144,36 @@ void TRichDocument::Assign(const TRichDocument &other)
     Styles = other.Styles;
     DefaultStyleId = other.DefaultStyleId;
     Protection = other.Protection;
-    PageWidth = other.PageWidth;
-    PageHeight = other.PageHeight;
-    MarginLeft = other.MarginLeft;
-    MarginRight = other.MarginRight;
-    MarginTop = other.MarginTop;
-    MarginBottom = other.MarginBottom;
-    HeaderDistance = other.HeaderDistance;
+    SetFirstPage(other.FirstPage());
+}
+
+bool TRichDocument::ProtectedByPassword() const
+{
+    for (const char *hash : {"hash", "hashValue", "cryptProviderType"})
+        if (!Protection.value(QLatin1String(hash)).isEmpty())
+            return true;
+    return false;
+}
+
+void TRichDocument::ProtectReadOnly()
+{
+    Protection = {{QStringLiteral("edit"), QStringLiteral("readOnly")}, {QStringLiteral("enforcement"), QStringLiteral("1")}};
+}
+
+TPageLayout TRichDocument::FirstPage() const
+{
+    return {PageWidth, PageHeight, MarginLeft, MarginRight, MarginTop, MarginBottom, HeaderDistance};
+}
+
+void TRichDocument::SetFirstPage(const TPageLayout &page)
+{
+    PageWidth = page.Width;
+    PageHeight = page.Height;
+    MarginLeft = page.Left;
+    MarginRight = page.Right;
+    MarginTop = page.Top;
+    MarginBottom = page.Bottom;
+    HeaderDistance = page.Header;
 }
 
 QString TRichDocument::AddImage(const QImage &image, const QString &hint)

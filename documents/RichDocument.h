@@ -10,6 +10,7 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextTableFormat>
+#include <QVariant>
 
 #include <memory>
 
@@ -21,7 +22,25 @@ inline constexpr int DirectAlignment = QTextFormat::UserProperty + 2;
 inline constexpr int DirectSpacing = QTextFormat::UserProperty + 3;
 // block: a line of a table of contents (an update replaces them)
 inline constexpr int TocEntry = QTextFormat::UserProperty + 4;
+// block: the first paragraph of a section after the first; holds that section's page (TPageLayout::ToVariant)
+inline constexpr int SectionPage = QTextFormat::UserProperty + 5;
+// char: a mail-merge field: its placeholder ("<<FirstName>>"), and the text it shows
+inline constexpr int MergeField = QTextFormat::UserProperty + 6;
+inline constexpr int MergeFieldText = QTextFormat::UserProperty + 7;
+// table: the name of the table style last applied
+inline constexpr int TableStyle = QTextFormat::UserProperty + 8;
 }
+
+// A section's page: paper size and margins in points, the header's distance from the top edge.
+struct TPageLayout {
+    double Width = 595.3, Height = 841.9;
+    double Left = 72, Right = 72, Top = 72, Bottom = 72, Header = 36;
+    bool Landscape() const { return Width > Height; }
+    bool operator==(const TPageLayout &) const = default;
+    QVariant ToVariant() const;
+    // False when the value holds no page.
+    static bool FromVariant(const QVariant &value, TPageLayout &page);
+};
 
 // A full-width table with single borders, as our documents draw tables.
 QTextTableFormat StandardTableFormat();
@@ -62,11 +81,17 @@ public:
     // Document protection as the file had it (attributes of its element); empty when none.
     QMap<QString, QString> Protection;
     bool IsProtected() const { return !Protection.isEmpty(); }
+    // Protection by a password we cannot check (another program's hash).
+    bool ProtectedByPassword() const;
+    // Read-only for everyone, without a password.
+    void ProtectReadOnly();
     void RemoveProtection() { Protection.clear(); }
 
-    // Page size and margins in points.
+    // The first section's page size and margins in points.
     double PageWidth = 595.3, PageHeight = 841.9;
     double MarginLeft = 72, MarginRight = 72, MarginTop = 72, MarginBottom = 72, HeaderDistance = 36;
+    TPageLayout FirstPage() const;
+    void SetFirstPage(const TPageLayout &page);
 
     // The styles a new document has: Normal, Title, Subtitle, Heading1-3, TOC1-3.
     void SetStandardStyles();

@@ -1,5 +1,7 @@
 #include "RichTextOps.h"
 
+#include "MergeFields.h"
+#include "PdfExport.h"
 #include "RichDocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -221,21 +223,44 @@ void UseLayoutDevice(QTextDocument *doc)
         return image;
     }();
     doc->documentLayout()->setPaintDevice(device);
+    MergeFields::UseFieldObjects(doc);
 }
 
 QList<int> BlockPages(const TRichDocument &doc)
 {
-    std::unique_ptr<QTextDocument> copy(doc.Body()->clone());
-    UseLayoutDevice(copy.get());
-    const double width = PointsToUnits(doc.PageWidth - doc.MarginLeft - doc.MarginRight);
-    const double height = std::floor(PointsToUnits(doc.PageHeight - doc.MarginTop - doc.MarginBottom));
-    copy->setDocumentMargin(0);
-    copy->setPageSize(QSizeF(width, height));
-    QList<int> pages;
-    QAbstractTextDocumentLayout *layout = copy->documentLayout();
-    for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
-        pages.append(int(layout->blockBoundingRect(b).top() / height) + 1);
-    return pages;
+    // As the PDF will have them: the header, and each section on its own page.
+    const TPdfPagination pages(*doc.Body(), doc.HasHeader() ? const_cast<TRichDocument &>(doc).Header() : nullptr,
+                               PdfPageSetupOf(doc.FirstPage()));
+    QList<int> out;
+    for (QTextBlock b = doc.Body()->begin(); b.isValid(); b = b.next())
+        out.append(pages.PageOfBlock(b.blockNumber()));
+    return out;
+}
+
+TWordCount CountWords(const TRichDocument &doc)
+{
+    TWordCount n;
+    const QTextDocument *body = doc.Body();
+    for (QTextBlock b = body->begin(); b.isValid(); b = b.next()) {
+        QString text = b.text();
+        text.remove(QChar::ObjectReplacementCharacter); // pictures and fields
+        if (text.trimmed().isEmpty())
+            continue;
+        ++n.Paragraphs;
+        bool inWord = false;
+        for (const QChar ch : text) {
+            const bool blank = ch.isSpace();
+            if (!blank && !inWord)
+                ++n.Words;
+            inWord = !blank;
+            n.CharactersWithSpaces += ch != QChar::LineSeparator;
+            n.Characters += !blank;
+        }
+    }
+    const TPdfPagination pages(*body, doc.HasHeader() ? const_cast<TRichDocument &>(doc).Header() : nullptr,
+                               PdfPageSetupOf(doc.FirstPage()));
+    n.Pages = pages.PageCount();
+    return n;
 }
 
 namespace {

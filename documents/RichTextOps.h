@@ -54,7 +54,14 @@ void InsertImage(TRichDocument &dest, int position, const QImage &image, const Q
 int InsertTableOfContents(TRichDocument &doc, int position);
 int UpdateTableOfContents(TRichDocument &doc, int position);
 
-// The page (from 1) each block starts on, laid out at the document's page size.
+// The page (from 1) each block starts on, on the pages the PDF has.
 QList<int> BlockPages(const TRichDocument &doc);
+
+struct TWordCount {
+    int Pages = 0, Words = 0, Characters = 0, CharactersWithSpaces = 0, Paragraphs = 0;
+};
+// The body's words (runs of characters between blanks), characters without
+// and with blanks, paragraphs that hold text, and the pages of its PDF.
+TWordCount CountWords(const TRichDocument &doc);
 
 } // namespace RichText

@@ -5,7 +5,10 @@
 #include "DocumentErrors.h"
 #include "Docx.h"
 #include "OoxmlCrypto.h"
+#include "MergeFields.h"
+#include "PageLayout.h"
 #include "RichDocument.h"
+#include "RichTables.h"
 #include "RichTextOps.h"
 #include "TemplateMarkup.h"
 #include "TemplateSet.h"
@@ -108,6 +111,7 @@ private Q_SLOTS:
     void badFiles();
     void decryptedTemplatesAreKeptUntilTheFileChanges();
     void docxAgainstPythonDocx();
+    void sectionsTablesAndFieldsAgainstPythonDocx();
     void findReplace_data();
     void findReplace();
     void aReplacementTakesItsPlaceholdersFormat_data();
@@ -376,6 +380,117 @@ void TestDocuments::docxAgainstPythonDocx()
     TRichDocument unprotected;
     Docx::Read(Docx::Write(again), unprotected);
     QVERIFY(!unprotected.IsProtected());
+}
+
+// What the page layout, table design and mail merge tools make survives a
+// .docx both ways: landscape and Letter sections, borders, shading and a
+// header row, and merge fields showing names or values.
+void TestDocuments::sectionsTablesAndFieldsAgainstPythonDocx()
+{
+    TRichDocument doc;
+    QTextCursor c(doc.Body());
+    c.insertText(QStringLiteral("Dear "));
+    MergeFields::Insert(c, QStringLiteral("<<FirstName>>"), QStringLiteral("Jo"));
+    c.insertText(QStringLiteral(" and "));
+    MergeFields::Insert(c, QStringLiteral("<<InvProp >>"), QString()); // empty: still there
+    QVERIFY(PageLayout::InsertSectionBreak(doc, c));
+    PageLayout::SetPageAt(doc, c.position(), PageLayout::WithOrientation(doc.FirstPage(), true));
+    c.insertText(QStringLiteral("Wide section"));
+    QTextTable *table = c.insertTable(3, 2, StandardTableFormat());
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Asset"));
+    RichTables::ApplyStyle(table, RichTables::Styles()[3]); // "Header Row"
+    RichTables::Shade(table, 2, 1, 1, 1, QColor(0xFF, 0xEE, 0xCC));
+    c = table->lastCursorPosition();
+    c.movePosition(QTextCursor::NextBlock);
+    QVERIFY(PageLayout::InsertSectionBreak(doc, c));
+    PageLayout::SetPageAt(doc, c.position(), PageLayout::WithPaper(doc.FirstPage(), PageLayout::Papers()[3]));
+    c.insertText(QStringLiteral("Letter section"));
+
+    const QString ours = tmp.filePath(QStringLiteral("design.docx"));
+    QVERIFY(WriteAll(ours, Docx::Write(doc)));
+    const QString seen = RunPython(QStringLiteral(
+        "import sys, docx\n"
+        "from docx.oxml.ns import qn\n"
+        "d = docx.Document(sys.argv[1])\n"
+        "for s in d.sections:\n"
+        "    print('section', s.orientation, round(s.page_width.pt), round(s.page_height.pt))\n"
+        "t = d.tables[0]\n"
+        "b = t._tbl.tblPr.find(qn('w:tblBorders'))\n"
+        "print('borders', b.find(qn('w:top')).get(qn('w:sz')), b.find(qn('w:insideH')).get(qn('w:sz')), b.find(qn('w:top')).get(qn('w:color')))\n"
+        "print('header row', t.rows[0]._tr.trPr is not None and t.rows[0]._tr.trPr.find(qn('w:tblHeader')) is not None)\n"
+        "def fill(cell):\n"
+        "    tcPr = cell._tc.tcPr\n"
+        "    shd = tcPr.find(qn('w:shd')) if tcPr is not None else None\n"
+        "    return shd.get(qn('w:fill')) if shd is not None else None\n"
+        "print('fills', fill(t.cell(0, 0)), fill(t.cell(1, 0)), fill(t.cell(2, 1)))\n"
+        "print('fields', [f.get(qn('w:instr')) for f in d.element.body.iter(qn('w:fldSimple'))])\n"), {ours});
+    QVERIFY2(seen.contains(QStringLiteral("section PORTRAIT (0) 595 842\nsection LANDSCAPE (1) 842 595\nsection PORTRAIT (0) 612 792")),
+             qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("borders 8 4 1F3A5F")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("header row True")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("fills 1F3A5F None FFEECC")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("fields [' MERGEFIELD FirstName ', ' MERGEFIELD \"InvProp \" ']")), qPrintable(seen));
+
+    TRichDocument again;
+    Docx::Read(ReadAll(ours), again);
+    const QList<PageLayout::TSection> sections = PageLayout::Sections(again);
+    QCOMPARE(sections.size(), 3);
+    QVERIFY(!sections[0].Page.Landscape());
+    QVERIFY(sections[1].Page.Landscape());
+    QCOMPARE(PageLayout::PaperOf(sections[2].Page), QStringLiteral("Letter"));
+    QCOMPARE(again.Body()->findBlock(sections[1].Position).text(), QStringLiteral("Wide section"));
+    QTextTable *read = nullptr;
+    for (QTextBlock b = again.Body()->begin(); b.isValid() && !read; b = b.next())
+        read = QTextCursor(b).currentTable();
+    QVERIFY(read);
+    QCOMPARE(RichTables::BordersOf(read), (RichTables::TBorders{1, 0.5, QColor(0x1F, 0x3A, 0x5F)}));
+    QCOMPARE(read->format().headerRowCount(), 1);
+    QCOMPARE(RichTables::ShadingOf(read, 0, 1), QColor(0x1F, 0x3A, 0x5F));
+    QCOMPARE(RichTables::ShadingOf(read, 2, 1), QColor(0xFF, 0xEE, 0xCC));
+    QVERIFY(!RichTables::ShadingOf(read, 1, 1).isValid());
+    QList<MergeFields::TField> fields = MergeFields::Fields(again.Body());
+    QCOMPARE(fields.size(), 2);
+    QCOMPARE(fields[0].Placeholder, QStringLiteral("<<FirstName>>"));
+    QCOMPARE(fields[0].Shown, QStringLiteral("Jo"));
+    QCOMPARE(fields[1].Placeholder, QStringLiteral("<<InvProp >>"));
+    QCOMPARE(MergeFields::ShowNames(again.Body()), 2);
+    fields = MergeFields::Fields(again.Body());
+    QCOMPARE(fields[1].Shown, QStringLiteral("<<InvProp >>"));
+
+    // A file of another program: a landscape section added after a portrait one,
+    // a complex merge field and a continuous section that starts no page.
+    const QString theirs = tmp.filePath(QStringLiteral("their-sections.docx"));
+    const QString made = RunPython(QStringLiteral(
+        "import sys, docx\n"
+        "from docx.enum.section import WD_ORIENT, WD_SECTION\n"
+        "from docx.oxml import parse_xml\n"
+        "d = docx.Document()\n"
+        "p = d.add_paragraph('Hello ')\n"
+        "w = 'xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"'\n"
+        "for x in ['<w:r %s><w:fldChar w:fldCharType=\"begin\"/></w:r>', '<w:r %s><w:instrText> MERGEFIELD Surname </w:instrText></w:r>',\n"
+        "          '<w:r %s><w:fldChar w:fldCharType=\"separate\"/></w:r>', '<w:r %s><w:t>Citizen</w:t></w:r>', '<w:r %s><w:fldChar w:fldCharType=\"end\"/></w:r>']:\n"
+        "    p._p.append(parse_xml(x % w))\n"
+        "p.add_run(' end')\n"
+        "s = d.add_section(WD_SECTION.NEW_PAGE)\n"
+        "s.orientation = WD_ORIENT.LANDSCAPE\n"
+        "s.page_width, s.page_height = s.page_height, s.page_width\n"
+        "d.add_paragraph('Turned')\n"
+        "d.add_section(WD_SECTION.CONTINUOUS)\n"
+        "d.add_paragraph('Same page')\n"
+        "d.save(sys.argv[1])\n"
+        "print('ok')\n"), {theirs});
+    QCOMPARE(made.trimmed(), QStringLiteral("ok"));
+    TRichDocument other;
+    Docx::Read(ReadAll(theirs), other);
+    const QList<PageLayout::TSection> theirSections = PageLayout::Sections(other);
+    QCOMPARE(theirSections.size(), 2);
+    QVERIFY(theirSections[1].Page.Landscape());
+    QCOMPARE(other.Body()->findBlock(theirSections[1].Position).text(), QStringLiteral("Turned"));
+    QCOMPARE(other.Body()->begin().text(), QStringLiteral("Hello \uFFFC end"));
+    fields = MergeFields::Fields(other.Body());
+    QCOMPARE(fields.size(), 1);
+    QCOMPARE(fields[0].Placeholder, QStringLiteral("<<Surname>>"));
+    QCOMPARE(fields[0].Shown, QStringLiteral("Citizen"));
 }
 
 // Placeholders are found as plain text: any letter case, glued to other text,

@@ -2,6 +2,7 @@
 // header on every page, no line on two pages, the body below a tall header,
 // table-of-contents numbers against the headings' pages, lossless pictures,
 // and safe file names.
+#include "PageLayout.h"
 #include "PdfExport.h"
 #include "RichDocument.h"
 #include "RichTextOps.h"
@@ -15,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QTest>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -95,6 +97,7 @@ private slots:
     void picturesAreLossless();
     void picturesTakeTheSizeTheDocumentGives_data();
     void picturesTakeTheSizeTheDocumentGives();
+    void sectionsPrintOnTheirOwnPaper();
     void proposedFileName_data();
     void proposedFileName();
     void failedWriteSaysSo();
@@ -318,6 +321,80 @@ void TestPdfExport::picturesTakeTheSizeTheDocumentGives()
     const QStringList cols = lines[2].simplified().split(QLatin1Char(' '));
     QCOMPARE(cols.value(12).toInt(), ppi);
     QCOMPARE(cols.value(13).toInt(), ppi);
+}
+
+// A portrait A4 section, a landscape one that starts with a table, a Letter
+// one: each page on its section's paper and margins, the header on all, and
+// the contents' numbers counted across the sections.
+void TestPdfExport::sectionsPrintOnTheirOwnPaper()
+{
+    TRichDocument doc;
+    doc.SetFirstPage(PageLayout::WithMargins(doc.FirstPage(), 20, 20, 20, 20));
+    addHeader(*doc.Header(), 1);
+    QTextCursor c(doc.Body());
+    c.insertText(QStringLiteral("Contents"));
+    QTextBlockFormat heading;
+    heading.setHeadingLevel(1);
+    c.insertBlock(heading);
+    c.insertText(QStringLiteral("Wideplans"));
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(QStringLiteral("Portraittext"));
+    QVERIFY(PageLayout::InsertSectionBreak(doc, c));
+    const TPageLayout wide = PageLayout::WithMargins(PageLayout::WithOrientation(doc.FirstPage(), true), 10, 10, 10, 10);
+    PageLayout::SetPageAt(doc, c.position(), wide);
+    QTextTable *table = c.insertTable(2, 2, StandardTableFormat());
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Tablecell"));
+    c = table->lastCursorPosition();
+    c.movePosition(QTextCursor::NextBlock);
+    // A line that needs the landscape page's width.
+    c.insertText(QStringLiteral("Landscapetext ") + QStringLiteral("wide ").repeated(60) + QStringLiteral("Lastword"));
+    QVERIFY(PageLayout::InsertSectionBreak(doc, c));
+    PageLayout::SetPageAt(doc, c.position(), PageLayout::WithOrientation(PageLayout::WithPaper(wide, PageLayout::Papers()[3]), false));
+    c.insertBlock(heading);
+    c.insertText(QStringLiteral("Letterheading"));
+    QCOMPARE(PageLayout::Sections(doc).size(), 3);
+    QTextCursor inCell = table->cellAt(1, 1).firstCursorPosition();
+    QVERIFY(!PageLayout::InsertSectionBreak(doc, inCell)); // no page breaks inside a table
+    QCOMPARE(RichText::InsertTableOfContents(doc, doc.Body()->begin().length()), 2);
+
+    const QString pdf = dir_.filePath(QStringLiteral("sections.pdf"));
+    TPdfPageSetup base;
+    base.TocEntryProperty = RichProperty::TocEntry;
+    QCOMPARE(ExportPdf(pdf, *doc.Body(), doc.Header(), PdfPageSetupOf(doc.FirstPage(), base)), QString());
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                             QStringLiteral("9"), pdf});
+    QStringList sizes;
+    static const QRegularExpression size(QStringLiteral("Page +\\d+ size: +(\\d+)(?:\\.\\d+)? x (\\d+)"));
+    for (auto it = size.globalMatch(info); it.hasNext();) {
+        const auto m = it.next();
+        sizes << m.captured(1) + QLatin1Char('x') + m.captured(2);
+    }
+    QCOMPARE(sizes, (QStringList{QStringLiteral("595x842"), QStringLiteral("842x595"), QStringLiteral("612x792")}));
+
+    const QList<TPage> pages = wordsByPage(pdf);
+    QCOMPARE(pages.size(), 3);
+    for (const TPage &page : pages)
+        QVERIFY(texts(page).contains(QStringLiteral("Statement")));
+    QVERIFY(texts(pages[0]).contains(QStringLiteral("Portraittext")));
+    QVERIFY(texts(pages[1]).contains(QStringLiteral("Tablecell")));
+    QVERIFY(texts(pages[2]).contains(QStringLiteral("Letterheading")));
+    // The landscape section's text runs to its own margin, 10 mm from the wide page's edge.
+    double right = 0;
+    for (const TWord &w : pages[1])
+        right = std::max(right, w.x1);
+    QVERIFY2(right > 700 && right < 842 - 10 / 25.4 * 72 + 1, qPrintable(QString::number(right)));
+    for (const TWord &w : pages[0])
+        QVERIFY2(w.x0 > 20 / 25.4 * 72 - 1, qPrintable(w.text)); // the first section's margin
+    // Contents: "Letterheading" is on page 3.
+    const TPage &first = pages[0];
+    const qsizetype at = texts(first).indexOf(QStringLiteral("Letterheading"));
+    QVERIFY(at >= 0);
+    QString number;
+    for (const TWord &w : first)
+        if (std::abs(w.y0 - first[at].y0) < 1 && w.x0 > first[at].x1)
+            number = w.text;
+    QCOMPARE(number, QStringLiteral("3"));
 }
 
 void TestPdfExport::proposedFileName_data()

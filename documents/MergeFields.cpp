@@ -1,0 +1,172 @@
+#include "MergeFields.h"
+
+#include "RichDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextObjectInterface>
+
+namespace MergeFields {
+
+namespace {
+
+QString ShownText(const QTextFormat &f)
+{
+    return f.property(RichProperty::MergeFieldText).toString();
+}
+
+QFontMetricsF MetricsOf(QTextDocument *doc, const QTextFormat &f)
+{
+    const QFont font = f.toCharFormat().font();
+    if (QPaintDevice *device = doc->documentLayout()->paintDevice())
+        return QFontMetricsF(font, device);
+    return QFontMetricsF(font);
+}
+
+// A field is as wide as its text and stands on the baseline; its text's
+// descenders reach below its box, as those of the text around it do.
+class TFieldObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
+    {
+        const QFontMetricsF m = MetricsOf(doc, format);
+        return QSizeF(m.horizontalAdvance(ShownText(format)), m.ascent());
+    }
+
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int, const QTextFormat &format) override
+    {
+        const QString text = ShownText(format);
+        if (text.isEmpty())
+            return;
+        const QTextCharFormat f = format.toCharFormat();
+        painter->save();
+        QFont font = f.font();
+        if (QPaintDevice *device = doc->documentLayout()->paintDevice())
+            font = QFont(font, device);
+        painter->setFont(font);
+        painter->setPen(f.foreground().style() != Qt::NoBrush ? f.foreground().color() : QColor(Qt::black));
+        painter->drawText(QPointF(rect.left(), rect.bottom()), text);
+        painter->restore();
+    }
+};
+
+// Every field of the document from the last to the first, so that changing one keeps the positions of the others.
+template <typename Fn>
+void ForEachFieldBackwards(QTextDocument *doc, Fn &&fn)
+{
+    const QList<TField> all = Fields(doc);
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
+        fn(all[i]);
+}
+
+int Show(QTextDocument *doc, const std::function<QString(const QString &)> &textOf)
+{
+    int n = 0;
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    ForEachFieldBackwards(doc, [&](const TField &field) {
+        QTextCursor c(doc);
+        c.setPosition(field.Position);
+        c.setPosition(field.Position + 1, QTextCursor::KeepAnchor);
+        QTextCharFormat f = c.charFormat();
+        f.setProperty(RichProperty::MergeFieldText, textOf(field.Placeholder));
+        c.setCharFormat(f);
+        ++n;
+    });
+    edit.endEditBlock();
+    return n;
+}
+
+} // namespace
+
+QTextCharFormat Format(const QTextCharFormat &base, const QString &placeholder, const QString &shown)
+{
+    QTextCharFormat f = base;
+    f.setObjectType(ObjectType);
+    f.setProperty(RichProperty::MergeField, placeholder);
+    f.setProperty(RichProperty::MergeFieldText, shown);
+    return f;
+}
+
+bool IsField(const QTextCharFormat &f) { return f.objectType() == ObjectType; }
+
+void Insert(QTextCursor &cursor, const QString &placeholder, const QString &shown)
+{
+    QTextCharFormat base = cursor.charFormat();
+    if (IsField(base)) { // next to another field: plain text's format, not the field's
+        base.setObjectType(QTextFormat::NoObject);
+        base.clearProperty(RichProperty::MergeField);
+        base.clearProperty(RichProperty::MergeFieldText);
+    }
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), Format(base, placeholder, shown));
+    cursor.setCharFormat(base);
+}
+
+QList<TField> Fields(const QTextDocument *doc)
+{
+    QList<TField> out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextCharFormat f = frag.charFormat();
+            if (!IsField(f))
+                continue;
+            // Neighbours with the same format share a fragment: one field per character.
+            for (int i = 0; i < frag.length(); ++i)
+                out.append({frag.position() + i, f.property(RichProperty::MergeField).toString(), ShownText(f)});
+        }
+    return out;
+}
+
+int ShowValues(QTextDocument *doc, const QList<std::pair<QString, QString>> &values)
+{
+    return Show(doc, [&values](const QString &placeholder) {
+        for (const auto &[name, text] : values)
+            if (name.compare(placeholder, Qt::CaseInsensitive) == 0)
+                return text;
+        return placeholder;
+    });
+}
+
+int ShowNames(QTextDocument *doc)
+{
+    return Show(doc, [](const QString &placeholder) { return placeholder; });
+}
+
+QString PlaceholderOf(const QString &instruction)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*MERGEFIELD\\s+(?:\"([^\"]*)\"|(\\S+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(instruction);
+    if (!m.hasMatch())
+        return QString();
+    const QString name = m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2);
+    return QStringLiteral("<<") + name + QStringLiteral(">>");
+}
+
+QString InstructionOf(const QString &placeholder)
+{
+    QString name = placeholder;
+    if (name.startsWith(QStringLiteral("<<")) && name.endsWith(QStringLiteral(">>")))
+        name = name.mid(2, name.size() - 4);
+    if (name.contains(QLatin1Char(' ')))
+        name = QLatin1Char('"') + name + QLatin1Char('"');
+    return QStringLiteral(" MERGEFIELD %1 ").arg(name);
+}
+
+void UseFieldObjects(QTextDocument *doc)
+{
+    static auto *fields = new TFieldObject;
+    doc->documentLayout()->registerHandler(ObjectType, fields);
+}
+
+} // namespace MergeFields
+
+#include "MergeFields.moc"

@@ -1,0 +1,43 @@
+#pragma once
+// Table design: borders, cell shading and table styles. A designed table
+// collapses its borders, so each cell edge is drawn once at the width the
+// design gives it. Widths are in points. No widgets.
+#include <QColor>
+#include <QList>
+#include <QString>
+
+class QTextTable;
+
+namespace RichTables {
+
+struct TBorders {
+    double OuterPt = 0.5; // round the table
+    double InnerPt = 0.5; // between cells
+    QColor Colour = Qt::black;
+    bool operator==(const TBorders &) const = default;
+};
+TBorders BordersOf(const QTextTable *table);
+void SetBorders(QTextTable *table, const TBorders &borders);
+
+enum class TBorderSet { All, Outside, Inside, None };
+void ApplyBorderSet(QTextTable *table, TBorderSet set, double widthPt, const QColor &colour);
+
+// The background of a block of cells; an invalid colour takes it away.
+void Shade(QTextTable *table, int firstRow, int firstColumn, int rows, int columns, const QColor &colour);
+QColor ShadingOf(const QTextTable *table, int row, int column);
+
+struct TTableStyle {
+    QString Name;
+    TBorders Borders;
+    bool HeaderRow = false;    // the first row is a heading, repeated on every page
+    QColor HeaderFill;         // invalid: none
+    QColor HeaderText;         // invalid: the text's own colour
+    QColor BandFill;           // every second row below the header; invalid: none
+};
+// "Table Grid", "Plain Table", "Light Grid", "Header Row" and "Banded Rows".
+const QList<TTableStyle> &Styles();
+// Borders, shading and the header row's text; the table remembers the style's name.
+void ApplyStyle(QTextTable *table, const TTableStyle &style);
+QString StyleOf(const QTextTable *table);
+
+} // namespace RichTables
