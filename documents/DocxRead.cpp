@@ -351,8 +351,9 @@ struct Reader {
         double w = img.width(), h = img.height();
         pugi::xml_node extent = drawing.find_node([](const pugi::xml_node &n) { return Is(n, "extent"); });
         if (extent) {
-            w = Attr(extent, "cx").toDouble() / 12700.0;
-            h = Attr(extent, "cy").toDouble() / 12700.0;
+            // EMU to layout units, those of a 96-dpi device, as the page shows pictures.
+            w = Attr(extent, "cx").toDouble() / 9525.0;
+            h = Attr(extent, "cy").toDouble() / 9525.0;
         }
         const QString name = QStringLiteral("docx:") + path;
         target->addResource(QTextDocument::ImageResource, QUrl(name), img);

@@ -266,9 +266,18 @@ struct Writer {
         (*media)[QStringLiteral("word/") + path] = png;
         const QString rid = QStringLiteral("rIdImg%1").arg(n);
         imageRels.emplace_back(rid, path);
-        const double w = f.width() > 0 ? f.width() : img.width() * 0.75;
-        const double h = f.height() > 0 ? f.height() : img.height() * 0.75;
-        const QString cx = QString::number(qRound64(w * 12700)), cy = QString::number(qRound64(h * 12700));
+        // The size the page shows, in layout units (a 96-dpi device: 9525 EMU each);
+        // a side not given follows the picture's proportions.
+        double w = f.width(), h = f.height();
+        if (w <= 0 && h <= 0) {
+            w = img.width();
+            h = img.height();
+        } else if (w <= 0) {
+            w = h * img.width() / img.height();
+        } else if (h <= 0) {
+            h = w * img.height() / img.width();
+        }
+        const QString cx = QString::number(qRound64(w * 9525)), cy = QString::number(qRound64(h * 9525));
 
         x.writeStartElement(W, QStringLiteral("r"));
         x.writeStartElement(W, QStringLiteral("drawing"));

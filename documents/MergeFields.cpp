@@ -3,12 +3,12 @@
 #include "RichDocument.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextObjectInterface>
 
 namespace MergeFields {
@@ -20,13 +20,21 @@ QString ShownText(const QTextFormat &f)
     return f.property(RichProperty::MergeFieldText).toString();
 }
 
-QFontMetricsF MetricsOf(QTextDocument *doc, const QTextFormat &f)
-{
-    const QFont font = f.toCharFormat().font();
-    if (QPaintDevice *device = doc->documentLayout()->paintDevice())
-        return QFontMetricsF(font, device);
-    return QFontMetricsF(font);
-}
+// The field's text laid out as the document lays out its text: in the font the
+// text around it has (what the format leaves open, the document's), for the
+// document's device. A font set on the painter would be taken at the
+// painter's resolution instead.
+struct TFieldText {
+    QTextLayout layout;
+    QTextLine line;
+    TFieldText(QTextDocument *doc, const QTextFormat &f)
+        : layout(ShownText(f), f.toCharFormat().font().resolve(doc->defaultFont()), doc->documentLayout()->paintDevice())
+    {
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+    }
+};
 
 // A field is as wide as its text and stands on the baseline; its text's
 // descenders reach below its box, as those of the text around it do.
@@ -36,23 +44,19 @@ class TFieldObject : public QObject, public QTextObjectInterface {
 public:
     QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
     {
-        const QFontMetricsF m = MetricsOf(doc, format);
-        return QSizeF(m.horizontalAdvance(ShownText(format)), m.ascent());
+        const TFieldText text(doc, format);
+        return QSizeF(text.line.naturalTextWidth(), text.line.ascent());
     }
 
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int, const QTextFormat &format) override
     {
-        const QString text = ShownText(format);
-        if (text.isEmpty())
+        if (ShownText(format).isEmpty())
             return;
         const QTextCharFormat f = format.toCharFormat();
+        TFieldText text(doc, format);
         painter->save();
-        QFont font = f.font();
-        if (QPaintDevice *device = doc->documentLayout()->paintDevice())
-            font = QFont(font, device);
-        painter->setFont(font);
         painter->setPen(f.foreground().style() != Qt::NoBrush ? f.foreground().color() : QColor(Qt::black));
-        painter->drawText(QPointF(rect.left(), rect.bottom()), text);
+        text.layout.draw(painter, QPointF(rect.left(), rect.bottom() - text.line.ascent()));
         painter->restore();
     }
 };

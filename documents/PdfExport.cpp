@@ -331,6 +331,13 @@ QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTex
     return {};
 }
 
+QString ExportDocumentPdf(const QString &fileName, const TRichDocument &doc, const TPdfPageSetup &base)
+{
+    TPdfPageSetup setup = PdfPageSetupOf(doc.FirstPage(), base);
+    setup.TocEntryProperty = RichProperty::TocEntry;
+    return ExportPdf(fileName, *doc.Body(), doc.HasHeader() ? const_cast<TRichDocument &>(doc).Header() : nullptr, setup);
+}
+
 QString ProposedPdfFileName(const QString &clientName)
 {
     QString name;

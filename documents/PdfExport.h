@@ -13,6 +13,7 @@
 class QPainter;
 class QTextDocument;
 struct TPageLayout;
+class TRichDocument;
 
 struct TPdfPageSetup {
     // A4 with half-inch margins and the header a quarter inch from the top edge.
@@ -63,6 +64,10 @@ private:
 // success, else what went wrong.
 QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTextDocument *header,
                   const TPdfPageSetup &setup = {});
+
+// The document as PDF: its sections on their own paper, its header, its table
+// of contents numbered as printed; creator and title from `base`.
+QString ExportDocumentPdf(const QString &fileName, const TRichDocument &doc, const TPdfPageSetup &base = {});
 
 // A file name for a client's PDF: no folder separators, no "..", no control
 // characters; "Report.pdf" when nothing is left.

@@ -13,9 +13,7 @@
 #include <array>
 #include <functional>
 
-class QComboBox;
-class QFontComboBox;
-class QToolBar;
+class TRibbon;
 
 class TfrmRTF : public QWidget, public Ui::TfrmRTF, public TLazyContent {
     Q_OBJECT
@@ -43,21 +41,10 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    QToolBar *home_ = nullptr;
+    TRibbon *home_ = nullptr;
 };
 
 extern TfrmRTF *frmRTF;
-
-// Shared by both editor windows: the Home tab's groups (Clipboard, Font,
-// Paragraph, Styles, Editing, Zoom) bound to an editor.
-struct THomeTools {
-    QFontComboBox *Font = nullptr;
-    QComboBox *Size = nullptr;
-    QComboBox *Styles = nullptr;
-    QComboBox *Zoom = nullptr;
-};
-// The tools follow the caret; `fileActions` adds new, open and save.
-THomeTools AddHomeTools(QToolBar *bar, TRichEditor *editor, bool fileActions);
 
 // ---- templates --------------------------------------------------------------------
 

@@ -8,8 +8,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
-class QTabWidget;
+class TRibbon;
 
 class TfrmRTFOutput : public QWidget, public Ui::TfrmRTFOutput, public TLazyContent {
     Q_OBJECT
@@ -30,13 +32,15 @@ public:
     TRichEditor *rtf1 = nullptr;
     QAction *dxRichEditControlInsertTableOfContents = nullptr;
     QAction *dxRichEditControlUpdateTableOfContents = nullptr;
+    // "Save as PDF" of the "File" tab: the wizard's "Create PDF" once it has a report.
+    std::function<void()> OnSavePdf;
 
 protected:
     void BuildContent() override;
     void showEvent(QShowEvent *e) override;
 
 private:
-    QTabWidget *ribbon_ = nullptr;
+    TRibbon *ribbon_ = nullptr;
 };
 
 extern TfrmRTFOutput *frmRTFOutput;

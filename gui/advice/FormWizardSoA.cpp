@@ -9,6 +9,7 @@
 #include "FormRTFOutput.h"
 #include "FormSettings.h"
 #include "RichDocument.h"
+#include "RichEditorTools.h"
 #include "SpellChecker.h"
 #include "UiApp.h"
 #include "UiClientGrids.h"
@@ -54,6 +55,8 @@ TfrmWizardSoA::TfrmWizardSoA(QWidget *parent) : TWizardDialog(parent), Ui::TfrmW
     frmRTF_Final->setObjectName(QStringLiteral("frmRTF_Final"));
     // Docked in the main window, it may go with that window.
     connect(frmRTF_Final, &QObject::destroyed, this, [this] { frmRTF_Final = nullptr; });
+    // Its "File" tab saves the report as "Create PDF" does, also where the main window shows it.
+    frmRTF_Final->OnSavePdf = [this] { CreatePDF(); };
     // The report under way is the previous client's once another one is current.
     if (frmMain)
         OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmWizardSoA::ForgetReport);
@@ -110,8 +113,7 @@ void TfrmWizardSoA::BuildContent()
             Guarded([&] { wzdSoAButtonClick(kind); });
     });
 
-    dxSpellChecker1 = new TSpellChecker(this);
-    dxSpellChecker1->Load();
+    dxSpellChecker1 = SharedSpellChecker(); // the editors' one: the dictionaries load once
 
     for (QWidget *panel : {pnlTitle, pnlScope, pnlDetails, pnlLifeExpectancy, pnlSusCons, pnlWhatIf, pnlRisks}) {
         auto *section = new TfrmRTF(panel);

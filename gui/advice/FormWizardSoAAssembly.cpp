@@ -101,9 +101,7 @@ bool TfrmWizardSoA::BuildSoA(TReports ReportType)
         }
 
         // The adviser may edit the assembled report.
-        doc->RemoveProtection();
-        editor->TextEdit()->setReadOnly(false);
-        editor->HeaderEdit()->setReadOnly(false);
+        editor->SetProtected(false);
         doc->Body()->clearUndoRedoStacks();
         QTextCursor start(doc->Body());
         editor->SetTextCursor(start);
@@ -149,7 +147,8 @@ void TfrmWizardSoA::CreatePDF()
     QString written;
     if (const QString name = ExecFileDialog(dlgSave1); !name.isEmpty()) {
         // Written beside the old file and renamed over it at the end.
-        const QString error = ExportPdf(name, *doc->Body(), doc->HasHeader() ? doc->Header() : nullptr, PdfPageSetup());
+        // On the paper and margins the report's page layout gives each section.
+        const QString error = ExportDocumentPdf(name, *doc, PdfPageSetup());
         if (!error.isEmpty()) {
             AppUi().ShowMessage(error);
             return;

@@ -1,6 +1,7 @@
 #include "RichEditor.h"
 
 #include "DocumentErrors.h"
+#include "MergeFields.h"
 #include "Docx.h"
 #include "OoxmlCrypto.h"
 #include "RichTextOps.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QPainter>
+#include <QTextBlock>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -19,6 +22,58 @@
 
 namespace {
 constexpr double kDesk = 24; // grey space around the page
+
+// The page's text edit: page and section breaks drawn as a dashed line with their name.
+class TPageEdit : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QTextEdit::paintEvent(e);
+        QPainter p(viewport());
+        const QColor ink(0x6E, 0x6E, 0x6E); // grey that holds 4.5:1 on white paper
+        QFont small = font();
+        small.setPointSizeF(7);
+        p.setFont(small);
+        const QFontMetrics m(small);
+        QAbstractTextDocumentLayout *layout = document()->documentLayout();
+        const int dy = -verticalScrollBar()->value();
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+            const QTextBlockFormat f = b.blockFormat();
+            if (!(f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || b == document()->begin())
+                continue;
+            const bool section = f.hasProperty(RichProperty::SectionPage);
+            const QString label = section ? tr("Section Break (Next Page)") : tr("Page Break");
+            const int y = int(layout->blockBoundingRect(b).top()) + dy;
+            if (y < e->rect().top() - 20 || y > e->rect().bottom() + 20)
+                continue;
+            p.setPen(QPen(ink, 1, Qt::DashLine));
+            p.drawLine(0, y, viewport()->width(), y);
+            const QRect box(viewport()->width() - m.horizontalAdvance(label) - 10, y - m.height() / 2, m.horizontalAdvance(label) + 6, m.height());
+            p.fillRect(box, Qt::white);
+            p.setPen(ink);
+            p.drawText(box, Qt::AlignCenter, label);
+        }
+    }
+};
+
+// Paper in every skin: white with black text, whatever the program's palette.
+void UsePaper(QWidget *w)
+{
+    QPalette paper = w->palette();
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        paper.setColor(g, QPalette::Base, Qt::white);
+        paper.setColor(g, QPalette::Window, Qt::white);
+        paper.setColor(g, QPalette::Text, Qt::black);
+        paper.setColor(g, QPalette::WindowText, Qt::black);
+        paper.setColor(g, QPalette::PlaceholderText, QColor(0x6E, 0x6E, 0x6E));
+        paper.setColor(g, QPalette::Highlight, QColor(0xB3, 0xD4, 0xFC));
+        paper.setColor(g, QPalette::HighlightedText, Qt::black);
+    }
+    w->setPalette(paper);
+}
 
 // A proxy keeps the size limits its widget had when it last synced: once the
 // page changes width, it would stay at its old height and the rest of the
@@ -33,7 +88,7 @@ void fitProxy(QGraphicsProxyWidget *proxy, QWidget *w, QSize size)
 } // namespace
 
 TRichEditor::TRichEditor(QWidget *parent)
-    : QGraphicsView(parent), doc_(new TRichDocument(this)), edit_(new QTextEdit), headerEdit_(new QTextEdit)
+    : QGraphicsView(parent), doc_(new TRichDocument(this)), edit_(new TPageEdit), headerEdit_(new QTextEdit)
 {
     setScene(new QGraphicsScene(this));
     setBackgroundBrush(QColor(0xE6, 0xE6, 0xE6));
@@ -43,6 +98,10 @@ TRichEditor::TRichEditor(QWidget *parent)
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->setObjectName(QStringLiteral("rtfText"));
+    UsePaper(edit_);
+    UsePaper(headerEdit_);
+    MergeFields::UseFieldObjects(doc_->Body());
+    MergeFields::UseFieldObjects(doc_->Header());
     proxy_ = scene()->addWidget(edit_);
     headerEdit_->setDocument(doc_->Header());
     headerEdit_->setObjectName(QStringLiteral("rtfHeader"));
@@ -98,21 +157,39 @@ void TRichEditor::SetHeaderVisible(bool visible)
     FitPage();
 }
 
-void TRichEditor::DocumentReplaced()
+void TRichEditor::Replaced()
 {
     edit_->setReadOnly(doc_->IsProtected());
     headerEdit_->setReadOnly(doc_->IsProtected());
     headerProxy_->setVisible(doc_->HasHeader());
     edit_->moveCursor(QTextCursor::Start);
+    doc_->Body()->setModified(false);
     FitPage();
+    Q_EMIT DocumentReplaced();
+    Q_EMIT ProtectionChanged(doc_->IsProtected());
 }
 
 void TRichEditor::NewDocument()
 {
     doc_->Clear();
     doc_->SetStandardStyles();
-    DocumentReplaced();
+    doc_->SetFirstPage(TPageLayout());
+    fileName_.clear();
+    Replaced();
 }
+
+void TRichEditor::SetProtected(bool on)
+{
+    if (on)
+        doc_->ProtectReadOnly();
+    else
+        doc_->RemoveProtection();
+    edit_->setReadOnly(on);
+    headerEdit_->setReadOnly(on);
+    Q_EMIT ProtectionChanged(on);
+}
+
+void TRichEditor::PageChanged() { FitPage(); }
 
 void TRichEditor::LoadDocumentFile(const QString &fileName, const QString &password)
 {
@@ -124,15 +201,17 @@ void TRichEditor::LoadDocumentFile(const QString &fileName, const QString &passw
     TRichDocument loaded;
     Docx::Read(OoxmlCrypto::IsCompoundFile(bytes) ? OoxmlCrypto::Decrypt(bytes, password) : bytes, loaded);
     SetDocument(loaded);
+    fileName_ = fileName;
 }
 
 void TRichEditor::SetDocument(const TRichDocument &from)
 {
     doc_->Assign(from);
-    DocumentReplaced();
+    fileName_.clear();
+    Replaced();
 }
 
-void TRichEditor::SaveDocumentFile(const QString &fileName, const QString &password) const
+void TRichEditor::SaveDocumentFile(const QString &fileName, const QString &password)
 {
     const QByteArray package = Docx::Write(*doc_);
     const QByteArray bytes = password.isEmpty() ? package : OoxmlCrypto::EncryptAgile(package, password);
@@ -140,6 +219,8 @@ void TRichEditor::SaveDocumentFile(const QString &fileName, const QString &passw
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw EDocumentError(QStringLiteral("The document %1 could not be saved: %2")
                                  .arg(QFileInfo(fileName).fileName(), out.errorString()));
+    fileName_ = fileName;
+    doc_->Body()->setModified(false);
 }
 
 void TRichEditor::SetZoom(double factor)

@@ -1,6 +1,8 @@
 #pragma once
 // The rich-text editor control of the section and report editors: a page-wide
-// text editor on a grey desk, zoomable, over a TRichDocument.
+// text editor on a grey desk, zoomable, over a TRichDocument. The page is
+// paper in every skin: white, with the document's own colours; page and
+// section breaks show as dashed lines.
 #include "RichDocument.h"
 
 #include <QGraphicsView>
@@ -26,7 +28,16 @@ public:
     // Takes a copy of another document (body, header, styles, protection).
     void SetDocument(const TRichDocument &from);
     // Writes the document as .docx, encrypted when a password is given; the old file stays whole on failure.
-    void SaveDocumentFile(const QString &fileName, const QString &password = QString()) const;
+    void SaveDocumentFile(const QString &fileName, const QString &password = QString());
+    // The file last read or written, "" for a new document.
+    QString FileName() const { return fileName_; }
+
+    // A protected document is read-only.
+    bool IsProtected() const { return doc_->IsProtected(); }
+    void SetProtected(bool on);
+
+    // The first section's page changed: the page takes its new width.
+    void PageChanged();
 
     // The page header's editor above the page, shown for a document with a header or on request.
     QTextEdit *HeaderEdit() const { return headerEdit_; }
@@ -44,6 +55,9 @@ public:
 
 Q_SIGNALS:
     void ZoomChanged(double factor);
+    // Another document was read or made, or the protection changed.
+    void DocumentReplaced();
+    void ProtectionChanged(bool on);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -51,7 +65,7 @@ protected:
 
 private:
     void FitPage();
-    void DocumentReplaced();
+    void Replaced();
 
     TRichDocument *doc_;
     QTextEdit *edit_;
@@ -59,4 +73,5 @@ private:
     QTextEdit *headerEdit_;
     QGraphicsProxyWidget *headerProxy_ = nullptr;
     double zoom_ = 1.0;
+    QString fileName_;
 };

@@ -300,6 +300,31 @@ void TSpellChecker::Detach(QTextEdit *edit)
     m_edits.removeAll(edit);
 }
 
+bool TSpellChecker::IsAttached(const QTextEdit *edit) const
+{
+    for (const QPointer<QTextEdit> &e : m_edits)
+        if (e == edit)
+            return true;
+    return false;
+}
+
+bool TSpellChecker::NextMisspelling(const QTextDocument *doc, int from, int &start, int &length)
+{
+    for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
+        bool found = false;
+        forEachWord(b.text(), [&](qsizetype at, qsizetype n, const QString &word) {
+            if (found || b.position() + at < from || IsCorrect(word))
+                return;
+            start = b.position() + int(at);
+            length = int(n);
+            found = true;
+        });
+        if (found)
+            return true;
+    }
+    return false;
+}
+
 void TSpellChecker::Recheck()
 {
     m_edits.removeAll(nullptr);

@@ -16,6 +16,7 @@
 
 class TSpellEngine;
 class QMenu;
+class QTextDocument;
 class QTextEdit;
 
 class TSpellChecker : public QObject {
@@ -46,10 +47,15 @@ public:
     // The correction of a finished word, or "" when it needs none.
     static QString AutoCorrection(const QString &word);
 
+    // The first misspelt word at or after `from` (a position in the document):
+    // its start and length; false when there is none.
+    bool NextMisspelling(const QTextDocument *doc, int from, int &start, int &length);
+
     // Checks the editor as the adviser types and gives it the context menu and
     // the auto-correction. The editor may be destroyed at any time.
     void Attach(QTextEdit *edit);
     void Detach(QTextEdit *edit);
+    bool IsAttached(const QTextEdit *edit) const;
     // Marks the words of every attached editor afresh.
     void Recheck();
     // The editor's own menu, led by the suggestions, "Ignore All" and "Add to

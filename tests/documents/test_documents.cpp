@@ -344,7 +344,7 @@ void TestDocuments::docxAgainstPythonDocx()
     QCOMPARE(table->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("<<Home>>"));
     const QList<QTextImageFormat> images = Images(body);
     QCOMPARE(images.size(), 1);
-    QCOMPARE(qRound(images[0].width()), 72); // one inch
+    QCOMPARE(qRound(images[0].width()), 96); // one inch on the 96-dpi layout, as the page shows and prints it
     QCOMPARE(body->resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>().pixelColor(5, 5),
              QColor(Qt::red));
     QVERIFY(body->lastBlock().textList() || body->lastBlock().previous().textList());
@@ -360,7 +360,7 @@ void TestDocuments::docxAgainstPythonDocx()
         "    print(p.style.name, '|', p.text, '|', bold)\n"
         "print('table', [[c.text for c in r.cells] for r in d.tables[0].rows])\n"
         "print('header', d.sections[0].header.paragraphs[0].text)\n"
-        "print('pictures', len(d.inline_shapes))\n"
+        "print('pictures', len(d.inline_shapes), round(d.inline_shapes[0].width.inches, 2))\n"
         "s = d.settings.element.find('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}documentProtection')\n"
         "print('protection', s is not None)\n"), {ours});
     QVERIFY2(seen.contains(QStringLiteral("Heading 1 | Your retirement |")), qPrintable(seen));
@@ -368,7 +368,7 @@ void TestDocuments::docxAgainstPythonDocx()
     QVERIFY2(seen.contains(QStringLiteral("Heading 2 | Details |")), qPrintable(seen));
     QVERIFY2(seen.contains(QStringLiteral("table [['Asset', 'Value'], ['Home', '<<Home>>']]")), qPrintable(seen));
     QVERIFY2(seen.contains(QStringLiteral("header Prepared by <<AdviserName>>")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("pictures 1")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("pictures 1 1.0")), qPrintable(seen)); // still an inch
     QVERIFY2(seen.contains(QStringLiteral("protection True")), qPrintable(seen));
 
     // And we read back what we wrote.

@@ -362,15 +362,7 @@ void TestPdfExport::sectionsPrintOnTheirOwnPaper()
     base.TocEntryProperty = RichProperty::TocEntry;
     QCOMPARE(ExportPdf(pdf, *doc.Body(), doc.Header(), PdfPageSetupOf(doc.FirstPage(), base)), QString());
 
-    const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                             QStringLiteral("9"), pdf});
-    QStringList sizes;
-    static const QRegularExpression size(QStringLiteral("Page +\\d+ size: +(\\d+)(?:\\.\\d+)? x (\\d+)"));
-    for (auto it = size.globalMatch(info); it.hasNext();) {
-        const auto m = it.next();
-        sizes << m.captured(1) + QLatin1Char('x') + m.captured(2);
-    }
-    QCOMPARE(sizes, (QStringList{QStringLiteral("595x842"), QStringLiteral("842x595"), QStringLiteral("612x792")}));
+    QCOMPARE(PdfPageSizes(pdf), (QStringList{QStringLiteral("595x842"), QStringLiteral("842x595"), QStringLiteral("612x792")}));
 
     const QList<TPage> pages = wordsByPage(pdf);
     QCOMPARE(pages.size(), 3);

@@ -426,15 +426,16 @@ void TestRtfEditors::reportEditor()
             entries << b.text().section(u'\t', 0, 0);
     QCOMPARE(entries, QStringList{QStringLiteral("Scope of this advice")});
 
-    // The report editor's tabs; those without meaning here are left out.
+    // The report editor's tabs.
     auto *ribbon = form.findChild<QTabWidget *>(QStringLiteral("Ribbon"));
     QVERIFY(ribbon);
     QStringList tabs;
     for (int i = 0; i < ribbon->count(); ++i)
         tabs << ribbon->tabText(i);
     QCOMPARE(tabs, (QStringList{QStringLiteral("File"), QStringLiteral("Home"), QStringLiteral("Insert"),
-                                QStringLiteral("References"), QStringLiteral("View"),
-                                QStringLiteral("Header && Footer Design"), QStringLiteral("Table Layout")}));
+                                QStringLiteral("Page Layout"), QStringLiteral("References"), QStringLiteral("Mail Merge"),
+                                QStringLiteral("Review"), QStringLiteral("View"), QStringLiteral("Header && Footer Design"),
+                                QStringLiteral("Table Layout"), QStringLiteral("Table Design"), QStringLiteral("Format")}));
 }
 
 void TestRtfEditors::aLongDocumentShowsItsPageWhereverItIsScrolled_data()

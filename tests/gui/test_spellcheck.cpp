@@ -3,6 +3,7 @@
 // suggestions and the user dictionary in the context menu, auto-correction.
 #include "SpellChecker.h"
 #include "TestRuns.h"
+#include "TextMarks.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,17 +16,6 @@
 #include <QTextLayout>
 
 namespace {
-
-// The texts of `edit` that carry the spelling mark.
-QStringList marked(QTextEdit *edit)
-{
-    QStringList out;
-    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
-        for (const QTextLayout::FormatRange &r : b.layout()->formats())
-            if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
-                out << b.text().mid(r.start, r.length);
-    return out;
-}
 
 // The viewport point in the middle of the first occurrence of `word`.
 QPoint pointOf(QTextEdit *edit, const QString &word)
@@ -73,11 +63,11 @@ private Q_SLOTS:
         checker->Attach(&edit);
         checker->Load();
         QVERIFY(!checker->IsReady()); // the loader thread hands over through the event loop
-        QVERIFY(marked(&edit).isEmpty());
+        QVERIFY(SpellingMarks(&edit).isEmpty());
         QVERIFY(ready.wait(kLongestWaitMs));
         QVERIFY(checker->LoadError().isEmpty());
         // Placeholders and tokens with digits are no words.
-        QCOMPARE(marked(&edit), QStringList{QStringLiteral("clinet's")});
+        QCOMPARE(SpellingMarks(&edit), QStringList{QStringLiteral("clinet's")});
     }
 
     void words_data()
@@ -107,11 +97,11 @@ private Q_SLOTS:
         edit.show();
         checker->Attach(&edit);
         QTest::keyClicks(&edit, QStringLiteral("Plans for retirment"));
-        QCOMPARE(marked(&edit), QStringList{QStringLiteral("retirment")});
+        QCOMPARE(SpellingMarks(&edit), QStringList{QStringLiteral("retirment")});
         // A new document given to the editor is checked when handed over again.
         edit.setDocument(new QTextDocument(QStringLiteral("A new documnt"), &edit));
         checker->Attach(&edit);
-        QCOMPARE(marked(&edit), QStringList{QStringLiteral("documnt")});
+        QCOMPARE(SpellingMarks(&edit), QStringList{QStringLiteral("documnt")});
     }
 
     void suggestionReplacesTheWord()
@@ -133,7 +123,7 @@ private Q_SLOTS:
                 < menu->actions().indexOf(menu->findChild<QAction *>(QStringLiteral("edit-copy"))));
         fix->trigger();
         QCOMPARE(edit.toPlainText(), QStringLiteral("We have received your form."));
-        QVERIFY(marked(&edit).isEmpty());
+        QVERIFY(SpellingMarks(&edit).isEmpty());
         // A correct word gets only the editor's own menu.
         std::unique_ptr<QMenu> plain(checker->CreateContextMenu(&edit, pointOf(&edit, QStringLiteral("form"))));
         QVERIFY(!action(plain.get(), QStringLiteral("Add to Dictionary")));
@@ -147,12 +137,12 @@ private Q_SLOTS:
         edit.resize(400, 200);
         edit.show();
         checker->Attach(&edit);
-        QCOMPARE(marked(&edit), (QStringList{QStringLiteral("Tallyra"), QStringLiteral("Qwertyx")}));
+        QCOMPARE(SpellingMarks(&edit), (QStringList{QStringLiteral("Tallyra"), QStringLiteral("Qwertyx")}));
         std::unique_ptr<QMenu> menu(checker->CreateContextMenu(&edit, pointOf(&edit, QStringLiteral("Tallyra"))));
         action(menu.get(), QStringLiteral("Add to Dictionary"))->trigger();
         std::unique_ptr<QMenu> menu2(checker->CreateContextMenu(&edit, pointOf(&edit, QStringLiteral("Qwertyx"))));
         action(menu2.get(), QStringLiteral("Ignore All"))->trigger();
-        QVERIFY(marked(&edit).isEmpty());
+        QVERIFY(SpellingMarks(&edit).isEmpty());
 
         // Another session reads the added word, not the ignored one.
         TSpellChecker next;

@@ -1,0 +1,600 @@
+// The report editors' tabs as an adviser uses them, in the main window at its
+// own size: every tab reads whole in the light and the dark skin on a white
+// page; page layout reaching the PDF; mail-merge fields filled for the current
+// client; spelling, word count and protection; table design; a picture's size;
+// the free editor's .docx both ways; and the docked report's own "File" tab.
+#include "AppFixture.h"
+#include "CalcServer.h"
+#include "FormMain.h"
+#include "FormPDF.h"
+#include "FormRTF.h"
+#include "FormReport.h"
+#include "FormWizardSoA.h"
+#include "MergeFields.h"
+#include "PageLayout.h"
+#include "PdfExport.h"
+#include "RichTables.h"
+#include "TemplateSet.h"
+#include "TestFiles.h"
+#include "TextMarks.h"
+#include "UiSkin.h"
+#include "UiWizard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+TfrmRTFOutput *Final() { return frmWizardSoA->frmRTF_Final; }
+
+QTabWidget *RibbonOf(QWidget *form) { return form->findChild<QTabWidget *>(QStringLiteral("Ribbon")); }
+
+// Clicks the tool of `action` on its tab, as a user would.
+void Click(QWidget *form, const QString &action)
+{
+    QTabWidget *ribbon = RibbonOf(form);
+    QVERIFY2(ribbon, qPrintable(form->objectName()));
+    auto *a = ribbon->findChild<QAction *>(action);
+    QVERIFY2(a, qPrintable(action));
+    for (QToolButton *b : ribbon->findChildren<QToolButton *>())
+        if (b->defaultAction() == a) {
+            for (QWidget *tab = b; tab; tab = tab->parentWidget())
+                if (ribbon->indexOf(tab) >= 0)
+                    ribbon->setCurrentWidget(tab);
+            QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(action));
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    QVERIFY2(false, qPrintable(action + QStringLiteral(" has no button")));
+}
+
+// Chooses an item of a tool's menu (or any action of the ribbon that is not a button).
+void Choose(QWidget *form, const QString &action)
+{
+    auto *a = RibbonOf(form)->findChild<QAction *>(action);
+    QVERIFY2(a && a->isEnabled(), qPrintable(action));
+    a->trigger();
+}
+
+QAction *Action(QWidget *form, const QString &name) { return RibbonOf(form)->findChild<QAction *>(name); }
+
+// A control of the ribbon, its tab shown.
+template <typename T>
+T *Tool(QWidget *form, const QString &name)
+{
+    T *w = RibbonOf(form)->findChild<T *>(name);
+    if (w)
+        for (QWidget *tab = w; tab; tab = tab->parentWidget())
+            if (RibbonOf(form)->indexOf(tab) >= 0)
+                RibbonOf(form)->setCurrentWidget(tab);
+    return w;
+}
+
+void ChooseInCombo(QComboBox *combo, const QString &text)
+{
+    const int i = combo->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    combo->setCurrentIndex(i);
+    Q_EMIT combo->activated(i);
+}
+
+QString PdfText(const QString &pdf) { return RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}); }
+
+// Each paper once, in the order the pages bring them.
+QStringList PageSizes(const QString &pdf)
+{
+    QStringList sizes = PdfPageSizes(pdf);
+    sizes.removeDuplicates();
+    return sizes;
+}
+
+int PixelsLike(const QImage &image, const QColor &colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) < 12 && std::abs(c.green() - colour.green()) < 12
+                 && std::abs(c.blue() - colour.blue()) < 12;
+        }
+    return n;
+}
+
+// The contrast of two colours as the accessibility guidelines reckon it (1 to 21).
+double Contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QTextTable *FirstTable(QTextDocument *doc)
+{
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (QTextTable *t = QTextCursor(b).currentTable())
+            return t;
+    return nullptr;
+}
+
+} // namespace
+
+class TestReportEditors : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TAppFixture> app;
+    QTemporaryDir dir;
+
+    // The free editor docked in the main window, with a new document.
+    TRichEditor *Free()
+    {
+        frmMain->DockPage(frmReport);
+        frmReport->RICH1->NewDocument();
+        frmReport->RICH1->TextEdit()->setFocus();
+        return frmReport->RICH1;
+    }
+    void Type(TRichEditor *editor, const QString &text)
+    {
+        editor->TextEdit()->setFocus();
+        QTest::keyClicks(editor->TextEdit(), text);
+    }
+    // The current client made so through the wizard's client page, as an adviser does.
+    void PickClient(const QString &name)
+    {
+        frmWizardSoA->show();
+        frmWizardSoA->wzdSoA->SetActivePage(frmWizardSoA->pgClient);
+        QTableWidget *grid = frmWizardSoA->strgrdClients;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0) && grid->item(r, 0)->text() == name)
+                frmWizardSoA->strgrdClientsClickCell(r + 1);
+        frmWizardSoA->hide();
+        QCOMPARE(dmAPI->ClientName, name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartStandin());
+        app->LogIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
+        frmMain->resize(1200, 820);
+        frmMain->btnAdvancedClick();
+        app->TakeMessages();
+    }
+    void cleanupTestCase() { app.reset(); }
+    void cleanup()
+    {
+        frmMain->skin1->SetSkinName(QStringLiteral("Office2007Silver"));
+        app->TakeMessages();
+    }
+
+    // At the program's size every tab of each editor shows all its tools and
+    // its own name, in the light and the dark skin; the page stays paper.
+    void ribbonsReadWholeAtTheDefaultSize_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QString>("editor");
+        for (const char *skin : {"Office2007Silver", "DarkRoom"})
+            for (const char *editor : {"section", "final", "free"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(skin, editor))) << skin << editor;
+    }
+    void ribbonsReadWholeAtTheDefaultSize()
+    {
+        QFETCH(QString, skin);
+        QFETCH(QString, editor);
+        frmMain->skin1->SetSkinName(skin);
+        QWidget *form = nullptr;
+        if (editor == u"section") {
+            frmWizardSoA->show();
+            frmWizardSoA->EnsureContent();
+            frmWizardSoA->wzdSoA->SetActivePage(frmWizardSoA->pgTitlePage);
+            form = frmWizardSoA->arFrmRTF.at(0);
+        } else {
+            form = editor == u"final" ? static_cast<QWidget *>(Final()) : frmReport;
+            frmMain->DockPage(form);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(form->isVisible() && RibbonOf(form), kLongestWaitMs);
+        QCoreApplication::processEvents();
+        QWidget *window = form->window();
+        QCOMPARE(window->size(), editor == u"section" ? QSize(1100, 760) : QSize(1200, 820)); // not pushed wider
+        QTabWidget *ribbon = RibbonOf(form);
+        QVERIFY(form->findChildren<QToolBar *>().isEmpty()); // nothing behind an extension button
+        if (ribbon->tabBar()->isVisible())
+            QVERIFY2(ribbon->tabBar()->sizeHint().width() <= ribbon->width(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(ribbon->tabBar()->sizeHint().width()).arg(ribbon->width())));
+        for (int i = 0; i < ribbon->count(); ++i) {
+            ribbon->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QWidget *tab = ribbon->widget(i);
+            QVERIFY2(tab->sizeHint().width() <= ribbon->width(), qPrintable(ribbon->tabText(i)));
+            for (QWidget *w : tab->findChildren<QWidget *>()) {
+                if (!w->isVisible() || (!qobject_cast<QToolButton *>(w) && !qobject_cast<QLabel *>(w)))
+                    continue;
+                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(ribbon->tabText(i) + u' ' + w->objectName()));
+                const QPalette::ColorGroup group = w->isEnabled() ? QPalette::Active : QPalette::Disabled;
+                const double ratio = Contrast(w->palette().color(group, w->foregroundRole()),
+                                              tab->palette().color(QPalette::Window));
+                QVERIFY2(ratio >= 3, qPrintable(QStringLiteral("%1 %2: %3").arg(ribbon->tabText(i), w->objectName()).arg(ratio)));
+            }
+        }
+        // Paper whatever the skin: white, and the text as the document colours it.
+        QTextEdit *page = form->findChild<TRichEditor *>()->TextEdit();
+        QCOMPARE(page->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(page->palette().color(QPalette::Text), QColor(Qt::black));
+        const QImage shown = page->viewport()->grab().toImage();
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() - 5), QColor(Qt::white));
+        frmWizardSoA->hide();
+    }
+
+    // Landscape, Letter and narrow margins set in "Page Layout" are the PDF's
+    // paper and margins; a section break gives the next pages their own.
+    void pageLayoutReachesThePdf()
+    {
+        TRichEditor *editor = Free();
+        Type(editor, QStringLiteral("Firstpage text"));
+        Click(frmReport, QStringLiteral("actLandscape"));
+        Choose(frmReport, QStringLiteral("actMarginsNarrow"));
+        QVERIFY(editor->Document()->PageWidth > editor->Document()->PageHeight);
+        Click(frmReport, QStringLiteral("actSectionBreak"));
+        Type(editor, QStringLiteral("Letterpage text"));
+        Choose(frmReport, QStringLiteral("actPaperLetter"));
+        Click(frmReport, QStringLiteral("actPortrait"));
+        QVERIFY(Action(frmReport, QStringLiteral("actPortrait"))->isChecked());
+        // Back in the first section the tools show its page.
+        QTextCursor start(editor->Body());
+        editor->SetTextCursor(start);
+        QVERIFY(Action(frmReport, QStringLiteral("actLandscape"))->isChecked());
+        QVERIFY(Action(frmReport, QStringLiteral("actPaperA4"))->isChecked());
+
+        const QString pdf = dir.filePath(QStringLiteral("layout.pdf"));
+        app->files.Next(pdf);
+        Click(frmReport, QStringLiteral("actSavePdf"));
+        QCOMPARE(app->files.Last().Title, QStringLiteral("Save as PDF"));
+        QCOMPARE(PageSizes(pdf), (QStringList{QStringLiteral("842x595"), QStringLiteral("612x792")}));
+        const QStringList pages = PdfText(pdf).split(QLatin1Char('\f'));
+        QVERIFY(pages.value(0).contains(QStringLiteral("Firstpage")));
+        QVERIFY(pages.value(1).contains(QStringLiteral("Letterpage")));
+        QVERIFY(app->TakeMessages().isEmpty());
+    }
+
+    // The docked report of "Generate Report": in landscape from "Page Layout",
+    // saved from its own "File" tab through "Create PDF"'s dialog and export,
+    // and printed as that PDF.
+    void dockedReportFileTabSavesAndPrints()
+    {
+        PickClient(QStringLiteral("Mrs Priya Patel"));
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        frmMain->ConsumptionPA = 62000;
+        frmMain->btnHome->click();
+        frmMain->btnReport->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(Final()->isVisible());
+        QCOMPARE(Final()->parentWidget(), frmMain->pnlMain);
+        Click(Final(), QStringLiteral("actLandscape"));
+
+        const QString pdf = dir.filePath(QStringLiteral("docked.pdf"));
+        app->files.Next(pdf);
+        QString viewed;
+        const TModalAnswer viewer(frmPDF, [&](QWidget *) {
+            viewed = frmPDF->FileName();
+            frmPDF->reject();
+        }, QStringLiteral("the PDF viewer"));
+        Click(Final(), QStringLiteral("actSavePdf"));
+        QVERIFY2(viewer.Answered(), qPrintable(viewer.Failure()));
+        QCOMPARE(app->files.Last().Title, QStringLiteral("Select where you wish to save the pdf file"));
+        QCOMPARE(viewed, pdf);
+        QCOMPARE(PageSizes(pdf), QStringList{QStringLiteral("842x595")});
+        const QString text = PdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("Statement of advice for Mrs Priya Patel")));
+        QVERIFY(text.contains(Templates::ReportTitle2(rWhatIf)));
+
+        QString asked;
+        const TModalAnswer printer(nullptr, [&](QWidget *dialog) {
+            asked = QString::fromLatin1(dialog->metaObject()->className());
+            static_cast<QDialog *>(dialog)->reject();
+        }, QStringLiteral("the print dialog"));
+        Click(Final(), QStringLiteral("actPrint"));
+        QVERIFY2(printer.Answered(), qPrintable(printer.Failure()));
+        QVERIFY2(asked.contains(QStringLiteral("PrintDialog")), qPrintable(asked));
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // A field of the statement of advice goes in at the caret, shows its name,
+    // and filled for the current client reaches the PDF; back to names, and a
+    // new document shows them as it holds them.
+    void mailMergeFieldFilledForTheCurrentClient()
+    {
+        PickClient(QStringLiteral("Mrs Priya Patel"));
+        const TClient &client = arClientSummaries.at(dmAPI->ClientIndx).Details;
+        frmMain->DockPage(Final());
+        TRichEditor *editor = Final()->Editor();
+        editor->NewDocument();
+        Type(editor, QStringLiteral("Dear "));
+        auto *fields = Tool<QComboBox>(Final(), QStringLiteral("cmbMergeField"));
+        QVERIFY(fields->findText(QStringLiteral("<<AdviserCompany>>")) >= 0);
+        QVERIFY(fields->findText(QStringLiteral("<<suscons_target>>")) >= 0);
+        ChooseInCombo(fields, QStringLiteral("<<FirstName>>"));
+        Click(Final(), QStringLiteral("actInsertMergeField"));
+        Type(editor, QStringLiteral(" "));
+        ChooseInCombo(fields, QStringLiteral("<<Surname>>"));
+        Click(Final(), QStringLiteral("actInsertMergeField"));
+        Type(editor, QStringLiteral(", welcome."));
+        const QString names = dir.filePath(QStringLiteral("names.pdf"));
+        QVERIFY(ExportDocumentPdf(names, *editor->Document()).isEmpty());
+        QVERIFY2(PdfText(names).contains(QStringLiteral("Dear <<FirstName>> <<Surname>>, welcome.")), qPrintable(PdfText(names)));
+
+        Click(Final(), QStringLiteral("actViewMergedData"));
+        const QString filled = dir.filePath(QStringLiteral("filled.pdf"));
+        QVERIFY(ExportDocumentPdf(filled, *editor->Document()).isEmpty());
+        QVERIFY2(PdfText(filled).contains(QStringLiteral("Dear %1 %2, welcome.").arg(client.Name, client.Surname)),
+                 qPrintable(PdfText(filled)));
+        // A field put in now shows its value at once.
+        ChooseInCombo(fields, QStringLiteral("<<Title1>>"));
+        Click(Final(), QStringLiteral("actInsertMergeField"));
+        QCOMPARE(MergeFields::Fields(editor->Body()).last().Shown, client.Title);
+
+        Click(Final(), QStringLiteral("actViewMergedData"));
+        for (const MergeFields::TField &f : MergeFields::Fields(editor->Body()))
+            QCOMPARE(f.Shown, f.Placeholder);
+        QVERIFY(app->TakeMessages().isEmpty());
+    }
+
+    // A free document with a heading, a designed table, a picture and a
+    // landscape section, saved as .docx, emptied and opened again.
+    void freeDocumentSavedAsDocxOpensAgain()
+    {
+        TRichEditor *editor = Free();
+        Type(editor, QStringLiteral("Retirement plan"));
+        ChooseInCombo(Tool<QComboBox>(frmReport, QStringLiteral("cmbQuickStyles")), QStringLiteral("heading 1"));
+        QTextCursor end = editor->TextCursor();
+        end.movePosition(QTextCursor::End);
+        end.insertBlock();
+        editor->SetTextCursor(end);
+        {
+            const TModalAnswer size(nullptr, [](QWidget *d) {
+                d->findChild<QSpinBox *>(QStringLiteral("spnRows"))->setValue(2);
+                d->findChild<QSpinBox *>(QStringLiteral("spnColumns"))->setValue(3);
+                static_cast<QDialog *>(d)->accept();
+            }, QStringLiteral("the table's size"));
+            Click(frmReport, QStringLiteral("actInsertTable"));
+            QVERIFY2(size.Answered(), qPrintable(size.Failure()));
+        }
+        Type(editor, QStringLiteral("Asset"));
+        ChooseInCombo(Tool<QComboBox>(frmReport, QStringLiteral("cmbTableStyle")), QStringLiteral("Header Row"));
+        QImage picture(300, 150, QImage::Format_RGB32);
+        picture.fill(QColor(0x2E, 0x7D, 0x32));
+        const QString png = dir.filePath(QStringLiteral("chart.png"));
+        QVERIFY(picture.save(png));
+        end = editor->TextCursor();
+        end.movePosition(QTextCursor::End);
+        editor->SetTextCursor(end);
+        app->files.Next(png);
+        Click(frmReport, QStringLiteral("actInsertPicture"));
+        Click(frmReport, QStringLiteral("actSectionBreak"));
+        Type(editor, QStringLiteral("Wide appendix"));
+        Click(frmReport, QStringLiteral("actLandscape"));
+        const QString text = editor->Body()->toPlainText();
+
+        const QString docx = dir.filePath(QStringLiteral("plan.docx"));
+        app->files.Next(docx);
+        Click(frmReport, QStringLiteral("actSaveAs"));
+        QVERIFY(QFileInfo::exists(docx));
+        Click(frmReport, QStringLiteral("actNew")); // saved: nothing to ask
+        QVERIFY(editor->Body()->toPlainText().isEmpty());
+        app->files.Next(docx);
+        Click(frmReport, QStringLiteral("actOpen"));
+        QCOMPARE(app->TakeMessages(), QStringList());
+
+        QCOMPARE(editor->FileName(), docx);
+        QCOMPARE(editor->Body()->toPlainText(), text);
+        QCOMPARE(editor->Body()->begin().blockFormat().headingLevel(), 1);
+        QTextTable *table = FirstTable(editor->Body());
+        QVERIFY(table);
+        QCOMPARE(table->columns(), 3);
+        QCOMPARE(RichTables::ShadingOf(table, 0, 0), QColor(0x1F, 0x3A, 0x5F));
+        const QList<PageLayout::TSection> sections = PageLayout::Sections(*editor->Document());
+        QCOMPARE(sections.size(), 2);
+        QVERIFY(!sections[0].Page.Landscape());
+        QVERIFY(sections[1].Page.Landscape());
+        int pictures = 0;
+        for (QTextBlock b = editor->Body()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) {
+                    ++pictures;
+                    QCOMPARE(qRound(it.fragment().charFormat().toImageFormat().width()), 300);
+                }
+        QCOMPARE(pictures, 1);
+
+        // An edit, then New: asked first, and kept when the adviser cancels.
+        Type(editor, QStringLiteral("x"));
+        app->answers << mbCancel;
+        Click(frmReport, QStringLiteral("actNew"));
+        QCOMPARE(app->TakeMessages(), QStringList{QStringLiteral("Do you want to save the changes to the document?")});
+        QVERIFY(editor->Body()->toPlainText().contains(QStringLiteral("Retirement plan")));
+    }
+
+    // "Spelling" finds each misspelt word and mends it with a suggestion or
+    // leaves it; "Check as You Type" marks words or stops marking them.
+    void spellingFindsAndMendsAMistake()
+    {
+        frmMain->DockPage(Final());
+        TRichEditor *editor = Final()->Editor();
+        editor->NewDocument();
+        Type(editor, QStringLiteral("The clinet plans well. A secnd line."));
+        QStringList seen;
+        const TModalAnswer spelling(nullptr, [&](QWidget *d) {
+            auto *list = d->findChild<QListWidget *>(QStringLiteral("lstSuggestions"));
+            seen << editor->TextCursor().selectedText();
+            QVERIFY(list && list->count() > 0);
+            QList<QListWidgetItem *> client = list->findItems(QStringLiteral("client"), Qt::MatchExactly);
+            QVERIFY(!client.isEmpty());
+            list->setCurrentItem(client.first());
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnChange")), Qt::LeftButton);
+            seen << editor->TextCursor().selectedText(); // the next one
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnIgnoreOnce")), Qt::LeftButton);
+        }, QStringLiteral("the spelling dialog"));
+        Click(Final(), QStringLiteral("actSpelling"));
+        QVERIFY2(spelling.Answered(), qPrintable(spelling.Failure()));
+        QCOMPARE(seen, (QStringList{QStringLiteral("clinet"), QStringLiteral("secnd")}));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("The client plans well. A secnd line."));
+        QCOMPARE(app->TakeMessages(), QStringList{QStringLiteral("The spelling check is complete.")});
+
+        QTRY_COMPARE_WITH_TIMEOUT(SpellingMarks(editor->TextEdit()), QStringList{QStringLiteral("secnd")}, kLongestWaitMs);
+        Click(Final(), QStringLiteral("actCheckAsYouType"));
+        QVERIFY(SpellingMarks(editor->TextEdit()).isEmpty());
+        Click(Final(), QStringLiteral("actCheckAsYouType"));
+        QCOMPARE(SpellingMarks(editor->TextEdit()), QStringList{QStringLiteral("secnd")});
+    }
+
+    void wordCount()
+    {
+        frmMain->DockPage(Final());
+        TRichEditor *editor = Final()->Editor();
+        editor->NewDocument();
+        Type(editor, QStringLiteral("One two three."));
+        QTest::keyClick(editor->TextEdit(), Qt::Key_Return);
+        QTest::keyClick(editor->TextEdit(), Qt::Key_Return);
+        Type(editor, QStringLiteral("Four  five."));
+        Click(Final(), QStringLiteral("actWordCount"));
+        QCOMPARE(app->TakeMessages(), QStringList{QStringLiteral("Pages: 1\nWords: 5\nCharacters (no spaces): 21\n"
+                                                                 "Characters (with spaces): 25\nParagraphs: 2")});
+    }
+
+    // A protected document takes no typing and its editing tools are off;
+    // unprotected it takes both again. The protection stays with the file.
+    void protectedDocumentRefusesEdits()
+    {
+        frmMain->DockPage(Final());
+        TRichEditor *editor = Final()->Editor();
+        editor->NewDocument();
+        Type(editor, QStringLiteral("Agreed advice"));
+        Click(Final(), QStringLiteral("actProtect"));
+        Type(editor, QStringLiteral(" changed"));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Agreed advice"));
+        QVERIFY(!Action(Final(), QStringLiteral("actBold"))->isEnabled());
+        QVERIFY(!Action(Final(), QStringLiteral("actInsertTable"))->isEnabled());
+        QVERIFY(!Action(Final(), QStringLiteral("actProtect"))->isEnabled());
+
+        const QString docx = dir.filePath(QStringLiteral("protected.docx"));
+        app->files.Next(docx);
+        Click(Final(), QStringLiteral("actSaveAs"));
+        editor->NewDocument();
+        app->files.Next(docx);
+        Click(Final(), QStringLiteral("actOpen"));
+        QVERIFY(editor->IsProtected());
+        Type(editor, QStringLiteral(" again"));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Agreed advice"));
+
+        Click(Final(), QStringLiteral("actUnprotect"));
+        QTextCursor end(editor->Body());
+        end.movePosition(QTextCursor::End);
+        editor->SetTextCursor(end);
+        Type(editor, QStringLiteral(" now"));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Agreed advice now"));
+        QVERIFY(Action(Final(), QStringLiteral("actBold"))->isEnabled());
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // A table style, borders and shading chosen in "Table Design" are in the
+    // table and drawn on the page.
+    void tableStyleBordersAndShading()
+    {
+        TRichEditor *editor = Free();
+        QTextCursor c = editor->TextCursor();
+        QTextTable *table = c.insertTable(3, 2, StandardTableFormat());
+        editor->SetTextCursor(table->cellAt(0, 0).firstCursorPosition());
+        Type(editor, QStringLiteral("Asset"));
+        ChooseInCombo(Tool<QComboBox>(frmReport, QStringLiteral("cmbTableStyle")), QStringLiteral("Header Row"));
+        QCOMPARE(table->format().headerRowCount(), 1);
+        QCOMPARE(RichTables::ShadingOf(table, 0, 1), QColor(0x1F, 0x3A, 0x5F));
+        QCoreApplication::processEvents();
+        QImage page = editor->TextEdit()->viewport()->grab().toImage();
+        QVERIFY(PixelsLike(page, QColor(0x1F, 0x3A, 0x5F)) > 500);
+
+        ChooseInCombo(Tool<QComboBox>(frmReport, QStringLiteral("cmbBorderWidth")), QStringLiteral("3 pt"));
+        Choose(frmReport, QStringLiteral("actBorderColourRed"));
+        Choose(frmReport, QStringLiteral("actBordersOutsideBorders"));
+        QCOMPARE(RichTables::BordersOf(table), (RichTables::TBorders{3, 0, QColor(0xC6, 0x28, 0x28)}));
+        editor->SetTextCursor(table->cellAt(2, 1).firstCursorPosition());
+        Choose(frmReport, QStringLiteral("actShadingLightGreen"));
+        QCOMPARE(RichTables::ShadingOf(table, 2, 1), QColor(0xE2, 0xF0, 0xD9));
+        QVERIFY(!RichTables::ShadingOf(table, 2, 0).isValid());
+        QCoreApplication::processEvents();
+        page = editor->TextEdit()->viewport()->grab().toImage();
+        QVERIFY(PixelsLike(page, QColor(0xC6, 0x28, 0x28)) > 200);
+        QVERIFY(PixelsLike(page, QColor(0xE2, 0xF0, 0xD9)) > 200);
+        // Outside the table the design tools are off.
+        QTextCursor after(editor->Body());
+        after.movePosition(QTextCursor::End);
+        editor->SetTextCursor(after);
+        QVERIFY(!Tool<QComboBox>(frmReport, QStringLiteral("cmbTableStyle"))->isEnabled());
+    }
+
+    // A picture's width typed in "Format" gives it the height that keeps its
+    // proportions, and the other way round; "Reset Size" gives its own.
+    void pictureResizedKeepingItsProportions()
+    {
+        TRichEditor *editor = Free();
+        QImage picture(400, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString png = dir.filePath(QStringLiteral("wide.png"));
+        QVERIFY(picture.save(png));
+        app->files.Next(png);
+        Click(frmReport, QStringLiteral("actInsertPicture"));
+        auto *width = Tool<QDoubleSpinBox>(frmReport, QStringLiteral("spnPictureWidth"));
+        auto *height = Tool<QDoubleSpinBox>(frmReport, QStringLiteral("spnPictureHeight"));
+        QVERIFY(width->isEnabled()); // the caret is beside the picture
+        const auto imageFormat = [editor] {
+            QTextCursor c(editor->Body());
+            c.setPosition(1);
+            return c.charFormat().toImageFormat();
+        };
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("5"));
+        QTest::keyClick(width, Qt::Key_Return);
+        QCOMPARE(qRound(width->value() * 100), 500);
+        QCOMPARE(qRound(height->value() * 100), 250);
+        QCOMPARE(qRound(imageFormat().width()), qRound(5 / 2.54 * 96));
+        QCOMPARE(qRound(imageFormat().height()), qRound(2.5 / 2.54 * 96));
+        height->selectAll();
+        QTest::keyClicks(height, QStringLiteral("4"));
+        QTest::keyClick(height, Qt::Key_Return);
+        QCOMPARE(qRound(width->value() * 100), 800);
+        Click(frmReport, QStringLiteral("actPictureResetSize"));
+        QCOMPARE(qRound(imageFormat().width()), 400);
+        QCOMPARE(qRound(imageFormat().height()), 200);
+        // Away from the picture the size is not offered.
+        QTextCursor text(editor->Body());
+        text.movePosition(QTextCursor::End);
+        text.insertText(QStringLiteral(" words"));
+        editor->SetTextCursor(text);
+        QVERIFY(!width->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestReportEditors)
+#include "test_reporteditors.moc"
