@@ -1117,7 +1117,10 @@ TSimulations::TSimulations(const THousehold &h, const TFormFields &f) : m_h(h)
     m_demCount = std::min(granularityCount(demName, 100), std::max(1, kMaxSimulations / m_invCount));
     const int n = h.years;
     // The seed leaves the strategy out: requests that differ only in the strategy share their simulations.
-    TRng rng(SeedOf({h.clientId, invName, invPerc, demName, demPerc}));
+    // A simulation number counts only where it picks the one simulation; with many it is no setting,
+    // and reads as the home menu's -1.
+    TRng rng(SeedOf({h.clientId, invName, m_invCount == 1 ? invPerc : std::string("-1"), demName,
+                     m_demCount == 1 ? demPerc : std::string("-1")}));
     auto singleQuantile = [](const std::string &perc) { return (std::clamp(ToInt(perc, 50), 1, 100) - 0.5) / 100; };
 
     m_growth.resize(size_t(m_invCount * n));

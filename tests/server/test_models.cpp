@@ -188,6 +188,8 @@ class TestModels : public QObject {
 private Q_SLOTS:
     void sameInputsSameReply_data();
     void sameInputsSameReply();
+    void aSimulationNumberCountsOnlyForOneSimulation_data();
+    void aSimulationNumberCountsOnlyForOneSimulation();
     void singleForecastAudit_data();
     void singleForecastAudit();
     void auditColumns_data();
@@ -237,6 +239,34 @@ void TestModels::sameInputsSameReply()
     const std::string first = reply(resource, c, fields);
     QVERIFY(!first.empty());
     QCOMPARE(reply(resource, c, fields), first);
+}
+
+void TestModels::aSimulationNumberCountsOnlyForOneSimulation_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("granularity");
+    QTest::addColumn<bool>("differs"); // numbers -1 and 50
+    for (const char *r : {"efficacy", "suscon"}) {
+        QTest::addRow("%s, every percentile", r) << r << "EveryPercentile" << false;
+        QTest::addRow("%s, one simulation", r) << r << "Single" << true;
+    }
+}
+
+// The wizard and the home menu send different numbers with the same granularity:
+// where the number picks nothing, both runs are the same run.
+void TestModels::aSimulationNumberCountsOnlyForOneSimulation()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, granularity);
+    QFETCH(bool, differs);
+    const TClientRow c = clientRow(QStringLiteral("couple"));
+    TValues fields = projectionFields(c, resource);
+    fields["InvSimGranularity"] = granularity.toStdString();
+    fields["DemSimGranularity"] = granularity.toStdString();
+    const std::string unnumbered = reply(resource, c, fields);
+    fields["InvSimGranPerc"] = "50";
+    fields["DemSimGranPerc"] = "50";
+    QCOMPARE(reply(resource, c, fields) != unnumbered, differs);
 }
 
 void TestModels::singleForecastAudit_data()
