@@ -10,6 +10,7 @@
 #include "FormSettings.h"
 #include "RichDocument.h"
 #include "RichEditorTools.h"
+#include "RichTextOps.h"
 #include "SpellChecker.h"
 #include "UiApp.h"
 #include "UiClientGrids.h"
@@ -444,11 +445,15 @@ void TfrmWizardSoA::FillClientDetailsFields(TfrmRTF *section)
     const TClientFieldSource source = ClientFieldSource();
     // One edit for all the fields: the editor lays the section out again once,
     // not once for every field.
+    const TFieldValues fields = ClientDetailsFields(source, DisplayLocale());
     QTextCursor batch(section->Editor()->Body());
     batch.beginEditBlock();
-    for (const auto &[placeholder, text] : ClientDetailsFields(source, DisplayLocale()))
+    for (const auto &[placeholder, text] : fields)
         section->FindAndReplaceAll(placeholder, text);
     batch.endEditBlock();
+    // The editor shows the section's page header too: no field is left there either.
+    for (const auto &[placeholder, text] : fields)
+        RichText::ReplaceAll(section->Editor()->Document()->Header(), placeholder, text);
     // The filled section is checked as the adviser reviews it.
     dxSpellChecker1->Attach(section->Editor()->TextEdit());
 }
