@@ -61,20 +61,73 @@ struct TPdfPagination::TSection {
         bodyHeight = std::floor(pageHeight - bodyTop - mmToUnits(s.MarginBottomMm));
         body->setPageSize(QSizeF(width, bodyHeight));
         body->pageCount(); // lay out before any position is read
+        KeepHeadingsWithWhatFollows();
     }
 
     int PageCount() const { return std::max(1, body->pageCount()); }
 
-    // The page (from 0, within the section) of a block's first line.
-    int LocalPageOf(const QTextBlock &b) const
+    // Where a block's first line is: its box is in the document's coordinates,
+    // also in a table; the line may have been moved down to the next page.
+    double FirstLineTop(const QTextBlock &b) const
     {
-        double y = body->documentLayout()->blockBoundingRect(b).top();
-        // A block's first line may have been moved to the next page: ask the line.
-        if (const QTextLayout *l = b.layout(); l && l->lineCount() > 0)
-            y = l->position().y() + l->lineAt(0).y();
-        return int(y / bodyHeight);
+        const double top = body->documentLayout()->blockBoundingRect(b).top();
+        const QTextLayout *l = b.layout();
+        return l && l->lineCount() > 0 ? top + l->lineAt(0).y() : top;
     }
+
+    // The page (from 0, within the section) of a block's first line.
+    int LocalPageOf(const QTextBlock &b) const { return int(FirstLineTop(b) / bodyHeight); }
+
+    // Sends a heading that would stand at the foot of a page, apart from what
+    // follows it, over to the next page.
+    void KeepHeadingsWithWhatFollows();
 };
+
+namespace {
+
+bool isHeading(const QTextBlock &b) { return b.blockFormat().headingLevel() >= 1 && !b.text().trimmed().isEmpty(); }
+bool holdsPicture(const QTextBlock &b) { return b.text().contains(QChar::ObjectReplacementCharacter); }
+
+QTextBlock nextContent(QTextBlock b)
+{
+    for (b = b.next(); b.isValid(); b = b.next())
+        if (!b.text().trimmed().isEmpty())
+            return b;
+    return {};
+}
+
+} // namespace
+
+void TPdfPagination::TSection::KeepHeadingsWithWhatFollows()
+{
+    // Top down: a heading sent over moves only what comes after it.
+    for (QTextBlock b = body->begin(); b.isValid(); b = b.next()) {
+        if (!isHeading(b))
+            continue;
+        // What follows: the first block after the heading (and after the
+        // headings under it), and the picture that block leads into.
+        QTextBlock last = nextContent(b);
+        while (last.isValid() && isHeading(last))
+            last = nextContent(last);
+        if (!last.isValid())
+            return;
+        if (!holdsPicture(last)) {
+            const QTextBlock after = nextContent(last);
+            if (after.isValid() && holdsPicture(after))
+                last = after;
+        }
+        body->pageCount();
+        const double top = FirstLineTop(b);
+        const int page = int(top / bodyHeight);
+        // Already at the top of its page: the next page would be no better.
+        if (LocalPageOf(last) <= page || top - page * bodyHeight < 1)
+            continue;
+        QTextBlockFormat f = b.blockFormat();
+        f.setPageBreakPolicy(f.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(b).setBlockFormat(f);
+    }
+    body->pageCount();
+}
 
 namespace {
 
@@ -256,6 +309,8 @@ void TPdfPagination::UpdateTocPages()
         }
         if (!changed)
             break;
+        for (auto &s : sections_)
+            s->KeepHeadingsWithWhatFollows(); // a longer contents may have moved a heading to a page's foot
     }
     NumberPages();
 }

@@ -1,6 +1,7 @@
 // The PDF export read back by poppler's tools: page size and creator, the
 // header on every page, no line on two pages, the body below a tall header,
-// table-of-contents numbers against the headings' pages, lossless pictures,
+// table-of-contents numbers against the headings' pages, headings kept with
+// what follows them, lossless pictures,
 // and safe file names.
 #include "PageLayout.h"
 #include "PdfExport.h"
@@ -93,6 +94,8 @@ private slots:
     void pagesHeaderAndLines();
     void tocNumbersMatchHeadingPages_data();
     void tocNumbersMatchHeadingPages();
+    void headingsStayWithWhatFollows_data();
+    void headingsStayWithWhatFollows();
     void picturesAreLossless_data();
     void picturesAreLossless();
     void picturesTakeTheSizeTheDocumentGives_data();
@@ -231,6 +234,94 @@ void TestPdfExport::tocNumbersMatchHeadingPages()
     }
     if (!editorsTable)
         QVERIFY(std::as_const(body).begin().text().endsWith(QLatin1String("\t0"))); // the source is left alone
+}
+
+void TestPdfExport::headingsStayWithWhatFollows_data()
+{
+    QTest::addColumn<QString>("follows"); // after the heading: 't' a paragraph, 'p' a picture
+    QTest::newRow("a picture") << "p";
+    QTest::newRow("a line leading into a picture") << "tp";
+    QTest::newRow("a paragraph") << "t";
+    QTest::newRow("a heading under it, then a picture") << "hp";
+}
+
+// Wherever the page ends, a heading is on the page of what follows it: the
+// next paragraph, or the picture that comes straight after it or after the
+// one line leading into it. The contents follow the heading to its page.
+void TestPdfExport::headingsStayWithWhatFollows()
+{
+    QFETCH(QString, follows);
+    QImage chart(600, 300, QImage::Format_RGB32);
+    chart.fill(Qt::darkCyan);
+    // From a heading near the top of the page's last third down to its foot.
+    for (int space = 640; space <= 980; space += 34) {
+        QTextDocument body;
+        body.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart")), chart);
+        QTextCursor c(&body);
+        QTextBlockFormat entry;
+        entry.setProperty(TocProperty, true);
+        entry.setTabPositions({QTextOption::Tab(600, QTextOption::RightTab)});
+        c.setBlockFormat(entry);
+        c.insertText(QStringLiteral("Outlook\t0"));
+        QTextBlockFormat filler;
+        filler.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        filler.setTopMargin(space);
+        c.insertBlock(filler);
+        c.insertText(QStringLiteral("Filler"));
+        QTextBlockFormat heading;
+        heading.setHeadingLevel(1);
+        QTextCharFormat big;
+        big.setFontPointSize(18);
+        c.insertBlock(heading, big);
+        c.insertText(QStringLiteral("Outlook"), big);
+        for (const QChar part : follows) {
+            if (part == QLatin1Char('h')) {
+                heading.setHeadingLevel(2);
+                c.insertBlock(heading, big);
+                c.insertText(QStringLiteral("Detail"), big);
+            } else if (part == QLatin1Char('t')) {
+                c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+                c.insertText(QStringLiteral("Following"));
+            } else {
+                c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+                QTextImageFormat image;
+                image.setName(QStringLiteral("chart"));
+                image.setWidth(600);
+                image.setHeight(300);
+                c.insertImage(image);
+            }
+        }
+        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        c.insertText(QStringLiteral("Closing"));
+        const QString pdf = dir_.filePath(QStringLiteral("heading%1.pdf").arg(space));
+        TPdfPageSetup setup;
+        setup.TocEntryProperty = TocProperty;
+        QCOMPARE(ExportPdf(pdf, body, nullptr, setup), QString());
+
+        const QList<TPage> pages = wordsByPage(pdf);
+        const auto pageOf = [&](const QString &word) {
+            for (qsizetype p = 1; p < pages.size(); ++p)
+                if (texts(pages[p]).contains(word))
+                    return int(p) + 1;
+            return 0;
+        };
+        const int at = pageOf(QStringLiteral("Outlook"));
+        const QString where = QStringLiteral("space %1: heading on page %2").arg(space).arg(at);
+        QVERIFY2(at > 1, qPrintable(where));
+        QCOMPARE(texts(pages[0]).value(1), QString::number(at));
+        if (follows.contains(QLatin1Char('t')))
+            QVERIFY2(pageOf(QStringLiteral("Following")) == at, qPrintable(where));
+        if (follows.contains(QLatin1Char('h')))
+            QVERIFY2(pageOf(QStringLiteral("Detail")) == at, qPrintable(where));
+        if (follows.contains(QLatin1Char('p'))) {
+            const QStringList images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                           .mid(2);
+            QCOMPARE(images.size(), 1);
+            QVERIFY2(images[0].simplified().section(QLatin1Char(' '), 0, 0).toInt() == at, qPrintable(where));
+        }
+        QCOMPARE(pageOf(QStringLiteral("Filler")), 2);
+    }
 }
 
 void TestPdfExport::picturesAreLossless_data()
