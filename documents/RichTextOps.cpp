@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTextObjectInterface>
 #include <QTextOption>
 #include <QTextBlock>
@@ -70,6 +71,114 @@ TDocRange ReplaceFirst(QTextDocument *doc, const QString &find, const QString &r
     if (c.isNull())
         return {};
     return Replace(doc, {c.selectionStart(), c.selectionEnd()}, replacement);
+}
+
+int RemoveAll(QTextDocument *doc, const QString &find)
+{
+    const QList<TDocRange> hits = FindAll(doc, find);
+    if (hits.isEmpty())
+        return 0;
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    for (qsizetype i = hits.size() - 1; i >= 0; --i) {
+        TDocRange r = hits[i];
+        const QTextBlock block = doc->findBlock(r.Start);
+        const QString text = block.text();
+        const int start = r.Start - block.position(), end = r.End - block.position();
+        if (start > 0 && text.at(start - 1) == QLatin1Char(' '))
+            --r.Start;
+        else if (end < text.size() && text.at(end) == QLatin1Char(' '))
+            ++r.End;
+        QTextCursor c(doc);
+        c.setPosition(r.Start);
+        c.setPosition(r.End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    edit.endEditBlock();
+    return int(hits.size());
+}
+
+namespace {
+
+QString cellText(const QTextTableCell &cell)
+{
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return c.selectedText();
+}
+
+// 1: nothing but fields; 0: blank; -1: anything else.
+int fieldsOnly(const QString &text)
+{
+    static const QRegularExpression field(QStringLiteral("<<[^<>]*>>"));
+    if (text.trimmed().isEmpty())
+        return 0;
+    return QString(text).remove(field).trimmed().isEmpty() ? 1 : -1;
+}
+
+bool blank(const QTextTable *t, int row, int column) { return cellText(t->cellAt(row, column)).trimmed().isEmpty(); }
+
+void collectTables(QTextFrame *frame, QList<QTextTable *> &tables)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *t = qobject_cast<QTextTable *>(child))
+            tables << t;
+        collectTables(child, tables);
+    }
+}
+
+} // namespace
+
+TFieldLines FieldOnlyLines(QTextDocument *doc)
+{
+    TFieldLines lines;
+    QList<QTextTable *> tables;
+    collectTables(doc->rootFrame(), tables);
+    for (QTextTable *t : std::as_const(tables)) {
+        // Whether the cells from `first` on along a line hold fields and nothing else.
+        const auto onlyFields = [t](int count, int first, const auto &cellAt) {
+            int fields = 0, other = 0;
+            for (int i = first; i < count; ++i) {
+                const int k = fieldsOnly(cellText(cellAt(i)));
+                fields += k > 0, other += k < 0;
+            }
+            return fields > 0 && other == 0;
+        };
+        for (int r = 0; r < t->rows(); ++r)
+            if (onlyFields(t->columns(), 0, [&](int c) { return t->cellAt(r, c); }))
+                lines.Rows.append({t, r});
+        for (int c = 0; c < t->columns(); ++c)
+            if (onlyFields(t->rows(), 1, [&](int r) { return t->cellAt(r, c); }))
+                lines.Columns.append({t, c});
+    }
+    return lines;
+}
+
+void RemoveBlankLines(const TFieldLines &lines)
+{
+    // From the last to the first, so that the indexes still to remove hold.
+    for (qsizetype i = lines.Rows.size() - 1; i >= 0; --i) {
+        QTextTable *t = lines.Rows[i].first;
+        const int r = lines.Rows[i].second;
+        if (!t || r >= t->rows() || t->rows() < 2)
+            continue;
+        bool empty = true;
+        for (int c = 0; c < t->columns() && empty; ++c)
+            empty = blank(t, r, c);
+        if (empty)
+            t->removeRows(r, 1);
+    }
+    for (qsizetype i = lines.Columns.size() - 1; i >= 0; --i) {
+        QTextTable *t = lines.Columns[i].first;
+        const int c = lines.Columns[i].second;
+        if (!t || c >= t->columns() || t->columns() < 2)
+            continue;
+        bool empty = true;
+        for (int r = 1; r < t->rows() && empty; ++r)
+            empty = blank(t, r, c);
+        if (empty)
+            t->removeColumns(c, 1);
+    }
 }
 
 namespace {

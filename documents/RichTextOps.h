@@ -3,8 +3,12 @@
 // builders use them. Finding is plain text in the body, letter case ignored,
 // no word boundaries; hits come in document order.
 #include <QList>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QTextTable>
+
+#include <utility>
 
 class QImage;
 class QTextDocument;
@@ -37,6 +41,20 @@ int ReplaceAll(QTextDocument *doc, const QString &find, const QString &replaceme
 
 // The first hit; a null range (and nothing changed) when there is none.
 TDocRange ReplaceFirst(QTextDocument *doc, const QString &find, const QString &replacement);
+
+// Deletes every hit with one blank beside it (the one before it, else the one
+// after), so that a field filled with nothing leaves no gap in its sentence.
+// Returns the count.
+int RemoveAll(QTextDocument *doc, const QString &find);
+
+// The lines of a document's tables that hold nothing but fields ("<<...>>"):
+// columns below their heading row, and whole rows.
+struct TFieldLines {
+    QList<std::pair<QPointer<QTextTable>, int>> Columns, Rows;
+};
+TFieldLines FieldOnlyLines(QTextDocument *doc);
+// Removes those of the lines that filling their fields left blank.
+void RemoveBlankLines(const TFieldLines &lines);
 
 // Inserts a whole piece at a position. With matchDestination the inserted text
 // takes the character format found at the position, except that paragraphs of a

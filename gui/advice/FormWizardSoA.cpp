@@ -446,14 +446,26 @@ void TfrmWizardSoA::FillClientDetailsFields(TfrmRTF *section)
     // One edit for all the fields: the editor lays the section out again once,
     // not once for every field.
     const TFieldValues fields = ClientDetailsFields(source, DisplayLocale());
-    QTextCursor batch(section->Editor()->Body());
+    QTextDocument *body = section->Editor()->Body();
+    // A table line of fields that all fill with nothing (a single client's
+    // partner column) goes, and so does the blank beside an empty field.
+    const RichText::TFieldLines lines = RichText::FieldOnlyLines(body);
+    QTextCursor batch(body);
     batch.beginEditBlock();
     for (const auto &[placeholder, text] : fields)
-        section->FindAndReplaceAll(placeholder, text);
+        if (text.isEmpty())
+            RichText::RemoveAll(body, placeholder);
+        else
+            section->FindAndReplaceAll(placeholder, text);
+    RichText::RemoveBlankLines(lines);
     batch.endEditBlock();
     // The editor shows the section's page header too: no field is left there either.
+    QTextDocument *header = section->Editor()->Document()->Header();
     for (const auto &[placeholder, text] : fields)
-        RichText::ReplaceAll(section->Editor()->Document()->Header(), placeholder, text);
+        if (text.isEmpty())
+            RichText::RemoveAll(header, placeholder);
+        else
+            RichText::ReplaceAll(header, placeholder, text);
     // The filled section is checked as the adviser reviews it.
     dxSpellChecker1->Attach(section->Editor()->TextEdit());
 }

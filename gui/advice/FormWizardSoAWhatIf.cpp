@@ -9,6 +9,7 @@
 #include "FormSusConsumption.h"
 #include "FormWzdWhatIf.h"
 #include "RichDocument.h"
+#include "RichTextOps.h"
 #include "SpellChecker.h"
 #include "UiResultWidgets.h"
 #include "UiWidgets.h"
@@ -139,8 +140,11 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
                 continue;
             }
             section->FindAndPasteRTF(placeholder, pieces[i]);
+            // A single client's partner line of the piece goes once it fills with nothing.
+            const RichText::TFieldLines lines = RichText::FieldOnlyLines(section->Editor()->Body());
             for (const auto &[field, text] : WhatIfLeverFields(src, int(i), locale))
                 section->FindAndReplaceAll(field, text);
+            RichText::RemoveBlankLines(lines);
         }
         section->FindAndReplaceAll(QLatin1String(kWhatIfVersionMarker), QString());
         for (const auto &[field, text] : WhatIfFigureFields(src.Values.SavedSusConsBequest, src.DesiredConsumption,

@@ -116,6 +116,8 @@ private Q_SLOTS:
     void findReplace();
     void aReplacementTakesItsPlaceholdersFormat_data();
     void aReplacementTakesItsPlaceholdersFormat();
+    void emptiedFieldsLeaveNoGap_data();
+    void emptiedFieldsLeaveNoGap();
     void pieceKeepsPicturesAndHeadings();
     void markersAreCountedAndRemoved();
     void tableOfContentsListsHeadingsWithPages();
@@ -581,6 +583,50 @@ void TestDocuments::aReplacementTakesItsPlaceholdersFormat()
 // A pasted piece brings its pictures under names of its own (the destination
 // has one of the same name), takes the destination's character format, and its
 // headings stay headings.
+// A field filled with nothing goes with one blank beside it; a table's column
+// or row of fields that all filled with nothing goes with them, and one that
+// shows anything stays.
+void TestDocuments::emptiedFieldsLeaveNoGap_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QStringList>("fill"); // field=value, in order
+    QTest::addColumn<QString>("expected"); // the text, a table's cells one to a line between blank ones
+    QTest::newRow("names in a sentence") << "for Mr Jo Smith <<and>> <<Title2>> <<Name2>>. Done"
+                                         << QStringList{"<<and>>=", "<<Title2>>=", "<<Name2>>="} << "for Mr Jo Smith. Done";
+    QTest::newRow("a partner with no title") << "for Jo <<and>> <<Title2>> <<Name2>>."
+                                             << QStringList{"<<and>>=and", "<<Title2>>=", "<<Name2>>=Raj"} << "for Jo and Raj.";
+    QTest::newRow("at the start, glued") << "<<Lead>> first (<<x>>)" << QStringList{"<<Lead>>=", "<<x>>="} << "first ()";
+    QTest::newRow("a partner's column") << "| | You | Your partner |\n| Name | <<Name1>> | <<Name2>> <<Surname2>> |\n| Age | <<age1>> | <<age2>> |"
+                                        << QStringList{"<<Name1>>=Jo", "<<Name2>>=", "<<Surname2>>=", "<<age1>>=59", "<<age2>>="}
+                                        << "\n\nYou\nName\nJo\nAge\n59\n";
+    QTest::newRow("a couple's column stays") << "| | You | Your partner |\n| Name | <<Name1>> | <<Name2>> |"
+                                             << QStringList{"<<Name1>>=Jo", "<<Name2>>=Raj"} << "\n\nYou\nYour partner\nName\nJo\nRaj\n";
+    QTest::newRow("a partner's row") << "| | Now | Planned |\n| You | <<a1>> | <<b1>> |\n| <<Partner?>> | <<a2>> | <<b2>> |"
+                                     << QStringList{"<<a1>>=65", "<<b1>>=67", "<<Partner?>>=", "<<a2>>=", "<<b2>>="}
+                                     << "\n\nNow\nPlanned\nYou\n65\n67\n";
+    QTest::newRow("a column partly blank stays") << "| Debt | Years |\n| Cash | |\n| Loan | <<n>> |"
+                                                 << QStringList{"<<n>>=0"} << "\nDebt\nYears\nCash\n\nLoan\n0\n";
+}
+
+void TestDocuments::emptiedFieldsLeaveNoGap()
+{
+    QFETCH(QString, markup);
+    QFETCH(QStringList, fill);
+    QFETCH(QString, expected);
+    auto doc = FromMarkup(markup);
+    QTextDocument *body = doc->Body();
+    const RichText::TFieldLines lines = RichText::FieldOnlyLines(body);
+    for (const QString &f : std::as_const(fill)) {
+        const QString field = f.section(QLatin1Char('='), 0, 0), value = f.section(QLatin1Char('='), 1);
+        if (value.isEmpty())
+            QCOMPARE(RichText::RemoveAll(body, field), 1);
+        else
+            QCOMPARE(RichText::ReplaceAll(body, field, value), 1);
+    }
+    RichText::RemoveBlankLines(lines);
+    QCOMPARE(body->toPlainText(), expected);
+}
+
 void TestDocuments::pieceKeepsPicturesAndHeadings()
 {
     const QString same = QStringLiteral("docx:word/media/image1.png");
