@@ -63,7 +63,8 @@ void RemoveBlankLines(const TFieldLines &lines);
 // Returns the span of the inserted content.
 TDocRange InsertPiece(TRichDocument &dest, int position, const TRichDocument &piece, bool matchDestination);
 
-// A picture at a position, sized in points (an empty size keeps the picture's own).
+// A picture at a position, sized in layout units (an empty size takes three
+// quarters of the picture's pixels).
 void InsertImage(TRichDocument &dest, int position, const QImage &image, const QSizeF &size = {});
 
 // A table of contents of the headings (levels 1 to 3) with their page numbers,

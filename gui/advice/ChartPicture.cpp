@@ -9,6 +9,8 @@
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QLegend>
 #include <QPainter>
 #include <QPicture>
 #include <QSemaphore>
@@ -42,16 +44,21 @@ void rasterise(const QPicture &drawing, QImage &image)
     done.acquire();
 }
 
-// Gives a hidden chart view's chart the view's size when the view is next
-// shown, as the view itself does when it is resized.
+// Gives a hidden chart view's chart the view's size and its legend's place
+// when the view is next shown, as the view itself does when it is resized.
 class TFitChartOnShow : public QObject {
 public:
     static inline const QString Name = QStringLiteral("fitChartOnShow");
-    explicit TFitChartOnShow(QChartView *view) : QObject(view) { setObjectName(Name); }
+    TFitChartOnShow(QChartView *view, Qt::Alignment legend) : QObject(view), Legend(legend) { setObjectName(Name); }
+    static TFitChartOnShow *Of(QChartView *view)
+    {
+        return static_cast<TFitChartOnShow *>(view->findChild<QObject *>(Name, Qt::FindDirectChildrenOnly));
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show) {
             auto *view = static_cast<QChartView *>(watched);
+            view->chart()->legend()->setAlignment(Legend);
             if (view->chart()->size() != QSizeF(view->size()))
                 view->chart()->resize(view->size());
             view->removeEventFilter(this);
@@ -60,7 +67,50 @@ public:
         }
         return false;
     }
+    const Qt::Alignment Legend; // where the chart has its legend when shown
 };
+
+// Whether a text of the drawing was cut short, as the charts do with "..."
+// when a text has not the room it needs: in the legend, or elsewhere.
+bool textCut(QChart *chart, bool inLegend)
+{
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible() || !chart->isAncestorOf(text)
+            || chart->legend()->isAncestorOf(text) != inLegend)
+            continue;
+        if (text->toPlainText().endsWith(QLatin1String("...")))
+            return true;
+    }
+    return false;
+}
+
+void layOut(QChart *chart, const QSizeF &size)
+{
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    if (chart->layout())
+        chart->layout()->activate();
+}
+
+// Lays the chart out for a picture `size` wide, every text whole: a legend
+// whose entries do not fit in a row below the chart goes to its right, and
+// the picture grows taller (by half at most) while axis labels lack room.
+// Returns the size laid out.
+QSize layOutWhole(QChart *chart, QSize size)
+{
+    layOut(chart, size);
+    QLegend *legend = chart->legend();
+    if (legend->isVisible() && (legend->alignment() & (Qt::AlignTop | Qt::AlignBottom)) && textCut(chart, true)) {
+        legend->setAlignment(Qt::AlignRight);
+        layOut(chart, size);
+    }
+    const int tallest = size.height() * 3 / 2;
+    while (size.height() < tallest && textCut(chart, false)) {
+        size.setHeight(std::min(tallest, size.height() + size.height() / 10));
+        layOut(chart, size);
+    }
+    return size;
+}
 
 QImage blankPicture(QSize size)
 {
@@ -70,9 +120,10 @@ QImage blankPicture(QSize size)
     return image;
 }
 
-// A chart view's drawing laid out at `size` and drawn from its scene. The view
-// itself may never have been shown (its size is then Qt's default), so the
-// chart is sized directly and given back its geometry afterwards.
+// A chart view's drawing laid out at `size` (taller when its texts need it)
+// and drawn from its scene. The view itself may never have been shown (its
+// size is then Qt's default), so the chart is sized directly and given back
+// its geometry afterwards.
 QImage chartViewPicture(QChartView *view, QSize size)
 {
     // Axes replaced while the chart was redrawn leave their items in the scene
@@ -80,12 +131,14 @@ QImage chartViewPicture(QChartView *view, QSize size)
     // stale chart in a corner.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QChart *chart = view->chart();
-    QImage image = blankPicture(size);
     const QRectF old = chart->geometry();
+    // A picture drawn before left the legend where that picture needed it.
+    const TFitChartOnShow *pending = TFitChartOnShow::Of(view);
+    const Qt::Alignment legendAt = pending ? pending->Legend : chart->legend()->alignment();
+    chart->legend()->setAlignment(legendAt);
+    size = layOutWhole(chart, size);
+    QImage image = blankPicture(size);
     const QRectF target(QPointF(0, 0), QSizeF(size));
-    chart->setGeometry(target);
-    if (chart->layout())
-        chart->layout()->activate();
     // Recorded here, rasterised on a worker thread: on the GUI thread Qt hands
     // every tall fill (each bar, each band) to its thread pool in pieces, and
     // waking the pool for hundreds of small fills costs more than the fills.
@@ -97,12 +150,13 @@ QImage chartViewPicture(QChartView *view, QSize size)
     }
     rasterise(drawing, image);
     if (view->isVisible()) {
+        chart->legend()->setAlignment(legendAt);
         chart->setGeometry(old);
         if (chart->layout())
             chart->layout()->activate();
-    } else if (!view->findChild<QObject *>(TFitChartOnShow::Name, Qt::FindDirectChildrenOnly)) {
+    } else if (!pending) {
         // Laid out again only if it is ever shown: a report chart never is.
-        view->installEventFilter(new TFitChartOnShow(view));
+        view->installEventFilter(new TFitChartOnShow(view, legendAt));
     }
     return image;
 }
@@ -146,7 +200,7 @@ bool InsertChartPicture(TfrmRTF *section, const QString &placeholder, QWidget *c
     if (hit.IsNull())
         return false;
     const QImage picture = ChartPicture(chart, size);
-    // At 96 dpi a pixel is three quarters of a point.
-    RichText::InsertImage(*section->Editor()->Document(), hit.End, picture, QSizeF(size) * 0.75);
+    // The chart's pixels are the document's units: it prints at 96 dpi as drawn.
+    RichText::InsertImage(*section->Editor()->Document(), hit.End, picture, picture.deviceIndependentSize());
     return true;
 }

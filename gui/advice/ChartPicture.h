@@ -8,8 +8,8 @@
 class QWidget;
 class TfrmRTF;
 
-// The size a report chart is drawn at, in pixels (at 96 dpi: 450 x 270 points,
-// the width of the text on an A4 page).
+// The size a report chart is drawn at, in pixels of 96 dpi (6.25 by 3.75
+// inches, most of the width of the text on an A4 page).
 inline constexpr QSize kReportChartSize{600, 360};
 
 // A picture of a chart widget (a result chart, a chart view or a chart painted
@@ -18,6 +18,6 @@ inline constexpr QSize kReportChartSize{600, 360};
 QImage ChartPicture(QWidget *chart, QSize size = kReportChartSize);
 
 // Replaces the first hit of `placeholder` in the section by the chart's picture
-// (`size` in pixels, shown at 96 dpi). False, and nothing inserted, when the
-// section has no such placeholder.
+// (`size` in pixels, shown at 96 dpi: a pixel to a unit of the document).
+// False, and nothing inserted, when the section has no such placeholder.
 bool InsertChartPicture(TfrmRTF *section, const QString &placeholder, QWidget *chart, QSize size = kReportChartSize);

@@ -24,6 +24,9 @@
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A colour with the given share of transparency.
@@ -85,6 +88,37 @@ QChart *newYearBars(QWidget *parent, const char *name, const QString &title, con
     view->setObjectName(QLatin1String(name) + QStringLiteral("View"));
     view->setRenderHint(QPainter::Antialiasing);
     return chart;
+}
+
+// Amounts on the chart's axes of an orientation in dollars with the locale's
+// separators ("$4,000,000"), and its other numbers with separators too.
+void showDollars(QChart *chart, Qt::Orientation orientation)
+{
+    const QLocale locale = DisplayLocale();
+    chart->setLocale(locale);
+    chart->setLocalizeNumbers(true);
+    for (QAbstractAxis *a : chart->axes(orientation))
+        if (auto *v = qobject_cast<QValueAxis *>(a))
+            v->setLabelFormat(locale.currencySymbol() + QStringLiteral("%.0f"));
+}
+
+// A year's number gives way to a named year (a retirement, a death) close
+// enough to be drawn over it.
+void spaceYearLabels(QChart *chart)
+{
+    for (QAbstractAxis *a : chart->axes(Qt::Horizontal)) {
+        auto *axis = qobject_cast<QCategoryAxis *>(a);
+        if (!axis)
+            continue;
+        const QStringList labels = axis->categoriesLabels();
+        QList<double> named;
+        for (const QString &l : labels)
+            if (!l.toInt())
+                named << axis->endValue(l);
+        for (const QString &l : labels)
+            if (l.toInt() && std::any_of(named.cbegin(), named.cend(), [&](double at) { return std::abs(at - axis->endValue(l)) < 2; }))
+                axis->remove(l);
+    }
 }
 
 QWidget *viewOf(QChart *chart)
@@ -161,7 +195,8 @@ void TfrmWizardSoA::ensureSectionCharts()
     chtRuin->AddSeries(QStringLiteral("Recommended Consumption p.a."), TResultChart::Marker, Qt::black);
     chtRuin->AddSeries(QStringLiteral("10%"), TResultChart::Line, Qt::black, false);
     chtRuin->SetAxisTitles(QStringLiteral("Consumption p.a."), QStringLiteral("   Shortfall Risk (%)"));
-    chtRuin->SetXLabelFormat(QStringLiteral("%.0f"));
+    chtRuin->SetXLabelFormat(DisplayLocale().currencySymbol() + QStringLiteral("%.0f"));
+    showDollars(chtRuin->Chart(), Qt::Horizontal);
 
     chtSuperOverTime = new TResultChart(tsSusConsCharts);
     chtSuperOverTime->setObjectName(QStringLiteral("chtSuperOverTime"));
@@ -173,7 +208,10 @@ void TfrmWizardSoA::ensureSectionCharts()
     chtSuperOverTime->AddSeries(QStringLiteral("25th-50th percentile"), TResultChart::StackedArea, see(Qt::yellow, 0.44));
     chtSuperOverTime->AddSeries(QStringLiteral("50th-75th percentile"), TResultChart::StackedArea, see(QColor(128, 255, 0), 0.44));
     chtSuperOverTime->AddSeries(QStringLiteral("75th-95th percentile"), TResultChart::StackedArea, see(QColor(0, 128, 0), 0.44));
-    chtSuperOverTime->SetXLabelFormat(QStringLiteral("%d"));
+    // Thousands of dollars with separators; numbers written by the locale need a precision.
+    chtSuperOverTime->SetXLabelFormat(QStringLiteral("%.0f"));
+    chtSuperOverTime->Chart()->setLocale(DisplayLocale());
+    chtSuperOverTime->Chart()->setLocalizeNumbers(true);
 
     chtConsumption = newYearBars(tsSusConsCharts, "chtConsumption", QStringLiteral("Consumption over time (in today's dollars)"),
                                  QStringLiteral("Years"),
@@ -391,8 +429,12 @@ bool TfrmWizardSoA::UpdateSusConsInReport()
     // The spending and balance-sheet pictures of the report's own forecast.
     if (frmSingleForecast)
         frmSingleForecast->UpdateConsumption(chtConsumption, BestEstimate);
+    showDollars(chtConsumption, Qt::Vertical);
+    spaceYearLabels(chtConsumption);
     InsertChartPicture(section, QStringLiteral("<<ChartSpending>>"), viewOf(chtConsumption));
     TfrmSingleForecast::UpdateBalanceSheetChart(chtNetWealth, true, BestEstimate);
+    showDollars(chtNetWealth, Qt::Vertical);
+    spaceYearLabels(chtNetWealth);
     InsertChartPicture(section, QStringLiteral("<<ImageBalanceSheet>>"), viewOf(chtNetWealth));
     return true;
 }

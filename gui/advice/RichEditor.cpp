@@ -91,6 +91,8 @@ TRichEditor::TRichEditor(QWidget *parent)
     : QGraphicsView(parent), doc_(new TRichDocument(this)), edit_(new TPageEdit), headerEdit_(new QTextEdit)
 {
     setScene(new QGraphicsScene(this));
+    // Pictures drawn at twice their size read clearly at any zoom only when scaled smoothly.
+    setRenderHint(QPainter::SmoothPixmapTransform);
     setBackgroundBrush(QColor(0xE6, 0xE6, 0xE6));
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     edit_->setDocument(doc_->Body());

@@ -405,7 +405,7 @@ private Q_SLOTS:
         at.setPosition(8);
         const QTextImageFormat f = at.charFormat().toImageFormat();
         QVERIFY(f.isValid());
-        QCOMPARE(QSizeF(f.width(), f.height()), QSizeF(300, 150));
+        QCOMPARE(QSizeF(f.width(), f.height()), QSizeF(400, 200)); // a pixel of the chart to a unit of the page
         const QImage stored = body->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
         QCOMPARE(stored.size(), QSize(800, 400));
         // No placeholder left of that name: nothing more goes in.
