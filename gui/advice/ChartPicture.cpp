@@ -92,15 +92,17 @@ void layOut(QChart *chart, const QSizeF &size)
         chart->layout()->activate();
 }
 
-// Lays the chart out for a picture `size` wide, every text whole: a legend
-// whose entries do not fit in a row below the chart goes to its right, and
-// the picture grows taller (by half at most) while axis labels lack room.
-// Returns the size laid out.
+// Lays the chart out for a picture `size` wide, every text whole: the legend
+// goes below the chart when its entries fit in a row there, else to its
+// right, and the picture grows taller (by half at most) while axis labels
+// lack room. Returns the size laid out.
 QSize layOutWhole(QChart *chart, QSize size)
 {
-    layOut(chart, size);
     QLegend *legend = chart->legend();
-    if (legend->isVisible() && (legend->alignment() & (Qt::AlignTop | Qt::AlignBottom)) && textCut(chart, true)) {
+    if (legend->isVisible())
+        legend->setAlignment(Qt::AlignBottom);
+    layOut(chart, size);
+    if (legend->isVisible() && textCut(chart, true)) {
         legend->setAlignment(Qt::AlignRight);
         layOut(chart, size);
     }
