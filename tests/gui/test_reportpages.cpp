@@ -1,0 +1,431 @@
+// The statement of advice as the adviser sees it and hands it over, for each
+// report kind, a single client and a couple: every page of the wizard shows
+// its sections with no field left unfilled, header included; the PDF, read
+// back page by page, keeps each heading on the page of what follows it, names
+// no partner for a single client and leaves no gap where a name would go; its
+// chart pictures keep every title, legend entry and label whole, write money
+// in dollars, and print and show in the section editors at a readable size.
+// The pages and the PDFs are left in build/screens/reports for a person to look at.
+#include "AppFixture.h"
+#include "CalcServer.h"
+#include "ChartPicture.h"
+#include "ClientRecords.h"
+#include "FormRTF.h"
+#include "FormRTFOutput.h"
+#include "FormSettings.h"
+#include "FormWizardSoA.h"
+#include "PdfExport.h"
+#include "RichDocument.h"
+#include "RichEditor.h"
+#include "TemplateSet.h"
+#include "TestFiles.h"
+#include "UiResultWidgets.h"
+#include "UiWidgets.h"
+#include "UiWizard.h"
+
+#include <QAbstractAxis>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QValueAxis>
+
+namespace {
+
+TfrmWizardSoA *W() { return frmWizardSoA; }
+
+int rowOf(const QString &name)
+{
+    QTableWidget *grid = W()->strgrdClients;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 0) && grid->item(r, 0)->text() == name)
+            return r + 1;
+    return -1;
+}
+
+QStringList pdfPages(const QString &pdf, bool layout)
+{
+    QStringList args{pdf, QStringLiteral("-")};
+    if (layout)
+        args.prepend(QStringLiteral("-layout"));
+    // Compatibility forms: the ligatures the PDF's fonts draw read as their letters.
+    QStringList pages = RunTool(QStringLiteral("pdftotext"), args).normalized(QString::NormalizationForm_KC).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+QStringList nonBlankLines(const QString &page)
+{
+    QStringList lines;
+    for (const QString &l : page.split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty())
+            lines << l.trimmed();
+    return lines;
+}
+
+// A picture as poppler lists it: its page and its size on paper.
+struct TPrinted {
+    int Page = 0;
+    double WidthPx = 0, HeightPx = 0, Ppi = 0;
+};
+
+QList<TPrinted> printedPictures(const QString &pdf)
+{
+    QList<TPrinted> out;
+    const QStringList lines = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                  .mid(2);
+    for (const QString &line : lines) {
+        const QStringList c = line.simplified().split(QLatin1Char(' '));
+        out.append({c.value(0).toInt(), c.value(3).toDouble(), c.value(4).toDouble(), c.value(12).toDouble()});
+    }
+    return out;
+}
+
+const QRegularExpression kField(QStringLiteral("<<[^<>]*>>"));
+
+// What follows a heading up to the next one: 'p' for a picture, 't' for text.
+struct THeading {
+    QString Text;
+    QString Follows;
+    int FirstPicture = -1; // index among the document's pictures of the first picture after it
+};
+
+QList<THeading> headingsOf(const QTextDocument *doc)
+{
+    QList<THeading> out;
+    int pictures = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        const int here = int(text.count(QChar(0xFFFC)));
+        if (b.blockFormat().headingLevel() >= 1 && !text.trimmed().isEmpty()) {
+            out.append({text.trimmed(), QString(), -1});
+        } else if (!out.isEmpty()) {
+            THeading &h = out.last();
+            if (here > 0) {
+                if (h.FirstPicture < 0)
+                    h.FirstPicture = pictures;
+                h.Follows += QLatin1Char('p');
+            } else if (!text.trimmed().isEmpty()) {
+                h.Follows += QLatin1Char('t');
+            }
+        }
+        pictures += here;
+    }
+    return out;
+}
+
+// The texts the chart's drawing shows, as laid out for its picture.
+QList<QGraphicsTextItem *> shownTexts(QChart *chart)
+{
+    QList<QGraphicsTextItem *> out;
+    for (QGraphicsItem *item : chart->scene()->items())
+        if (auto *t = dynamic_cast<QGraphicsTextItem *>(item); t && t->isVisible() && chart->isAncestorOf(t))
+            out << t;
+    return out;
+}
+
+// Where a text's letters are drawn, in the scene: a line of it from its margin.
+QRectF inkOf(QGraphicsTextItem *t)
+{
+    const QFontMetricsF fm(t->font());
+    const qreal m = t->document()->documentMargin();
+    return t->mapRectToScene(fm.tightBoundingRect(t->toPlainText()).translated(m, m + fm.ascent()));
+}
+
+QChart *chartOf(QWidget *w)
+{
+    if (auto *rc = qobject_cast<TResultChart *>(w))
+        return rc->Chart();
+    if (auto *v = qobject_cast<QChartView *>(w))
+        return v->chart();
+    return nullptr;
+}
+
+QWidget *viewOf(QChart *chart) { return chart->scene()->views().value(0); }
+
+// A chart's picture in a section: its width in the chart's pixels, and how
+// many pixels of the editor's screen each of them takes at the editor's zoom.
+struct TSectionPicture {
+    double Pixels = 0, ShownPerPixel = 0;
+};
+
+} // namespace
+
+class TestReportPages : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TAppFixture> app;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartStandin());
+        app->LogIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
+        app->TakeMessages();
+        TfrmSettings *s = WithContent(frmSettings);
+        s->txtAdviserName->setText(QStringLiteral("Alex Adviser"));
+        s->txtAdviserQual->setText(QStringLiteral("CFP"));
+        s->txtAdviserCompany->setText(QStringLiteral("Harbour Advice Pty Ltd"));
+        s->txtAdviserAddress1->setText(QStringLiteral("1 Quay Street"));
+        s->txtAdviserAddress2->setText(QStringLiteral("Sydney NSW 2000"));
+        s->txtAdviserPhone->setText(QStringLiteral("02 9000 0000"));
+    }
+    void cleanupTestCase() { app.reset(); }
+    void cleanup()
+    {
+        W()->hide();
+        app->TakeMessages();
+    }
+
+    void eachReportReadsWell_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("forWhom"); // as the scope line names them
+        const QString single = "Mr John Smith", couple = "Mrs Priya Patel";
+        const QString both = "Mrs Priya Patel and Mr Raj Patel";
+        QTest::newRow("life expectancy, single") << int(rLifeExp) << single << single;
+        QTest::newRow("life expectancy, couple") << int(rLifeExp) << couple << both;
+        QTest::newRow("sustainable consumption, single") << int(rSustainableConsumption) << single << single;
+        QTest::newRow("sustainable consumption, couple") << int(rSustainableConsumption) << couple << both;
+        QTest::newRow("what if, single") << int(rWhatIf) << single << single;
+        QTest::newRow("what if, couple") << int(rWhatIf) << couple << both;
+    }
+    void eachReportReadsWell()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, client);
+        QFETCH(QString, forWhom);
+        const bool couple = forWhom != client;
+        W()->show();
+        W()->wzdSoA->SetActivePage(W()->pgClient);
+        W()->txtSearch->clear();
+        QVERIFY(rowOf(client) > 0);
+        W()->strgrdClientsClickCell(rowOf(client));
+        QCOMPARE(dmAPI->ClientName, client);
+        if (kind == rWhatIf) {
+            // An action for each of them, so that the pieces with a partner's line come in.
+            TSusConsClientUpdateParams actions;
+            actions.sNRA1 = QStringLiteral("70");
+            actions.sNRA2 = couple ? QStringLiteral("70") : QString();
+            actions.DesiredConsumption = 62000;
+            QVERIFY(dmAPI->SaveSusConParameters(dmAPI->ClientID, actions).Saved);
+            QVERIFY(dmAPI->LoadClientInfo(dmAPI->ClientID));
+        }
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        SetRadioGroupIndex(W()->rdgrpReportType, kind);
+
+        // For a person to look at: each page of the wizard and the PDF, in build/screens/reports.
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+        const QDir screens(QStringLiteral(TALLYRA_SCREENS_DIR "/reports"));
+        QVERIFY(screens.mkpath(QStringLiteral(".")));
+        W()->resize(1200, 820);
+
+        // Every page shows its editors with their fields filled, in the body and in the header.
+        for (int i = 0; i < 12 && W()->wzdSoA->ActivePage() != W()->pgFinalSoA; ++i) {
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+            QWidget *page = W()->wzdSoA->ActivePage();
+            W()->grab().save(screens.filePath(QStringLiteral("%1-%2-%3.png").arg(tag).arg(i + 1).arg(page->objectName())));
+            for (TRichEditor *editor : page->findChildren<TRichEditor *>()) {
+                for (const QTextDocument *part : {editor->Body(), editor->Document()->Header()}) {
+                    const QRegularExpressionMatch m = kField.match(part->toPlainText());
+                    QVERIFY2(!m.hasMatch(), qPrintable(page->objectName() + QStringLiteral(": ") + m.captured(0)));
+                }
+            }
+        }
+        QCOMPARE(W()->wzdSoA->ActivePage(), W()->pgFinalSoA);
+        QCOMPARE(app->TakeMessages(), QStringList());
+
+        TRichDocument *doc = W()->frmRTF_Final->Editor()->Document();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        QCOMPARE(ExportPdf(pdf, *doc->Body(), doc->HasHeader() ? doc->Header() : nullptr, TfrmWizardSoA::PdfPageSetup()),
+                 QString());
+        QFile::remove(screens.filePath(tag + QStringLiteral(".pdf")));
+        QVERIFY(QFile::copy(pdf, screens.filePath(tag + QStringLiteral(".pdf"))));
+        const QStringList pages = pdfPages(pdf, true), plain = pdfPages(pdf, false);
+        QCOMPARE(plain.size(), pages.size());
+        const QList<TPrinted> printed = printedPictures(pdf);
+
+        // A heading stands on the page of what follows it, and a line that
+        // leads into a picture takes the picture along.
+        qsizetype contents = -1;
+        for (qsizetype p = 0; p < pages.size() && contents < 0; ++p)
+            if (nonBlankLines(pages[p]).contains(QStringLiteral("Contents")))
+                contents = p;
+        QVERIFY(contents >= 0);
+        int from = int(contents) + 1;
+        const QList<THeading> headings = headingsOf(doc->Body());
+        QVERIFY(headings.size() >= 4);
+        for (const THeading &h : headings) {
+            int page = -1, line = -1;
+            for (int p = from; p < pages.size() && page < 0; ++p) {
+                const QStringList lines = nonBlankLines(pages[p]);
+                if (const qsizetype at = lines.indexOf(h.Text); at >= 0)
+                    page = p, line = int(at);
+            }
+            QVERIFY2(page >= 0, qPrintable(h.Text));
+            from = page;
+            const QString what = QStringLiteral("\"%1\" on page %2").arg(h.Text).arg(page + 1);
+            if (h.Follows.startsWith(QLatin1String("p")) || h.Follows.startsWith(QLatin1String("tp"))) {
+                QVERIFY(h.FirstPicture < printed.size());
+                QVERIFY2(printed[h.FirstPicture].Page == page + 1,
+                         qPrintable(what + QStringLiteral(", its picture on page %1").arg(printed[h.FirstPicture].Page)));
+            }
+            if (h.Follows.startsWith(QLatin1String("t")))
+                QVERIFY2(line + 1 < nonBlankLines(pages[page]).size(), qPrintable(what + QStringLiteral(" ends its page")));
+        }
+
+        // Names as the household has them: no partner's column, no gap before a stop.
+        const QString all = pages.join(QString());
+        QCOMPARE(all.contains(QStringLiteral("Your partner")), couple);
+        const QString flat = plain.join(QLatin1Char(' ')).simplified();
+        QVERIFY2(flat.contains(QStringLiteral("This report was prepared on %1 for %2.")
+                                   .arg(ReportDateText(QDate::currentDate(), DisplayLocale()), forWhom)),
+                 qPrintable(flat.left(600)));
+        QVERIFY2(!flat.contains(QRegularExpression(QStringLiteral("\\w [.,;:]"))),
+                 qPrintable(flat.mid(flat.indexOf(QRegularExpression(QStringLiteral("\\w [.,;:]"))) - 60, 120)));
+
+        // No table keeps a row, or a column below its heading, with nothing in it.
+        QList<QTextTable *> tables;
+        for (QTextBlock b = doc->Body()->begin(); b.isValid(); b = b.next())
+            if (QTextTable *t = QTextCursor(b).currentTable(); t && !tables.contains(t))
+                tables << t;
+        const auto blank = [](QTextTable *t, int r, int c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            QTextCursor at = cell.firstCursorPosition();
+            at.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            return at.selectedText().trimmed().isEmpty();
+        };
+        for (QTextTable *t : std::as_const(tables)) {
+            const QString where = blank(t, 0, 0) ? blank(t, 1, 0) ? QString() : QTextCursor(t->cellAt(1, 0).firstCursorPosition()).block().text()
+                                                 : QTextCursor(t->cellAt(0, 0).firstCursorPosition()).block().text();
+            for (int r = 0; r < t->rows(); ++r) {
+                bool empty = true;
+                for (int c = 0; c < t->columns(); ++c)
+                    empty = empty && blank(t, r, c);
+                QVERIFY2(!empty, qPrintable(QStringLiteral("row %1 of the table at \"%2\"").arg(r).arg(where)));
+            }
+            for (int c = 0; c < t->columns(); ++c) {
+                bool empty = t->rows() > 1;
+                for (int r = 1; r < t->rows(); ++r)
+                    empty = empty && blank(t, r, c);
+                QVERIFY2(!empty, qPrintable(QStringLiteral("column %1 of the table at \"%2\"").arg(c).arg(where)));
+            }
+        }
+
+        // The charts as pictured: every title, legend entry and label whole,
+        // money in dollars, and the smallest text readable on paper and in
+        // the section editor.
+        QList<std::pair<QChart *, Qt::Orientations>> charts{{chartOf(W()->chtE0X), {}}};
+        if (couple)
+            charts << std::pair{chartOf(W()->chtE0Y), Qt::Orientations()} << std::pair{chartOf(W()->chtE0XY), Qt::Orientations()};
+        if (kind != rLifeExp)
+            charts << std::pair{chartOf(W()->chtRuin), Qt::Orientations(Qt::Horizontal)}
+                   << std::pair{chartOf(W()->chtSuperOverTime), Qt::Orientations()}
+                   << std::pair{W()->chtConsumption, Qt::Orientations(Qt::Vertical)}
+                   << std::pair{W()->chtNetWealth, Qt::Orientations(Qt::Vertical)};
+        const QRegularExpression dollars(QStringLiteral("^-?\\$\\d{1,3}(,\\d{3})*$"));
+        const QRegularExpression number(QStringLiteral("^[-$\\d,.]+$"));
+        // The pictures in the order the sections hold them: the life-expectancy charts first.
+        QList<TSectionPicture> sectionPictures;
+        for (int s : {3, 4}) {
+            TRichEditor *editor = W()->arFrmRTF.at(s)->Editor();
+            for (QTextBlock b = editor->Body()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                    if (!f.isValid())
+                        continue;
+                    const QImage image = editor->Body()->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+                    const double pixels = image.width() / image.devicePixelRatio();
+                    sectionPictures.append({pixels, f.width() / pixels * editor->Zoom()});
+                }
+        }
+        for (qsizetype c = 0; c < charts.size(); ++c) {
+            QChart *chart = charts[c].first;
+            QVERIFY(chart);
+            const QString name = viewOf(chart)->parentWidget()->objectName() + QLatin1Char('/') + viewOf(chart)->objectName();
+            QVERIFY(c < printed.size() && c < sectionPictures.size());
+            // Laid out as for its picture again (the hidden tab it sits on may
+            // have been laid out since): the picture the PDF holds.
+            QCOMPARE(ChartPicture(viewOf(chart)).size(), QSize(int(printed[c].WidthPx), int(printed[c].HeightPx)));
+            const QList<QGraphicsTextItem *> texts = shownTexts(chart);
+            QStringList shown;
+            double smallest = 1e9;
+            for (QGraphicsTextItem *t : texts) {
+                shown << t->toPlainText().simplified(); // drawn as HTML: blanks run together
+                smallest = std::min(smallest, double(QFontInfo(t->font()).pixelSize()));
+            }
+            QStringList wanted{chart->title()};
+            for (QLegendMarker *m : chart->legend()->markers())
+                if (m->isVisible() && chart->legend()->isVisible())
+                    wanted << m->label();
+            for (QAbstractAxis *a : chart->axes()) {
+                if (!a->isVisible())
+                    continue;
+                wanted << a->titleText();
+                if (auto *cat = qobject_cast<QCategoryAxis *>(a))
+                    wanted << cat->categoriesLabels();
+            }
+            for (QString &w : wanted)
+                w = w.simplified();
+            wanted.removeAll(QString());
+            for (const QString &w : std::as_const(wanted))
+                QVERIFY2(shown.contains(w), qPrintable(name + QStringLiteral(": \"") + w + QStringLiteral("\" in ") + shown.join(" | ")));
+            // No text over another.
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                for (qsizetype j = 0; j < i; ++j) {
+                    const QRectF both = inkOf(texts[i]).intersected(inkOf(texts[j]));
+                    QVERIFY2(both.width() < 1 || both.height() < 1,
+                             qPrintable(name + QStringLiteral(": \"%1\" over \"%2\"").arg(shown[i], shown[j])));
+                }
+            }
+            // Each value axis shows its numbers, in dollars on a money axis.
+            const QRectF plot = chart->mapRectToScene(chart->plotArea());
+            int leftNumbers = 0, bottomNumbers = 0;
+            for (QGraphicsTextItem *t : texts) {
+                const QRectF r = t->sceneBoundingRect();
+                const QString text = t->toPlainText().trimmed();
+                if (!number.match(text).hasMatch())
+                    continue;
+                const bool left = r.right() <= plot.left() + 1, below = r.top() >= plot.bottom() - 1;
+                leftNumbers += left, bottomNumbers += below;
+                const bool money = (left && charts[c].second.testFlag(Qt::Vertical))
+                                   || (below && charts[c].second.testFlag(Qt::Horizontal));
+                if (money)
+                    QVERIFY2(dollars.match(text).hasMatch(), qPrintable(name + QStringLiteral(": ") + text));
+            }
+            for (QAbstractAxis *a : chart->axes())
+                if (a->isVisible() && qobject_cast<QValueAxis *>(a))
+                    QVERIFY2((a->alignment() == Qt::AlignLeft ? leftNumbers : bottomNumbers) >= 2,
+                             qPrintable(name + QStringLiteral(": no numbers on an axis among ") + shown.join(" | ")));
+                QVERIFY(smallest < 1e9);
+            // Its picture on paper, and in the section editor at the editor's zoom.
+            const TSectionPicture &p = sectionPictures[c];
+            const double pointsPerPixel = printed[c].WidthPx / printed[c].Ppi * 72 / p.Pixels;
+            QVERIFY2(smallest * pointsPerPixel >= 8,
+                     qPrintable(name + QStringLiteral(": %1 pt on paper").arg(smallest * pointsPerPixel)));
+            QVERIFY2(smallest * p.ShownPerPixel >= 8,
+                     qPrintable(name + QStringLiteral(": %1 px in the editor").arg(smallest * p.ShownPerPixel)));
+        }
+    }
+};
+
+QTEST_MAIN(TestReportPages)
+#include "test_reportpages.moc"
