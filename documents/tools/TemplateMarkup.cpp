@@ -148,9 +148,13 @@ void Build(const QString &source, TRichDocument &doc)
             firstHeader = false;
             InsertInline(h, line.mid(8), cf);
         } else if (line.startsWith(QStringLiteral("@title "))) {
-            InsertInline(c, line.mid(7), paragraph(QStringLiteral("Title")));
+            // Centred in the paragraph itself: the loaded document justifies every style,
+            // which would stretch a title that wraps across the page.
+            Qt::Alignment centre = Qt::AlignHCenter;
+            InsertInline(c, line.mid(7), paragraph(QStringLiteral("Title"), &centre));
         } else if (line.startsWith(QStringLiteral("@subtitle "))) {
-            InsertInline(c, line.mid(10), paragraph(QStringLiteral("Subtitle")));
+            Qt::Alignment centre = Qt::AlignHCenter;
+            InsertInline(c, line.mid(10), paragraph(QStringLiteral("Subtitle"), &centre));
         } else if (line.startsWith(QStringLiteral("@centre "))) {
             Qt::Alignment centre = Qt::AlignHCenter;
             InsertInline(c, line.mid(8), paragraph(QStringLiteral("Normal"), &centre));

@@ -292,6 +292,10 @@ private Q_SLOTS:
                 QVERIFY2(line + 1 < nonBlankLines(pages[page]).size(), qPrintable(what + QStringLiteral(" ends its page")));
         }
 
+        // The title page's lines stand whole, none stretched across the page.
+        for (const QString &line : nonBlankLines(pages.first()))
+            QVERIFY2(!line.trimmed().contains(QStringLiteral("   ")), qPrintable(line));
+
         // Names as the household has them: no partner's column, no gap before a stop.
         const QString all = pages.join(QString());
         QCOMPARE(all.contains(QStringLiteral("Your partner")), couple);
