@@ -145,17 +145,19 @@ void TestRtfEditors::everyTemplateLoadsIntoAnEditor()
     QVERIFY(RichText::FindAll(body, kMarker).isEmpty());
     QVERIFY(!body->toPlainText().trimmed().isEmpty());
     QCOMPARE(form.Editor()->Zoom(), 0.75);
-    bool sawNormal = false;
+    // Every paragraph without an alignment of its own (the title page has only
+    // such) is justified by its style.
+    bool sawText = false;
     for (QTextBlock b = body->begin(); b.isValid(); b = b.next()) {
         const QTextBlockFormat f = b.blockFormat();
+        sawText = sawText || !b.text().isEmpty();
         if (f.property(RichProperty::DirectAlignment).toBool() || b.text().isEmpty())
             continue;
-        sawNormal = true;
         QVERIFY2((f.alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignJustify, qPrintable(b.text()));
         QCOMPARE(f.topMargin(), 0.0);
         QCOMPARE(f.bottomMargin(), 0.0);
     }
-    QVERIFY(sawNormal);
+    QVERIFY(sawText);
     for (const TParagraphStyle &s : form.Editor()->Document()->Styles)
         QCOMPARE(s.Block.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
 }
