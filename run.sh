@@ -6,15 +6,27 @@ set -euo pipefail
 umask 077 # everything made here is private: build/tallyra.ini holds the Basic pair
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # The program needs a display: say so before the long build, not after it.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display is set (DISPLAY or WAYLAND_DISPLAY): start ./run.sh from a desktop session," >&2
+no_display() {
+  echo "$1: start ./run.sh from a desktop session," >&2
   echo "or, on a machine without one, under a virtual display:  xvfb-run -a ./run.sh" >&2
+  command -v xvfb-run >/dev/null || echo "(xvfb-run comes with Debian's xvfb package: sudo apt-get install xvfb)" >&2
   exit 1
+}
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  no_display "No display is set (DISPLAY or WAYLAND_DISPLAY)"
 fi
-if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v xdpyinfo >/dev/null \
-  && ! xdpyinfo >/dev/null 2>&1; then
-  echo "The display $DISPLAY cannot be reached: start ./run.sh from a desktop session, or under xvfb-run -a." >&2
-  exit 1
+if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  case "$DISPLAY" in
+    :*) # a local X server listens on its socket, in the file system or the abstract namespace
+      n=${DISPLAY#:}
+      n=${n%%.*}
+      if [ ! -S "/tmp/.X11-unix/X$n" ] && ! grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null; then
+        no_display "The display $DISPLAY cannot be reached"
+      fi ;;
+    *) if command -v xdpyinfo >/dev/null && ! xdpyinfo >/dev/null 2>&1; then
+         no_display "The display $DISPLAY cannot be reached"
+       fi ;;
+  esac
 fi
 "$top/scripts/setup.sh"
 

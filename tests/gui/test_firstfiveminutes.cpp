@@ -45,6 +45,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -436,6 +437,20 @@ private Q_SLOTS:
         const double years = DisplayLocale().toDouble(le->lble0xy->text().section(QLatin1Char(' '), 0, 0));
         QVERIFY2(years > 10 && years < 50, qPrintable(le->lble0xy->text()));
         QCOMPARE(app->TakeMessages(), QStringList());
+
+        // The bar's other calculations stand where the README says they do.
+        const auto shown = [](const QString &caption) {
+            for (QToolButton *b : frmMain->pnlNav->findChildren<QToolButton *>())
+                if (b->isVisible() && readable(b->text()) == caption)
+                    return true;
+            return false;
+        };
+        for (const QString &item : {QStringLiteral("Single Forecast"), QStringLiteral("Strategy Efficacy"),
+                                    QStringLiteral("Sustainable Consumption")})
+            QVERIFY2(shown(item), qPrintable(item + QStringLiteral(" is not under Calculators")));
+        STEP(press(frmMain->pnlNav, QStringLiteral("What if analysis")));
+        look();
+        QVERIFY2(shown(QStringLiteral("Impact of different actions")), "Impact of different actions is not under What if analysis");
     }
 
     void aStatementOfAdviceSavedAsPdf()
