@@ -32,14 +32,16 @@ def main():
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
         ctx = None
-        for _ in range(120):
+        # A first start with a fresh profile takes well over 30 s on a busy two-core machine.
+        deadline = time.monotonic() + 120
+        while ctx is None and time.monotonic() < deadline and office.poll() is None:
             try:
                 ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-                break
             except Exception:
                 time.sleep(0.25)
         if ctx is None:
-            print("office did not start", file=sys.stderr)
+            print("office did not start (%s)" % ("it ended with %s" % office.returncode if office.poll() is not None
+                                                 else "no answer within 120 s"), file=sys.stderr)
             return 2
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
         for kind, src, dst, password in jobs:
