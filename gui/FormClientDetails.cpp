@@ -136,13 +136,15 @@ void TfrmClients::BuildContent()
     strgrdDiscSpendInRx->SetHeaders({QStringLiteral("Year after retirement"), QStringLiteral("Real spending goal p.a.")});
     for (TYearTable *t : {strgrdIncomeFromNRA, strgrdDiscSpendInRx}) {
         t->Model()->SetDisplay(TYearTableModel::WholeGrouped);
-        t->Model()->SetPositiveOnly(true);
+        t->Model()->SetLimit(TYearTableModel::Amount);
         t->Model()->SetDataRows(kTwentyRows);
         for (int i = 1; i <= kTwentyRows; ++i)
             t->Model()->SetText(i, 0, yearLabel(i));
     }
-    for (TYearTable *t : {strgrdSalary, strgrdSalary2})
+    for (TYearTable *t : {strgrdSalary, strgrdSalary2}) {
         t->Model()->SetDisplay(TYearTableModel::TwoDecimals);
+        t->Model()->SetLimit(TYearTableModel::Share); // shares of time and of salary
+    }
     fitIncomeColumns();
     strgrdDiscSpendInRx->setColumnWidth(0, 160);
 

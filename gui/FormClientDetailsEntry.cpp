@@ -13,12 +13,11 @@
 
 namespace {
 
-// Limits where the editor offers no range of its own.
-constexpr double kMostMoney = 1e9;
+// Limits where the editor offers no range of its own (money: kMostMoney).
 constexpr int kYoungest = 18, kOldest = 110;
 constexpr int kMostRepayYears = 50;
 
-QString nameProblem(const QLineEdit *e, const QString &field, const char *what)
+QString nameProblem(const QLineEdit *e, const QString &field)
 {
     const QString name = e->text();
     if (name.trimmed().isEmpty())
@@ -26,9 +25,9 @@ QString nameProblem(const QLineEdit *e, const QString &field, const char *what)
     const QStringList missing = AnsiMissingCharacters(name);
     if (missing.isEmpty())
         return QString();
-    return QStringLiteral("The %1 \"%2\" holds characters that the client database cannot store: %3. "
-                          "Please replace them (for example with letters without accents) and save again.")
-        .arg(QLatin1String(what), name, missing.join(QStringLiteral(" ")));
+    return QStringLiteral("%1: \"%2\" has letters that the client database cannot store: %3. "
+                          "Please replace them, for example with letters without accents.")
+        .arg(field, name, missing.join(QStringLiteral(" ")));
 }
 
 QString birthProblem(const TDateBox *box, const QString &field)
@@ -123,9 +122,9 @@ void TfrmClients::SetupEntryChecks()
     const auto add = [this](QWidget *w, std::function<QString()> problem) {
         m_entryFields.append({w, std::move(problem)});
     };
-    const auto name = [&](QLineEdit *e, const QString &label, const char *what) {
+    const auto name = [&](QLineEdit *e, const QString &label) {
         const QString field = named(e, label);
-        add(e, [e, field, what] { return nameProblem(e, field, what); });
+        add(e, [e, field] { return nameProblem(e, field); });
     };
     const auto birth = [&](TDateBox *b, const QString &label) {
         b->SetFieldName(named(b, label));
@@ -147,14 +146,18 @@ void TfrmClients::SetupEntryChecks()
         e->SetFieldName(named(e, label));
         add(e, [e] { return yearsProblem(e); });
     };
+    const auto table = [&](TYearTable *t, const QString &label, const QString &rowName) {
+        t->SetFieldName(named(t, label), rowName);
+        add(t, [t] { return t->Problem(); });
+    };
 
     // In the order of the tabs and of each tab's fields.
-    name(txtName1, QStringLiteral("Client's first name"), "client's first name");
-    name(txtSurname1, QStringLiteral("Client's surname"), "client's surname");
+    name(txtName1, QStringLiteral("Client's first name"));
+    name(txtSurname1, QStringLiteral("Client's surname"));
     birth(txtDOB1, QStringLiteral("Client's date of birth"));
     spin(spnNRA1, QStringLiteral("Client's retirement age"));
-    name(txtName2, QStringLiteral("Partner's first name"), "partner's first name");
-    name(txtSurname2, QStringLiteral("Partner's surname"), "partner's surname");
+    name(txtName2, QStringLiteral("Partner's first name"));
+    name(txtSurname2, QStringLiteral("Partner's surname"));
     birth(txtDOB2, QStringLiteral("Partner's date of birth"));
     spin(spnNRA2, QStringLiteral("Partner's retirement age"));
 
@@ -196,14 +199,19 @@ void TfrmClients::SetupEntryChecks()
     amount(txtSAAR_TPD_NRA_2, QStringLiteral("Partner's TPD cover at retirement"));
 
     amount(txtSalary, QStringLiteral("Client's annual salary"));
+    table(strgrdSalary, QStringLiteral("Client's salary and savings"), QStringLiteral("age"));
     amount(txtSalary2, QStringLiteral("Partner's annual salary"));
+    table(strgrdSalary2, QStringLiteral("Partner's salary and savings"), QStringLiteral("age"));
 
+    table(strgrdIncomeFromNRA, QStringLiteral("Income received after retirement"), QStringLiteral("year"));
     amount(txtPostRxWork1, QStringLiteral("Client's salary from part-time work p.a."));
     share(txtPostRxWorkSavings1, QStringLiteral("Client's super contribution from that work"));
     spin(spnPostRxWorkYrs1, QStringLiteral("Client's years of part-time work"));
     amount(txtPostRxWork2, QStringLiteral("Partner's salary from part-time work p.a."));
     share(txtPostRxWorkSavings2, QStringLiteral("Partner's super contribution from that work"));
     spin(spnPostRxWorkYrs2, QStringLiteral("Partner's years of part-time work"));
+
+    table(strgrdDiscSpendInRx, QStringLiteral("One-off spending"), QStringLiteral("year"));
 
     amount(txtBequestFixed1, QStringLiteral("Client's bequest, fixed amount"));
     amount(txtBequestFixed2, QStringLiteral("Partner's bequest, fixed amount"));
@@ -251,6 +259,8 @@ bool TfrmClients::EntryRefused()
         if (QWidget *tab = EntryTab(f.widget))
             pgctrl2->setCurrentWidget(tab);
         f.widget->setFocus(Qt::OtherFocusReason);
+        if (auto *t = qobject_cast<TYearTable *>(f.widget))
+            t->GoToRefused();
         TellAboutField(f.widget, problem);
         return true;
     }

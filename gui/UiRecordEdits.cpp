@@ -5,6 +5,7 @@
 #include "UiWidgets.h"
 
 #include <QButtonGroup>
+#include <QColor>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -294,9 +295,19 @@ QVariant TYearTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    const QString stored = Text(index.row() + 1, index.column());
+    const int row = index.row() + 1, col = index.column();
+    const auto refused = m_refused.constFind({row, col});
+    if (refused != m_refused.cend()) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return *refused;
+        if (role == Qt::ForegroundRole)
+            return QColor(0xC0, 0, 0); // as a refused edit
+        if (role == Qt::ToolTipRole)
+            return Refusal(row, col);
+    }
+    const QString stored = Text(row, col);
     if (role == Qt::DisplayRole)
-        return index.column() == 0 ? stored : Shown(stored);
+        return col == 0 ? stored : Shown(stored);
     if (role == Qt::EditRole)
         return Shown(stored);
     if (role == Qt::TextAlignmentRole)
@@ -304,18 +315,69 @@ QVariant TYearTableModel::data(const QModelIndex &index, int role) const
     return QVariant();
 }
 
+namespace {
+QString moneyShown(double v)
+{
+    const double r = std::round(v);
+    return (r < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + grouped(std::fabs(r), 0);
+}
+} // namespace
+
+QString TYearTableModel::Refusal(int row, int col) const
+{
+    const auto refused = m_refused.constFind({row, col});
+    if (refused == m_refused.cend())
+        return QString();
+    const QString typed = *refused;
+    double v = 0;
+    if (!TValueEdit::ParseTyped(typed, v))
+        return QStringLiteral("\"%1\" is not a number.").arg(typed);
+    if (m_limit == Share) {
+        QLocale l = DisplayLocale();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return QStringLiteral("the share must be from 0% to 100% (%1%).").arg(l.toString(v, 'f', 2));
+    }
+    if (v < 0)
+        return QStringLiteral("the amount cannot be negative (%1).").arg(moneyShown(v));
+    return QStringLiteral("the amount must be at most %1 (%2).").arg(moneyShown(kMostMoney), moneyShown(v));
+}
+
+bool TYearTableModel::forget(int row, int col)
+{
+    if (!m_refused.remove({row, col}))
+        return false;
+    if (row <= m_rows) {
+        const QModelIndex i = index(row - 1, col);
+        Q_EMIT dataChanged(i, i);
+    }
+    return true;
+}
+
 bool TYearTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (!index.isValid() || role != Qt::EditRole || index.column() == 0)
         return false;
+    const int row = index.row() + 1, col = index.column();
     const QString typed = value.toString();
     // An unchanged cell keeps its stored value (and its cents).
-    if (typed == Shown(Text(index.row() + 1, index.column())))
+    if (typed == Shown(Text(row, col))) {
+        forget(row, col);
         return false;
+    }
     double v = 0;
-    if (!TValueEdit::ParseTyped(typed, v) || (m_positiveOnly && v < 0))
+    const bool number = TValueEdit::ParseTyped(typed, v);
+    const bool within = m_limit == Share    ? v >= 0 && v <= 100
+                        : m_limit == Amount ? v >= 0 && v <= kMostMoney
+                                            : true;
+    if (!number || !within) {
+        // Kept as typed for the adviser to mend; the stored value stays.
+        m_refused.insert({row, col}, typed);
+        Q_EMIT dataChanged(index, index);
+        Q_EMIT CellRefused(row, col);
         return false;
-    SetText(index.row() + 1, index.column(), FloatToFixed(v, 3));
+    }
+    forget(row, col);
+    SetText(row, col, FloatToFixed(v, 3));
     return true;
 }
 
@@ -348,6 +410,9 @@ void TYearTableModel::SetDataRows(int n)
         m_rows = n;
         endRemoveRows();
     }
+    // A refused text in a row no longer shown is dropped: the row keeps its stored value.
+    for (auto it = m_refused.begin(); it != m_refused.end();)
+        it = it.key().first > m_rows ? m_refused.erase(it) : std::next(it);
     // The value below the last visible row is always part of the store.
     while (m_cells.size() < m_rows + 1)
         m_cells.append(QStringList());
@@ -364,6 +429,7 @@ void TYearTableModel::SetText(int row, int col, const QString &text)
 {
     if (row < 1 || col < 0 || col >= m_headers.size())
         return;
+    forget(row, col); // what is written replaces what was refused
     while (m_cells.size() < row)
         m_cells.append(QStringList());
     QStringList &r = m_cells[row - 1];
@@ -381,6 +447,7 @@ void TYearTableModel::SetText(int row, int col, const QString &text)
 
 void TYearTableModel::ClearAll()
 {
+    m_refused.clear();
     for (QStringList &r : m_cells)
         r.clear();
     if (m_rows > 0)
@@ -388,9 +455,9 @@ void TYearTableModel::ClearAll()
     Q_EMIT CellsChanged();
 }
 
-TYearTable::TYearTable(QWidget *parent) : QTableView(parent), m_model(new TYearTableModel({}, this))
+TYearTable::TYearTable(QWidget *parent) : QTableView(parent)
 {
-    setModel(m_model);
+    adopt(new TYearTableModel({}, this));
     verticalHeader()->hide();
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -401,10 +468,59 @@ TYearTable::TYearTable(QWidget *parent) : QTableView(parent), m_model(new TYearT
 
 void TYearTable::SetHeaders(const QStringList &headers)
 {
-    auto *m = new TYearTableModel(headers, this);
+    TYearTableModel *old = m_model;
+    adopt(new TYearTableModel(headers, this));
+    delete old;
+}
+
+void TYearTable::adopt(TYearTableModel *m)
+{
     setModel(m);
-    delete m_model;
     m_model = m;
+    // The adviser is told once the cell is left.
+    connect(m, &TYearTableModel::CellRefused, this, [this](int row, int col) {
+        TellAboutFieldSoon(this, [this, row, col] { return CellProblem(row, col); });
+    });
+}
+
+void TYearTable::SetFieldName(const QString &name, const QString &rowName)
+{
+    m_fieldName = name;
+    m_rowName = rowName;
+}
+
+QString TYearTable::CellProblem(int row, int col) const
+{
+    const QString why = m_model->Refusal(row, col);
+    if (why.isEmpty())
+        return QString();
+    return QStringLiteral("%1, %2 %3, %4: %5")
+        .arg(m_fieldName.isEmpty() ? QStringLiteral("Table") : m_fieldName, m_rowName, m_model->Text(row, 0),
+             m_model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), why);
+}
+
+QPair<int, int> TYearTable::firstRefused() const
+{
+    for (const QPair<int, int> &cell : m_model->RefusedCells())
+        if (cell.first <= m_model->DataRows() && !isColumnHidden(cell.second))
+            return cell;
+    return {0, 0};
+}
+
+QString TYearTable::Problem() const
+{
+    const QPair<int, int> cell = firstRefused();
+    return cell.first > 0 ? CellProblem(cell.first, cell.second) : QString();
+}
+
+void TYearTable::GoToRefused()
+{
+    const QPair<int, int> cell = firstRefused();
+    if (cell.first <= 0)
+        return;
+    const QModelIndex i = m_model->index(cell.first - 1, cell.second);
+    setCurrentIndex(i);
+    scrollTo(i);
 }
 
 int TYearTable::SelectedColumn() const

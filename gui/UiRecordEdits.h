@@ -11,9 +11,15 @@
 #include <QSpinBox>
 #include <QTableView>
 
+#include <QMap>
+#include <QPair>
+
 #include <functional>
 
 class QButtonGroup;
+
+// The most any amount of money on the page may be.
+inline constexpr double kMostMoney = 1e9;
 
 // A number edit: money ("$#,###,##0"), a percentage ("0.0%") or a plain number.
 // A typed text that is no number stays as typed, marked, and the adviser is
@@ -118,7 +124,9 @@ private:
 // A yearly table: column 0 labels the rows (ages or years), the other columns
 // hold numbers as text. Row i (1-based) is the i-th data row, as the page
 // counts them; rows past DataRows() are not shown but keep what was written
-// to them. The display of a number is chosen per table; edits must be numbers.
+// to them. The display of a number is chosen per table; edits must be numbers
+// within the table's limit. A typed text that is none is shown as typed,
+// marked and refused; the cell keeps its stored value meanwhile.
 class TYearTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -142,20 +150,31 @@ public:
     // How a stored number is shown: "%.2f" or whole with thousands separators.
     enum TDisplay { TwoDecimals, WholeGrouped };
     void SetDisplay(TDisplay d) { m_display = d; }
-    void SetPositiveOnly(bool on) { m_positiveOnly = on; }
+    // What a typed number may be: a share from 0 to 100, or an amount from 0 to kMostMoney.
+    enum TLimit { AnyNumber, Share, Amount };
+    void SetLimit(TLimit l) { m_limit = l; }
     QString Shown(const QString &stored) const;
     // Rows of the store (at least DataRows() + 1 and every row ever written).
     int StoredRows() const { return int(m_cells.size()); }
 
+    // Cells (row, column) holding a refused text, in row order.
+    QList<QPair<int, int>> RefusedCells() const { return m_refused.keys(); }
+    // What is wrong with the text a cell holds; "" when it holds its stored value.
+    QString Refusal(int row, int col) const;
+
 Q_SIGNALS:
     void CellsChanged();
+    // The adviser typed into a cell what it cannot take.
+    void CellRefused(int row, int col);
 
 private:
     QStringList m_headers;
     QVector<QStringList> m_cells; // index 0 is row 1
     int m_rows = 0;
     TDisplay m_display = TwoDecimals;
-    bool m_positiveOnly = false;
+    TLimit m_limit = AnyNumber;
+    QMap<QPair<int, int>, QString> m_refused; // what was typed, by (row, column)
+    bool forget(int row, int col);
 };
 
 // The view of a yearly table; the model is created with it.
@@ -172,6 +191,19 @@ public:
     int SelectedColumn() const;
     int SelectedRow() const;
 
+    // What the messages call the table, and a row of it ("age", "year").
+    void SetFieldName(const QString &name, const QString &rowName);
+    QString FieldName() const { return m_fieldName; }
+    // What is wrong with a cell, naming the table, the row and the column; "" when nothing.
+    QString CellProblem(int row, int col) const;
+    // The first refused cell among the rows and columns shown; "" when none.
+    QString Problem() const;
+    // Makes the first refused cell shown the current one.
+    void GoToRefused();
+
 private:
+    void adopt(TYearTableModel *m);
+    QPair<int, int> firstRefused() const;
     TYearTableModel *m_model = nullptr;
+    QString m_fieldName, m_rowName;
 };

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -25,6 +26,10 @@
 namespace {
 
 constexpr auto kYes = int(mbYes);
+constexpr auto kNo = int(mbNo);
+// How long a window is given to become active by asking the X server (or the
+// window manager) for it.
+constexpr int kActivationMs = 2000;
 
 // One key press and release per character, with the character as its text,
 // sent to the widget that has the keyboard.
@@ -60,6 +65,13 @@ QString shownText(QWidget *field)
 
 } // namespace
 
+// A step of a test that says what went wrong, or "": the test stops at the first.
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        const QString why_ = (call);                                                                                   \
+        QVERIFY2(why_.isEmpty(), qPrintable(why_));                                                                    \
+    } while (false)
+
 class TestTypedEntry : public QObject {
     Q_OBJECT
 
@@ -74,56 +86,87 @@ private:
                 return r + 1;
         return 0;
     }
-    // The main window takes the keyboard again (the busy notice of a call had it).
-    void activate()
+    // `window` takes the keyboard (the busy notice of a call, or another
+    // window, had it). Under X without a window manager a window shown again
+    // that still holds the server's focus gets no focus event, and its widgets
+    // never learn that it is active: the application is then told directly.
+    QString activate(QWidget *window = nullptr)
     {
-        frmMain->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        if (!window)
+            window = frmMain;
+        if (!QTest::qWaitForWindowExposed(window, kLongestWaitMs))
+            return QStringLiteral("%1 was never shown on the screen").arg(window->objectName());
+        window->raise();
+        window->activateWindow();
+        if (!QTest::qWaitFor([&] { return window->isActiveWindow(); }, kActivationMs))
+            QApplication::setActiveWindow(window);
+        if (!QTest::qWaitFor([&] { return window->isActiveWindow(); }, kLongestWaitMs))
+            return QStringLiteral("%1 did not become the active window").arg(window->objectName());
+        return QString();
     }
-    void openEditor()
+    QString openEditor()
     {
         frmMain->navitmNavClientDetailsClick();
-        QVERIFY(w->isVisible());
-        activate();
+        if (!w->isVisible())
+            return QStringLiteral("the client editor is not shown");
+        return activate();
     }
-    void pick(const QString &displayed)
+    QString pick(const QString &displayed)
     {
-        openEditor();
+        if (QString why = openEditor(); !why.isEmpty())
+            return why;
         w->pgctrl1->setCurrentIndex(0);
         const int row = rowOf(displayed);
-        QVERIFY2(row > 0, qPrintable(displayed));
+        if (row <= 0)
+            return QStringLiteral("%1 is not in the client list").arg(displayed);
         w->strgrdClients->cellDoubleClicked(row - 1, 0);
-        QCOMPARE(w->pgctrl1->currentWidget(), w->tabMember);
-        activate();
+        if (w->pgctrl1->currentWidget() != w->tabMember)
+            return QStringLiteral("%1 did not open").arg(displayed);
+        return activate();
     }
-    void click(QAbstractButton *b)
+    QString click(QAbstractButton *b)
     {
-        QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->text()));
+        if (!b || !b->isVisible() || !b->isEnabled())
+            return QStringLiteral("\"%1\" cannot be clicked").arg(b ? b->text() : QStringLiteral("a missing button"));
         QTest::mouseClick(b, Qt::LeftButton);
+        return QString();
     }
     // The tab that holds `field`, shown.
-    void showTabOf(QWidget *field)
+    QString showTabOf(QWidget *field)
     {
         for (int i = 0; i < w->pgctrl2->count(); ++i)
             if (w->pgctrl2->widget(i)->isAncestorOf(field)) {
-                QVERIFY(w->pgctrl2->isTabVisible(i));
+                if (!w->pgctrl2->isTabVisible(i))
+                    return QStringLiteral("the tab of %1 is hidden").arg(field->objectName());
                 w->pgctrl2->setCurrentIndex(i);
-                return;
+                return QString();
             }
-        QFAIL("the field is on no tab");
+        return QStringLiteral("%1 is on no tab").arg(field->objectName());
+    }
+    // Waits (bounded) until `target` or a widget in it has the keyboard.
+    static QString waitForKeyboard(QWidget *target, const QString &what)
+    {
+        if (!QTest::qWaitFor([&] { return target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()); },
+                             kLongestWaitMs))
+            return QStringLiteral("%1 did not take the keyboard (it is with %2)")
+                .arg(what, QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                       : QStringLiteral("no widget"));
+        return QString();
     }
     // Clicks into the field, selects what it holds and types over it, then
     // leaves it with Tab as an adviser would.
-    void typeOver(QWidget *field, const QString &text)
+    QString typeOver(QWidget *field, const QString &text)
     {
-        showTabOf(field);
+        if (QString why = showTabOf(field); !why.isEmpty())
+            return why;
         QWidget *target = field;
         if (auto *s = qobject_cast<QAbstractSpinBox *>(field))
             target = s->findChild<QLineEdit *>();
-        activate();
+        if (QString why = activate(field->window()); !why.isEmpty())
+            return why;
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, target->height() / 2));
-        QTRY_VERIFY2_WITH_TIMEOUT(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()),
-                                  "the field to take the keyboard", kLongestWaitMs);
+        if (QString why = waitForKeyboard(field, field->objectName()); !why.isEmpty())
+            return why;
         pressKey(Qt::Key_A, Qt::ControlModifier);
         if (text.isEmpty()) {
             typeKeys(QStringLiteral("x"));
@@ -132,6 +175,31 @@ private:
             typeKeys(text);
         }
         pressKey(Qt::Key_Tab);
+        return QString();
+    }
+    // Clicks a cell of a table (row 1 the first data row), opens its editor
+    // with F2, types over what it holds and leaves it with Tab.
+    QString typeIntoCell(TYearTable *t, int row, int col, const QString &text)
+    {
+        if (QString why = showTabOf(t); !why.isEmpty())
+            return why;
+        if (QString why = activate(t->window()); !why.isEmpty())
+            return why;
+        const QModelIndex cell = t->model()->index(row - 1, col);
+        t->scrollTo(cell);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(cell).center());
+        if (QString why = waitForKeyboard(t, t->objectName()); !why.isEmpty())
+            return why;
+        if (t->currentIndex() != cell)
+            return QStringLiteral("the click did not make row %1, column %2 of %3 current").arg(row).arg(col).arg(t->objectName());
+        pressKey(Qt::Key_F2);
+        if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()) || !t->isAncestorOf(QApplication::focusWidget()))
+            return QStringLiteral("F2 opened no editor in %1").arg(t->objectName());
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        pressKey(Qt::Key_Backspace);
+        typeKeys(text);
+        pressKey(Qt::Key_Tab);
+        return QString();
     }
     // The messages seen once there are `n` of them (or the wait ran out: the comparison then shows what came).
     QStringList waitForMessages(int n)
@@ -150,7 +218,7 @@ private Q_SLOTS:
         RefreshClientGrids();
         frmMain->resize(1400, 900);
         w = frmClients;
-        openEditor();
+        STEP(openEditor());
     }
     void cleanupTestCase() { app.reset(); }
     void init()
@@ -176,15 +244,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QDate, date);
-        pick(QStringLiteral("Mr John Smith"));
-        click(w->btnEdit);
+        STEP(pick(QStringLiteral("Mr John Smith")));
+        STEP(click(w->btnEdit));
         auto *dob = w->findChild<QWidget *>(QStringLiteral("txtDOB1"));
-        typeOver(dob, typed);
+        STEP(typeOver(dob, typed));
         QCOMPARE(shownText(dob), date.toString(QStringLiteral("dd/MM/yyyy")));
         QCOMPARE(w->lblAge1->text(), DisplayLocale().toString(AgeInYears(date), 'f', 1));
         app->Standin().clearLog();
         app->answers = {kYes};
-        click(w->btnUpdate);
+        STEP(click(w->btnUpdate));
         const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("clients/update_client"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().value(QStringLiteral("DOB")), date.toString(Qt::ISODate));
@@ -199,37 +267,52 @@ private Q_SLOTS:
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty())
             QSKIP("needs the xcb platform and xdotool");
-        pick(QStringLiteral("Mr John Smith"));
-        click(w->btnEdit);
+        // xdotool's word, bounded; "" when it did what it was asked.
+        const auto run = [&](const QStringList &args) {
+            QProcess p;
+            EndWithParent(p);
+            p.start(xdotool, args);
+            const QString what = QStringLiteral("xdotool ") + args.join(QLatin1Char(' '));
+            if (!p.waitForFinished(kLongestWaitMs)) {
+                p.kill();
+                p.waitForFinished(kActivationMs);
+                return what + QStringLiteral(" did not finish");
+            }
+            if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                return what + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+            return QString();
+        };
+        STEP(pick(QStringLiteral("Mr John Smith")));
+        STEP(click(w->btnEdit));
         auto *dob = w->findChild<QWidget *>(QStringLiteral("txtDOB1"));
-        showTabOf(dob);
-        frmMain->raise();
-        activate();
+        const auto shows = [&](const QString &expected) {
+            if (QTest::qWaitFor([&] { return shownText(dob) == expected; }, kLongestWaitMs))
+                return QString();
+            return QStringLiteral("waited for the date box to show \"%1\"; it shows \"%2\"").arg(expected, shownText(dob));
+        };
+        STEP(showTabOf(dob));
+        // The server's own keyboard focus on the window, as a click on it would give.
+        STEP(run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(frmMain->winId())}));
+        STEP(activate());
         dob->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY2_WITH_TIMEOUT(dob->hasFocus() || dob->isAncestorOf(QApplication::focusWidget()),
-                                  "the date box to take the keyboard", kLongestWaitMs);
-        QProcess typing;
-        EndWithParent(typing);
-        typing.start(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a"),
-                               QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                               QStringLiteral("15/6/72")});
-        QVERIFY(typing.waitForFinished(kLongestWaitMs));
-        QTRY_COMPARE_WITH_TIMEOUT(shownText(dob), QStringLiteral("15/6/72"), kLongestWaitMs);
-        typing.start(xdotool, {QStringLiteral("key"), QStringLiteral("Tab")});
-        QVERIFY(typing.waitForFinished(kLongestWaitMs));
-        QTRY_COMPARE_WITH_TIMEOUT(shownText(dob), QStringLiteral("15/06/1972"), kLongestWaitMs);
+        STEP(waitForKeyboard(dob, QStringLiteral("the date box")));
+        STEP(run({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
+                  QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("15/6/72")}));
+        STEP(shows(QStringLiteral("15/6/72")));
+        STEP(run({QStringLiteral("key"), QStringLiteral("Tab")}));
+        STEP(shows(QStringLiteral("15/06/1972")));
         QCOMPARE(w->lblAge1->text(), DisplayLocale().toString(AgeInYears(QDate(1972, 6, 15)), 'f', 1));
-        click(w->btnCancel);
+        STEP(click(w->btnCancel));
     }
 
     // The arrow keys step the part of the date under the cursor; the calendar sets a date.
     void theArrowsAndTheCalendarStillWork()
     {
-        pick(QStringLiteral("Mr John Smith"));
-        click(w->btnEdit);
+        STEP(pick(QStringLiteral("Mr John Smith")));
+        STEP(click(w->btnEdit));
         auto *dob = qobject_cast<QLineEdit *>(w->findChild<QWidget *>(QStringLiteral("txtDOB1")));
         QVERIFY(dob);
-        typeOver(dob, QStringLiteral("15/06/1972"));
+        STEP(typeOver(dob, QStringLiteral("15/06/1972")));
         dob->setFocus();
         dob->setCursorPosition(1);
         pressKey(Qt::Key_Up);
@@ -250,7 +333,7 @@ private Q_SLOTS:
         Q_EMIT calendar->clicked(QDate(1980, 2, 29));
         QCOMPARE(dob->text(), QStringLiteral("29/02/1980"));
         QVERIFY(!calendar->isVisible());
-        click(w->btnCancel);
+        STEP(click(w->btnCancel));
         QVERIFY(app->TakeMessages().isEmpty());
     }
 
@@ -273,12 +356,21 @@ private Q_SLOTS:
             << patel << "txtName2" << "" << "Partner's first name (Personal tab): please type a name." << "";
         QTest::newRow("a letter the stored names cannot hold")
             << smith << "txtSurname1" << "Łukasiewicz"
-            << "The client's surname \"Łukasiewicz\" holds characters that the client database cannot store: Ł. "
-               "Please replace them (for example with letters without accents) and save again." << "";
+            << "Client's surname (Personal tab): \"Łukasiewicz\" has letters that the client database cannot store: Ł. "
+               "Please replace them, for example with letters without accents." << "";
         QTest::newRow("born in the future") << smith << "txtDOB1" << "01/01/2040"
                                             << "Client's date of birth (Personal tab): 01/01/2040 is in the future." << "";
         QTest::newRow("partner born in the future")
             << patel << "txtDOB2" << "01/01/2040" << "Partner's date of birth (Personal tab): 01/01/2040 is in the future." << "";
+        // Ages of 10.1 and 115.3 whatever today is (the days of 10 and of 115 years vary by one or two).
+        const QString tooYoung = TDateBox::Shown(QDate::currentDate().addYears(-10).addDays(-40));
+        const QString tooOld = TDateBox::Shown(QDate::currentDate().addYears(-115).addDays(-100));
+        QTest::newRow("under 18") << smith << "txtDOB1" << tooYoung
+                                  << "Client's date of birth (Personal tab): " + tooYoung
+                                         + " gives an age of 10.1; the age must be from 18 to 110." << "";
+        QTest::newRow("a partner over 110") << patel << "txtDOB2" << tooOld
+                                            << "Partner's date of birth (Personal tab): " + tooOld
+                                                   + " gives an age of 115.3; the age must be from 18 to 110." << "";
         QTest::newRow("no such day") << smith << "txtDOB1" << "31/02/1972"
                                      << "Client's date of birth (Personal tab): \"31/02/1972\" is not a date: February "
                                         "1972 has no day 31. Please type it as day, month and year, for example 15/06/1972." << "";
@@ -300,6 +392,13 @@ private Q_SLOTS:
                                                 << "Cash (Wealth tab): \"abc12\" is not a number." << "";
         QTest::newRow("two decimal points") << smith << "txtHome" << "1.2.3"
                                             << "Home (Wealth tab): \"1.2.3\" is not a number." << "";
+        QTest::newRow("more than a billion dollars")
+            << smith << "txtSuper" << "2000000000"
+            << "Client's super (Wealth tab): the amount must be at most $1,000,000,000 ($2,000,000,000)." << "$2,000,000,000";
+        QTest::newRow("a debt of more than a billion dollars")
+            << smith << "txtInvPropDebt" << "1000000001"
+            << "Investment property debt (Wealth tab): the amount must be at most $1,000,000,000 ($1,000,000,001)."
+            << "$1,000,000,001";
         QTest::newRow("negative debt") << smith << "txtMortgage" << "-100"
                                        << "Home mortgage (Wealth tab): the amount cannot be negative (-$100)." << "-$100";
         QTest::newRow("a partner's negative super")
@@ -346,46 +445,143 @@ private Q_SLOTS:
         if (shown.isEmpty())
             shown = typed;
         if (client.isEmpty()) {
-            openEditor();
+            STEP(openEditor());
             w->pgctrl1->setCurrentIndex(0);
-            click(w->btnCreateNew);
+            STEP(click(w->btnCreateNew));
         } else {
-            pick(client);
-            click(w->btnEdit);
+            STEP(pick(client));
+            STEP(click(w->btnEdit));
         }
         app->Standin().clearLog();
         QWidget *f = w->findChild<QWidget *>(field);
         QVERIFY(f);
-        typeOver(f, typed);
+        STEP(typeOver(f, typed));
         QCOMPARE(waitForMessages(1), QStringList{message});
         QCOMPARE(shownText(f), shown);
 
-        click(w->btnUpdate);
+        STEP(click(w->btnUpdate));
         QCOMPARE(waitForMessages(1), QStringList{message});
         QCOMPARE(shownText(f), shown);
         QVERIFY(f->isVisible()); // its tab is shown
         QVERIFY(w->btnUpdate->isVisible());
         QVERIFY(app->Standin().requests(QStringLiteral("clients/update_client")).isEmpty());
         QVERIFY(app->Standin().requests(QStringLiteral("clients/create_client")).isEmpty());
-        click(w->btnCancel);
+        STEP(click(w->btnCancel));
         QVERIFY(app->TakeMessages().isEmpty());
+    }
+
+    // A table cell refuses what it cannot take once it is left and again on
+    // saving, naming the table, the row and the column; it shows what was
+    // typed and keeps its stored value, nothing is asked or sent and the
+    // editor stays open with the cell current.
+    void aTableCellThatCannotBeRightIsRefused_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("row"); // 1: the first data row
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // %1: the row's age or year as shown
+        const QString smith = QStringLiteral("Mr John Smith"), patel = QStringLiteral("Mrs Priya Patel");
+        const QString salary = QStringLiteral("Client's salary and savings (Salary and savings p.a. tab), age %1, ");
+        const QString income = QStringLiteral("Income received after retirement (Other Income Received tab), year %1, ");
+        const QString oneOff = QStringLiteral("One-off spending (1 off spendiing tab), year %1, Real spending goal p.a.: ");
+        QTest::newRow("letters in time worked") << smith << "strgrdSalary" << 1 << 1 << "abc12"
+                                                << salary + "% of Time Worked: \"abc12\" is not a number.";
+        QTest::newRow("two decimal points in savings") << smith << "strgrdSalary" << 2 << 2 << "1.2.3"
+                                                       << salary + "Total Savings %: \"1.2.3\" is not a number.";
+        QTest::newRow("negative time worked")
+            << smith << "strgrdSalary" << 1 << 1 << "-10"
+            << salary + "% of Time Worked: the share must be from 0% to 100% (-10.00%).";
+        QTest::newRow("a partner saving more than the salary")
+            << patel << "strgrdSalary2" << 1 << 2 << "150"
+            << "Partner's salary and savings (Salary and savings p.a. tab), age %1, Total Savings %: the share must be "
+               "from 0% to 100% (150.00%).";
+        QTest::newRow("a negative income")
+            << smith << "strgrdIncomeFromNRA" << 3 << 1 << "-500"
+            << income + "Income received while client is alive: the amount cannot be negative (-$500).";
+        QTest::newRow("income over a billion dollars")
+            << smith << "strgrdIncomeFromNRA" << 20 << 1 << "2000000000"
+            << income + "Income received while client is alive: the amount must be at most $1,000,000,000 "
+                        "($2,000,000,000).";
+        QTest::newRow("letters in a joint annuity") << patel << "strgrdIncomeFromNRA" << 1 << 3 << "abc12"
+                                                    << income + "Joint life annuity with reversion: \"abc12\" is not a number.";
+        QTest::newRow("letters in one-off spending") << smith << "strgrdDiscSpendInRx" << 5 << 1 << "1.2.3"
+                                                     << oneOff + "\"1.2.3\" is not a number.";
+        QTest::newRow("negative one-off spending") << smith << "strgrdDiscSpendInRx" << 2 << 1 << "-1"
+                                                   << oneOff + "the amount cannot be negative (-$1).";
+    }
+    void aTableCellThatCannotBeRightIsRefused()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, table);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        STEP(pick(client));
+        STEP(click(w->btnEdit));
+        app->Standin().clearLog();
+        auto *t = w->findChild<TYearTable *>(table);
+        QVERIFY(t);
+        TYearTableModel *m = t->Model();
+        QVERIFY(row <= m->DataRows());
+        const QModelIndex cell = m->index(row - 1, column);
+        const QString stored = m->Text(row, column);
+        message = message.arg(m->data(m->index(row - 1, 0), Qt::DisplayRole).toString());
+        STEP(typeIntoCell(t, row, column, typed));
+        QCOMPARE(waitForMessages(1), QStringList{message});
+        QCOMPARE(m->data(cell, Qt::DisplayRole).toString(), typed);
+        QCOMPARE(m->Text(row, column), stored);
+
+        t->setCurrentIndex(m->index(0, 0));
+        STEP(click(w->btnUpdate));
+        QCOMPARE(waitForMessages(1), QStringList{message});
+        QVERIFY(t->isVisible()); // its tab is shown
+        QVERIFY(t->hasFocus());
+        QCOMPARE(t->currentIndex(), cell);
+        QCOMPARE(m->data(cell, Qt::DisplayRole).toString(), typed);
+        QVERIFY(w->btnUpdate->isVisible());
+        QVERIFY(app->Standin().requests(QStringLiteral("clients/update_client")).isEmpty());
+        STEP(click(w->btnCancel));
+        QVERIFY(app->TakeMessages().isEmpty());
+        QCOMPARE(m->data(cell, Qt::DisplayRole).toString(), m->Shown(stored));
+    }
+
+    // A refused cell typed again with a number takes it, and the record saves with it.
+    void aMendedTableCellIsSaved()
+    {
+        STEP(pick(QStringLiteral("Mr John Smith")));
+        STEP(click(w->btnEdit));
+        TYearTable *t = w->strgrdIncomeFromNRA;
+        STEP(typeIntoCell(t, 2, 1, QStringLiteral("abc12")));
+        QCOMPARE(waitForMessages(1).size(), 1);
+        STEP(typeIntoCell(t, 2, 1, QStringLiteral("2500")));
+        QCOMPARE(t->Model()->data(t->Model()->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("2,500"));
+        app->Standin().clearLog();
+        app->answers = {kYes};
+        STEP(click(w->btnUpdate));
+        QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
+        const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("clients/update_client"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value(QStringLiteral("RxIncome1")).split(QLatin1Char(',')).value(1).toDouble(), 2500.0);
     }
 
     // A refused retirement age leaves the rest alone: the salary that a
     // retirement age below the client's age would zero is still saved.
     void aRefusedRetirementAgeChangesNothingElse()
     {
-        pick(QStringLiteral("Mr John Smith"));
+        STEP(pick(QStringLiteral("Mr John Smith")));
         const TClient before = w->ActiveClient;
         QVERIFY(before.Salary1 > 0);
-        click(w->btnEdit);
-        typeOver(w->spnNRA1, QStringLiteral("45"));
+        STEP(click(w->btnEdit));
+        STEP(typeOver(w->spnNRA1, QStringLiteral("45")));
         QCOMPARE(waitForMessages(1).size(), 1);
         QVERIFY(w->pgctrl2->isTabVisible(w->pgctrl2->indexOf(w->tabSalary)));
-        typeOver(w->spnNRA1, QString::number(before.NRA));
+        STEP(typeOver(w->spnNRA1, QString::number(before.NRA)));
         app->Standin().clearLog();
         app->answers = {kYes};
-        click(w->btnUpdate);
+        STEP(click(w->btnUpdate));
         QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
         const TLoggedRequest sent = app->Standin().requests(QStringLiteral("clients/update_client")).last();
         QCOMPARE(sent.value(QStringLiteral("NRA")), QString::number(before.NRA));
@@ -396,24 +592,24 @@ private Q_SLOTS:
     // Every demo client goes through the editor's save unchanged.
     void everyDemoClientSavesUnchanged()
     {
-        openEditor();
+        STEP(openEditor());
         QStringList names;
         for (const TClientSummary &e : arClientSummaries)
             names << e.DisplayedName;
         QVERIFY(names.size() >= 6);
         QVERIFY(names.contains(QStringLiteral("Ms Zo\u00EB Lef\u00E8vre")));
         for (const QString &name : names) {
-            pick(name);
-            click(w->btnEdit);
+            STEP(pick(name));
+            STEP(click(w->btnEdit));
             app->Standin().clearLog();
             app->answers = {kYes};
-            click(w->btnUpdate);
+            STEP(click(w->btnUpdate));
             QCOMPARE(app->Standin().requests(QStringLiteral("clients/update_client")).size(), 1);
             QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
             QVERIFY2(!w->btnUpdate->isVisible(), qPrintable(name));
         }
         // The accents came back as they were stored.
-        pick(QStringLiteral("Ms Zo\u00EB Lef\u00E8vre"));
+        STEP(pick(QStringLiteral("Ms Zo\u00EB Lef\u00E8vre")));
         QCOMPARE(w->txtName1->text(), QStringLiteral("Zo\u00EB"));
         QCOMPARE(w->txtSurname1->text(), QStringLiteral("Lef\u00E8vre"));
     }
@@ -432,10 +628,10 @@ private Q_SLOTS:
         QCOMPARE(wi->wiz1->ActivePage(), wi->pgActions);
         QVERIFY(wi->wiz1->Button(TWizardButton::Next)->isEnabled());
 
-        pick(QStringLiteral("Mr John Smith"));
-        click(w->btnEdit);
+        STEP(pick(QStringLiteral("Mr John Smith")));
+        STEP(click(w->btnEdit));
         app->answers = {kYes};
-        click(w->btnUpdate);
+        STEP(click(w->btnUpdate));
         QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
         QVERIFY(!w->btnUpdate->isVisible());
         QCOMPARE(wi->wiz1->ActivePage(), wi->pgClient);
@@ -443,9 +639,47 @@ private Q_SLOTS:
         QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
         QCOMPARE(frmMain->focusWidget(), w->btnEdit);
 
-        click(w->btnEdit);
-        click(w->btnCancel);
+        STEP(click(w->btnEdit));
+        STEP(click(w->btnCancel));
         QCOMPARE(frmMain->focusWidget(), w->btnEdit);
+    }
+
+    // After a new record is created the keyboard is on "Edit client record"
+    // (the save button is gone); after "No" to the save question, on the save
+    // button, which only asks again. Neither leaves it on a button that
+    // throws the edits away or deletes.
+    void creatingOrDecliningLeavesTheKeyboardSomewhereHarmless()
+    {
+        STEP(openEditor());
+        w->pgctrl1->setCurrentIndex(0);
+        STEP(click(w->btnCreateNew));
+        STEP(typeOver(w->txtName1, QStringLiteral("Flo")));
+        STEP(typeOver(w->txtSurname1, QStringLiteral("Focus")));
+        STEP(click(w->btnUpdate));
+        QCOMPARE(waitForMessages(1), QStringList{"The client record was created"});
+        QVERIFY(!w->btnUpdate->isVisible());
+        QCOMPARE(frmMain->focusWidget(), w->btnEdit);
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
+
+        STEP(click(w->btnEdit));
+        STEP(typeOver(w->txtCash, QStringLiteral("1234")));
+        app->Standin().clearLog();
+        app->answers = {kNo};
+        STEP(click(w->btnUpdate));
+        QCOMPARE(waitForMessages(1),
+                 QStringList{"Are you sure ypou want to update the database? This cannot be undone."});
+        QVERIFY(app->Standin().requests(QStringLiteral("clients/update_client")).isEmpty());
+        QVERIFY(w->btnUpdate->isVisible()); // still editing, nothing lost
+        QCOMPARE(w->txtCash->text(), QStringLiteral("$1,234"));
+        QCOMPARE(frmMain->focusWidget(), w->btnUpdate);
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
+
+        STEP(click(w->btnCancel));
+        QCOMPARE(frmMain->focusWidget(), w->btnEdit);
+        app->answers = {kYes};
+        STEP(click(w->btnDelete));
+        QCOMPARE(waitForMessages(2).size(), 2);
+        QCOMPARE(rowOf(QStringLiteral("Mr Flo Focus")), 0);
     }
 
     // A message that follows a server call never has the busy notice behind
@@ -457,20 +691,20 @@ private Q_SLOTS:
             if (frmModal->isVisible())
                 noticeUp << text;
         };
-        openEditor();
+        STEP(openEditor());
         w->pgctrl1->setCurrentIndex(0);
-        click(w->btnCreateNew);
-        typeOver(w->txtName1, QStringLiteral("Nell"));
-        typeOver(w->txtSurname1, QStringLiteral("Created"));
-        click(w->btnUpdate);
+        STEP(click(w->btnCreateNew));
+        STEP(typeOver(w->txtName1, QStringLiteral("Nell")));
+        STEP(typeOver(w->txtSurname1, QStringLiteral("Created")));
+        STEP(click(w->btnUpdate));
         QCOMPARE(waitForMessages(1), QStringList{"The client record was created"});
         QVERIFY(!frmModal->isVisible());
 
-        pick(QStringLiteral("Mr Nell Created"));
-        click(w->btnStartModelling);
+        STEP(pick(QStringLiteral("Mr Nell Created")));
+        STEP(click(w->btnStartModelling));
         frmSetConsumption->show();
         frmSetConsumption->txtConsumption->setValue(51000);
-        click(frmSetConsumption->btnSave);
+        STEP(click(frmSetConsumption->btnSave));
         QCOMPARE(waitForMessages(1), QStringList{"Client parameters updated"});
         QVERIFY(!frmModal->isVisible());
 
@@ -479,7 +713,7 @@ private Q_SLOTS:
         dmAPI->client1.BaseURL = QStringLiteral("http://127.0.0.1:1/");
         frmSetConsumption->show();
         frmSetConsumption->txtConsumption->setValue(52000);
-        click(frmSetConsumption->btnSave);
+        STEP(click(frmSetConsumption->btnSave));
         dmAPI->client1.BaseURL = base;
         QCOMPARE(waitForMessages(1).size(), 1);
         QVERIFY(frmModal->isVisible());
@@ -513,16 +747,19 @@ private Q_SLOTS:
         frmMain->ConsumptionPA = 30000;
         const float goal = dmAPI->SCUP.DesiredConsumption;
         app->Standin().clearLog();
-        frmSetConsumption->show();
-        frmSetConsumption->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmSetConsumption));
-        frmSetConsumption->cmbFrequency->setCurrentIndex(0);
         TNumberEdit *amount = frmSetConsumption->txtConsumption;
+        frmSetConsumption->show();
+        const auto putAway = qScopeGuard([amount] {
+            amount->setValue(30000);
+            frmSetConsumption->hide();
+        });
+        STEP(activate(frmSetConsumption));
+        frmSetConsumption->cmbFrequency->setCurrentIndex(0);
         QTest::mouseClick(amount, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(amount->hasFocus(), kLongestWaitMs);
+        STEP(waitForKeyboard(amount, QStringLiteral("the consumption amount")));
         pressKey(Qt::Key_A, Qt::ControlModifier);
         typeKeys(typed);
-        click(frmSetConsumption->findChild<QPushButton *>(button));
+        STEP(click(frmSetConsumption->findChild<QPushButton *>(button)));
         QCOMPARE(waitForMessages(1), QStringList{message});
         QCoreApplication::processEvents(); // what the left field has to say is said by now
         QVERIFY(app->TakeMessages().isEmpty());
@@ -531,8 +768,6 @@ private Q_SLOTS:
         QVERIFY(app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).isEmpty());
         QCOMPARE(dmAPI->SCUP.DesiredConsumption, goal);
         QCOMPARE(frmMain->ConsumptionPA, 30000.0f);
-        frmSetConsumption->txtConsumption->setValue(30000);
-        frmSetConsumption->hide();
     }
 };
 
