@@ -108,6 +108,10 @@ void ClickInNextModal(const QString &buttonText, int timeoutMs)
         QWidget *w = QApplication::activeModalWidget();
         if (w || deadline.hasExpired()) {
             timer->stop();
+            if (!w)
+                qWarning("waited %d ms for a modal dialog to click %s in; none came", timeoutMs,
+                         qPrintable(buttonText.isEmpty() ? QStringLiteral("the default button")
+                                                         : QLatin1Char('"') + buttonText + QLatin1Char('"')));
             if (w) {
                 QAbstractButton *target = nullptr;
                 for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
