@@ -1,6 +1,7 @@
 // The calculation requests: fields, formats and hashes on the wire (read back from
 // the stand-in's request log), the current client, and the saved parameters.
 #include "CoreSession.h"
+#include "TestRuns.h"
 #include "TinyHttpServer.h"
 #include "ProtocolText.h"
 #include "ClientRecords.h"
@@ -263,6 +264,10 @@ private Q_SLOTS:
         QVERIFY(!dmAPI->CalcLifeExpectancy(le));
         dmAPI->reqCalcLifeExp.Timeout = 30000;
         s->standin.setFailure(QStringLiteral("demography/lifeexpectancy"), QString());
+        // The server answers the abandoned request once its delay is over: its log
+        // line lands now, not in the log of a later test.
+        QTRY_VERIFY2_WITH_TIMEOUT(s->standin.requests(QStringLiteral("demography/lifeexpectancy")).size() == 2,
+                                  "the delayed request in the stand-in's log", kLongestWaitMs);
         QCOMPARE(s->ui.messages.size(), 1);
         QVERIFY(s->ui.messages.first().startsWith(QStringLiteral("Error processing request: ")));
         QVERIFY(s->ui.busyVisible);
