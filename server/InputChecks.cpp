@@ -103,7 +103,7 @@ constexpr TRangeEntry kRanges[] = {
     {"Salary1", {-kMoney, kMoney, false}}, {"Salary2", {-kMoney, kMoney, false}},
     {"PostRxWork1", {-kMoney, kMoney, false}}, {"PostRxWork2", {-kMoney, kMoney, false}},
     {"QxBenFixed1", {-kMoney, kMoney, false}}, {"QxBenFixed2", {-kMoney, kMoney, false}},
-    {"AnnualConsumption", {-kMoney, kMoney, false}}, {"DesiredConsumption", {-kMoney, kMoney, false}},
+    {"AnnualConsumption", {-kMoney, kMoney, false}}, {"DesiredConsumption", {0, kMoney, false}},
     {"c_tot_wealth", {-kMoney, kMoney, false}},
     {"SuperGrowthNow", {-kPercent, kPercent, false}}, {"SuperGrowthNRA", {-kPercent, kPercent, false}},
     {"SuperGrowth85", {-kPercent, kPercent, false}}, {"NonSuperGrowthNow", {-kPercent, kPercent, false}},
@@ -118,16 +118,35 @@ constexpr TRangeEntry kRanges[] = {
     {"SavingsPerc1", {-kPercent, kPercent, true}}, {"SavingsPerc2", {-kPercent, kPercent, true}},
     {"RxIncome1", {-kMoney, kMoney, true}}, {"RxIncome2", {-kMoney, kMoney, true}},
     {"RxIncomeJoint", {-kMoney, kMoney, true}}, {"DiscSpendInRx", {-kMoney, kMoney, true}},
+    // The saved what-if parameters: whole numbers where the wizard reads them as such.
+    {"sNRA1", {0, 120, false, true, true}}, {"sNRA2", {0, 120, false, true, true}},
+    {"sSavings1", {-kMoney, kMoney, false, false, true}}, {"sSavings2", {-kMoney, kMoney, false, false, true}},
+    {"sPostRxWork1", {-kMoney, kMoney, false, false, true}}, {"sPostRxWork2", {-kMoney, kMoney, false, false, true}},
+    {"sPostRxWorkYrs1", {0, 100, false, true, true}}, {"sPostRxWorkYrs2", {0, 100, false, true, true}},
+    {"sHomeEqRelease", {-kPercent, kPercent, false, true, true}},
+    {"sGrowthNow", {-kPercent, kPercent, false, false, true}},
+    {"sGrowthNRA", {-kPercent, kPercent, false, false, true}},
+    {"sGrowth85", {-kPercent, kPercent, false, false, true}},
+    {"sDiscSpendPerc", {-kPercent, kPercent, false, true, true}},
+    {"sBequestPerc", {-kPercent, kPercent, false, true, true}},
 };
+
+bool isWholeNumber(std::string_view s)
+{
+    if (!s.empty() && (s.front() == '+' || s.front() == '-'))
+        s.remove_prefix(1);
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 bool inRange(std::string_view text, const TNumberRange &r)
 {
-    if (!IsPlainNumber(text))
+    if (!IsPlainNumber(text) || (r.whole && !isWholeNumber(text)))
         return false;
     double v = 0;
     const char *from = text.data() + (text.front() == '+' ? 1 : 0);
     const auto [end, ec] = std::from_chars(from, text.data() + text.size(), v);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(v) && v >= r.lo && v <= r.hi;
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(v)
+        && ((v >= r.lo && v <= r.hi) || (r.unfilled && std::trunc(v) == -999));
 }
 
 std::string_view trimmed(std::string_view s)
@@ -178,8 +197,9 @@ std::string NumberRefusal(const TFormFields &f)
             ok = v.empty() || inRange(v, r);
         }
         if (!ok)
-            return "Request refused: the field " + name + (r.list ? " is not a list of numbers" : " is not a number")
-                + " from " + numberText(r.lo) + " to " + numberText(r.hi);
+            return "Request refused: the field " + name
+                + (r.list ? " is not a list of numbers" : r.whole ? " is not a whole number" : " is not a number")
+                + " from " + numberText(r.lo) + " to " + numberText(r.hi) + (r.unfilled ? " (or -999 for none)" : "");
     }
     return std::string();
 }
@@ -233,6 +253,7 @@ const TCodes kGenderCodes = {"M", "F"};
 const TCodes kHealthCodes = {"VeryPoor", "Worse", "Average", "Better", "Healthy", "VeryHealthy",
                              "Very Poor", "Worse than Average", "Better than Average", "Very Healthy"};
 const TCodes kFlags = {"0", "1"};
+const TCodes kAgePensionCodes = {"N", "0", "C", "W"};
 
 std::string joined(const TCodes &codes)
 {
@@ -266,6 +287,9 @@ std::string CodeRefusal(const std::string &resource, const TFormFields &f)
                  {"Health", &kHealths, true},       {"PartnerHealth", &kHealths, true},
                  {"ClientSuperFund", &kFunds, true}, {"PartnerSuperFund", &kFunds, true},
                  {"DOB", nullptr, true},            {"PartnerDOB", nullptr, true}};
+    } else if (resource == "projection/updatesusconsparams") {
+        // Empty: the consumption dialog saves a client's goal before any what-if parameters.
+        rules = {{"sAgePension", &kAgePensionCodes, true}, {"sSuper1", &kFunds, true}, {"sSuper2", &kFunds, true}};
     } else if (resource.rfind("projection/", 0) == 0) {
         rules = {{"ClientSuperFund", &kFunds, true}, {"PartnerSuperFund", &kFunds, true}};
     } else if (resource == "demography/lifeexpectancy" || resource == "demography/demographicsims") {

@@ -16,7 +16,9 @@ bool IsPlainNumber(std::string_view text);
 // `name` is no numeric field.
 struct TNumberRange {
     double lo, hi;
-    bool list; // a comma list of such numbers
+    bool list;             // a comma list of such numbers
+    bool whole = false;    // digits only, with an optional sign
+    bool unfilled = false; // -999 (a number's whole part) stands for none saved
 };
 bool NumberRangeOf(const std::string &name, TNumberRange &range);
 
@@ -29,7 +31,8 @@ std::string Utf8Refusal(const std::string &resource, const TFormFields &f);
 // break), and a new user's address is one the program itself accepts.
 std::string EmailRefusal(const std::string &resource, const TFormFields &f);
 bool HasControlCharacter(std::string_view text);
-// "" when every coded field of the request (gender, health, super fund, the
-// couple flag) holds one of its field's codes and every date of birth lies from
-// 1900-01-01 to today; otherwise a refusal naming the first field that does not.
+// "" when every coded field of the request (gender, health, super fund, age
+// pension, the couple flag) holds one of its field's codes and every date of
+// birth lies from 1900-01-01 to today; otherwise a refusal naming the first
+// field that does not.
 std::string CodeRefusal(const std::string &resource, const TFormFields &f);

@@ -195,7 +195,7 @@ private Q_SLOTS:
     {
         TSusConsClientUpdateParams p;
         p.sNRA1 = QStringLiteral("68");
-        p.sSavings1 = QStringLiteral("15,15");
+        p.sSavings1 = QStringLiteral("15.150");
         p.sSuper2 = QStringLiteral("R");
         p.DesiredConsumption = 62500.4f;
         s->standin.clearLog();
@@ -209,14 +209,14 @@ private Q_SLOTS:
                                          "sDiscSpendPerc", "sBequestPerc", "sSuper1", "sSuper2",
                                          "DesiredConsumption"}));
         QCOMPARE(r.value("DesiredConsumption"), QStringLiteral("62500"));
-        QCOMPARE(r.value("sSavings1"), QStringLiteral("15,15"));
+        QCOMPARE(r.value("sSavings1"), QStringLiteral("15.150"));
         // The reply is not logged in a memo.
-        QVERIFY(!IO().memSusConsParams.Text().contains(QLatin1String("15,15")));
+        QVERIFY(!IO().memSusConsParams.Text().contains(QLatin1String("15.150")));
 
         TSusConsClientUpdateParams back;
         QVERIFY(dmAPI->GetSusConParameters(clientID, back));
         QCOMPARE(back.sNRA1, QStringLiteral("68"));
-        QCOMPARE(back.sSavings1, QStringLiteral("15,15"));
+        QCOMPARE(back.sSavings1, QStringLiteral("15.150"));
         QCOMPARE(back.sSuper2, QStringLiteral("R"));
         QCOMPARE(back.sNRA2, QString());
         QCOMPARE(back.DesiredConsumption, 62500.0f);

@@ -104,6 +104,17 @@ TValues projectionFields(const TClientRow &c, const QString &resource)
     return f;
 }
 
+// The saved what-if parameters as the what-if wizard sends them: each text differs from the others.
+TValues savedParamsFields()
+{
+    return {{"sNRA1", "67"},           {"sNRA2", "65"},          {"sAgePension", "W"},
+            {"sSavings1", "250"},      {"sSavings2", "120"},     {"sPostRxWork1", "20000.00"},
+            {"sPostRxWork2", "15000.50"}, {"sPostRxWorkYrs1", "3"}, {"sPostRxWorkYrs2", "2"},
+            {"sHomeEqRelease", "20"},  {"sGrowthNow", "70.00"},  {"sGrowthNRA", "50.00"},
+            {"sGrowth85", "30.00"},    {"sDiscSpendPerc", "-10"}, {"sBequestPerc", "25"},
+            {"sSuper1", "R"},          {"sSuper2", "S"},         {"DesiredConsumption", "64000"}};
+}
+
 TFormFields formOf(const TValues &values)
 {
     TFormFields f;
@@ -775,14 +786,23 @@ void TestModels::handlers()
     QCOMPARE(saved.value(QStringLiteral("DesiredConsumption")).toDouble(), 0.0);
     QCOMPARE(saved.value(QStringLiteral("err")).toString(), QString());
 
-    TValues update;
+    // The consumption dialog saves a goal for a client whose texts are still empty.
+    TValues goalOnly;
     for (const char *n : kSusConsParamNames)
-        update[std::string("s") + n] = std::string(n) + "-value";
-    update["DesiredConsumption"] = "64000";
+        goalOnly[std::string("s") + n] = "";
+    goalOnly["DesiredConsumption"] = "52000";
+    QCOMPARE(send("projection/updatesusconsparams", goalOnly).body, "Client parameters updated");
+    // -999 is the program's mark of a value never saved.
+    TValues unfilled = savedParamsFields();
+    unfilled["sNRA1"] = unfilled["sPostRxWorkYrs2"] = "-999";
+    unfilled["sGrowthNow"] = "-999.00";
+    QCOMPARE(send("projection/updatesusconsparams", unfilled).body, "Client parameters updated");
+    const TValues update = savedParamsFields();
     QCOMPARE(send("projection/updatesusconsparams", update).body, "Client parameters updated");
     saved = json(send("projection/getsusconsparams", {}).body);
     for (const char *n : kSusConsParamNames)
-        QCOMPARE(saved.value(QLatin1String("n") + QLatin1String(n)).toString(), QLatin1String(n) + "-value");
+        QCOMPARE(saved.value(QLatin1String("n") + QLatin1String(n)).toString(),
+                 QString::fromStdString(update.at(std::string("s") + n)));
     QCOMPARE(saved.value(QStringLiteral("DesiredConsumption")).toDouble(), 64000.0);
 
     const TReply forecast = send("projection/singleforecast", projectionFields(c, QStringLiteral("singleforecast")));
@@ -891,6 +911,29 @@ void TestModels::refusedInput_data()
                                                        << QByteArray("2999-01-01") << "p_dob";
     QTest::newRow("simulations: partner's health x") << "demography/demographicsims" << "p_health" << QByteArray("x")
                                                      << "p_health";
+    // The saved what-if parameters: codes, numbers, whole numbers and a goal that is not negative.
+    const QString saving = QStringLiteral("projection/updatesusconsparams");
+    QTest::newRow("saved parameters: super fund Z") << saving << "sSuper1" << QByteArray("Z") << "sSuper1";
+    QTest::newRow("saved parameters: partner's fund Robot") << saving << "sSuper2" << QByteArray("Robot") << "sSuper2";
+    QTest::newRow("saved parameters: age pension code in small letters") << saving << "sAgePension" << QByteArray("w")
+                                                                       << "sAgePension";
+    QTest::newRow("saved parameters: retirement age in words") << saving << "sNRA1" << QByteArray("sixty") << "sNRA1";
+    QTest::newRow("saved parameters: partner retires at 121") << saving << "sNRA2" << QByteArray("121") << "sNRA2";
+    QTest::newRow("saved parameters: half a year of work") << saving << "sPostRxWorkYrs2" << QByteArray("2.5")
+                                                           << "sPostRxWorkYrs2";
+    QTest::newRow("saved parameters: savings not a number") << saving << "sSavings1" << QByteArray("lots")
+                                                            << "sSavings1";
+    QTest::newRow("saved parameters: earnings of 1e308") << saving << "sPostRxWork1" << QByteArray("1e308")
+                                                         << "sPostRxWork1";
+    QTest::newRow("saved parameters: growth infinity") << saving << "sGrowth85" << QByteArray("inf") << "sGrowth85";
+    QTest::newRow("saved parameters: hexadecimal release") << saving << "sHomeEqRelease" << QByteArray("0x10")
+                                                           << "sHomeEqRelease";
+    QTest::newRow("saved parameters: a fraction of a percent") << saving << "sDiscSpendPerc" << QByteArray("-5.5")
+                                                               << "sDiscSpendPerc";
+    QTest::newRow("saved parameters: bequest as text") << saving << "sBequestPerc" << QByteArray("more")
+                                                       << "sBequestPerc";
+    QTest::newRow("saved parameters: a negative goal") << saving << "DesiredConsumption" << QByteArray("-1")
+                                                       << "DesiredConsumption";
 }
 
 void TestModels::refusedInput()
@@ -915,7 +958,9 @@ void TestModels::refusedInput()
     QVERIFY(store.InsertClient(c, &error));
 
     TValues fields;
-    if (resource.startsWith(QStringLiteral("projection/")))
+    if (resource == "projection/updatesusconsparams")
+        fields = savedParamsFields();
+    else if (resource.startsWith(QStringLiteral("projection/")))
         fields = projectionFields(c, resource.mid(11));
     else if (resource.startsWith(QStringLiteral("clients/")))
         fields = c.values;
@@ -940,6 +985,7 @@ void TestModels::refusedInput()
     QCOMPARE(r.contentType.rfind("text/plain", 0), size_t(0));
     // Nothing was stored or mailed.
     QCOMPARE(store.FindClient(c.client_id)->values, c.values);
+    QVERIFY(store.GetSusConsParams(c.client_id).empty());
     QVERIFY(!store.FindUserByEmail("new@tallyra.example"));
     QVERIFY(!QFile::exists(dir.path() + "/mailbox.txt"));
 }
