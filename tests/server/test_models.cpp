@@ -893,6 +893,9 @@ void TestModels::refusedInput_data()
     QTest::newRow("record: born in 2999") << "clients/update_client" << "DOB" << QByteArray("2999-01-01") << "DOB";
     QTest::newRow("record: born before 1900") << "clients/update_client" << "PartnerDOB" << QByteArray("1899-12-31")
                                               << "PartnerDOB";
+    QTest::newRow("record: couple flag Yes") << "clients/update_client" << "Couple" << QByteArray("Yes") << "Couple";
+    QTest::newRow("record: the calculators' couple flag") << "clients/update_client" << "Couple" << QByteArray("1")
+                                                          << "Couple";
     QTest::newRow("new record: super fund Z") << "clients/create_client" << "PartnerSuperFund" << QByteArray("Z")
                                               << "PartnerSuperFund";
     QTest::newRow("projection: super fund Z") << "projection/suscon" << "PartnerSuperFund" << QByteArray("Z")
