@@ -8,6 +8,18 @@
 #include <cstdio>
 #include <cstring>
 
+bool MakeOwnerOnly(int fd, const std::string &path, std::string *error)
+{
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)) {
+        if (error)
+            *error = "cannot make " + path + " private: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 TRequestLog::~TRequestLog()
 {
     if (m_fd >= 0)
@@ -20,6 +32,11 @@ bool TRequestLog::Open(const std::string &path, std::string *error, const std::s
     if (m_fd < 0) {
         if (error)
             *error = "cannot open " + what + " " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!MakeOwnerOnly(m_fd, path, error)) {
+        ::close(m_fd);
+        m_fd = -1;
         return false;
     }
     m_path = path;

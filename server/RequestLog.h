@@ -6,6 +6,11 @@
 #include <mutex>
 #include <string>
 
+// Takes the group's and others' permissions off a regular file that `fd` holds
+// open (one an older run, or another umask, left readable); false, with
+// `error` set, when they stay. Devices and pipes are left as they are.
+bool MakeOwnerOnly(int fd, const std::string &path, std::string *error);
+
 class TRequestLog {
 public:
     TRequestLog() = default;

@@ -1,6 +1,7 @@
 #include "Store.h"
 
 #include "ClientFields.h"
+#include "RequestLog.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -146,14 +147,31 @@ bool TStore::Open(const std::string &path, std::string *error)
 {
     std::lock_guard lock(m_mutex);
     // The users' secrets and password hashes are for this user alone, whatever the
-    // umask; SQLite gives its journal files the database's permissions.
+    // umask; SQLite gives its journal files the database's permissions. Files an
+    // older run left readable to others (a journal after a crash too) are made private.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (error)
             *error = std::strerror(errno);
         return false;
     }
+    const bool made = MakeOwnerOnly(fd, path, error);
     ::close(fd);
+    if (!made)
+        return false;
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string journal = path + suffix;
+        const int j = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (j < 0 && errno == ENOENT)
+            continue;
+        const bool ok = j >= 0 && MakeOwnerOnly(j, journal, error);
+        if (j >= 0)
+            ::close(j);
+        else if (error)
+            *error = "cannot open " + journal + ": " + std::strerror(errno);
+        if (!ok)
+            return false;
+    }
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {
         if (error)
             *error = sqlite3_errmsg(m_db);

@@ -192,6 +192,7 @@ private Q_SLOTS:
     void logResumesAfterWriteFailure();
     void aStandinEndsWithTheTestThatStartedIt();
     void privateFilesAndMaskedHashes();
+    void readableFilesOfAnOlderRunAreMadePrivate();
 };
 
 void TestStandin::testHooks_data()
@@ -602,6 +603,32 @@ void TestStandin::privateFilesAndMaskedHashes()
     const QByteArray text = log.readAll();
     for (const std::string &hash : {loginHash, changeHash, addHash})
         QVERIFY2(!text.contains(hash.c_str()), hash.c_str());
+}
+
+void TestStandin::readableFilesOfAnOlderRunAreMadePrivate()
+{
+    // An older run, or another umask, left the database, its journals, the
+    // log and the mailbox readable to all: the stand-in makes them private.
+    QTemporaryDir dir;
+    TStandinProcess::Options options;
+    options.mailbox = dir.filePath(QStringLiteral("mailbox.txt"));
+    TStandinProcess standin(options);
+    const QStringList files = {standin.dbPath(), standin.dbPath() + QStringLiteral("-wal"),
+                               standin.dbPath() + QStringLiteral("-shm"),
+                               standin.dir() + QStringLiteral("/requests.jsonl"), options.mailbox};
+    for (const QString &path : files) {
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+        f.close();
+        QVERIFY(::chmod(path.toLocal8Bit().constData(), 0644) == 0);
+    }
+    QVERIFY(standin.start());
+    // The mailbox is opened for each mail.
+    const std::string email = "demo@tallyra.example";
+    const std::string reset = "email=" + email + "&hash=" + TStandin::Hash(email + "TLY04");
+    QCOMPARE(post(standin.port(), "admin/passwordreset", reset).status, 200);
+    for (const QString &path : files)
+        QVERIFY2(fileMode(path) == 0600, qPrintable(QStringLiteral("%1: %2").arg(path).arg(fileMode(path), 0, 8)));
 }
 
 QTEST_GUILESS_MAIN(TestStandin)
