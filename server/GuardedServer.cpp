@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -77,12 +78,21 @@ void refuseAndClose(int fd, const char *status, const std::string &text)
 // byte at a time; what is left belongs to the next request.
 class TDeadlineStream : public httplib::Stream {
 public:
-    TDeadlineStream(int fd, Clock::time_point deadline, int writeMs, std::string readAhead)
-        : m_fd(fd), m_deadline(deadline), m_writeMs(writeMs), m_buf(std::move(readAhead))
+    // `awaiting` is set while the stream waits for bytes of the request that have not come.
+    TDeadlineStream(int fd, Clock::time_point deadline, int writeMs, std::string readAhead, std::atomic<bool> &awaiting)
+        : m_fd(fd), m_deadline(deadline), m_writeMs(writeMs), m_buf(std::move(readAhead)), m_awaiting(awaiting)
     {
     }
 
-    bool is_readable() const override { return m_at < m_buf.size() || waitFor(m_fd, POLLIN, msUntil(m_deadline)); }
+    bool is_readable() const override
+    {
+        if (m_at < m_buf.size())
+            return true;
+        m_awaiting = true;
+        const bool readable = waitFor(m_fd, POLLIN, msUntil(m_deadline));
+        m_awaiting = false;
+        return readable;
+    }
     bool is_writable() const override { return waitFor(m_fd, POLLOUT, m_writeMs); }
 
     ssize_t read(char *ptr, size_t size) override
@@ -139,6 +149,7 @@ private:
     int m_writeMs;
     std::string m_buf;
     size_t m_at = 0;
+    std::atomic<bool> &m_awaiting;
 };
 
 } // namespace
@@ -153,6 +164,7 @@ struct TGuardedServer::TConnection {
     Clock::time_point idleUntil; // the first byte of the request is due by then
     bool started = false;        // a byte of the request has come
     Clock::time_point requestDue; // from its first byte: the whole request is due by then
+    std::atomic<bool> awaiting = false; // on a worker, waiting for the rest of its request
 
     bool HeadComplete() const { return buffer.find("\r\n\r\n") != std::string::npos; }
     void Wait(const TServerLimits &limits)
@@ -225,6 +237,10 @@ public:
     // A kept-alive connection, from a worker, to wait for its next request.
     void Return(std::unique_ptr<TConnection> c)
     {
+        {
+            std::lock_guard lock(m_mutex);
+            offWorker(*c);
+        }
         c->Wait(m_limits);
         hand(std::move(c));
     }
@@ -256,11 +272,8 @@ private:
         wake();
     }
 
-    void closeLocked(TConnection &c)
+    void uncountLocked(TConnection &c)
     {
-        if (c.fd >= 0)
-            closeSocket(c.fd);
-        c.fd = -1;
         if (c.counted) {
             auto it = m_open.find(c.address);
             if (it != m_open.end() && --it->second <= 0)
@@ -269,8 +282,42 @@ private:
         }
     }
 
+    void offWorker(TConnection &c)
+    {
+        const auto it = std::find(m_onWorkers.begin(), m_onWorkers.end(), &c);
+        if (it != m_onWorkers.end())
+            m_onWorkers.erase(it);
+    }
+
+    void closeLocked(TConnection &c)
+    {
+        offWorker(c);
+        if (c.fd >= 0)
+            closeSocket(c.fd);
+        c.fd = -1;
+        uncountLocked(c);
+    }
+
+    // Of the address's connections on workers, the one whose request began
+    // first and that is waiting for the rest of it is cut: its worker sees the
+    // end of the connection at once and closes it. False when there is none.
+    bool cutSlowestBodyLocked(const std::string &address)
+    {
+        TConnection *slowest = nullptr;
+        for (TConnection *w : m_onWorkers)
+            if (w->address == address && w->awaiting && (!slowest || w->requestDue < slowest->requestDue))
+                slowest = w;
+        if (!slowest)
+            return false;
+        ::shutdown(slowest->fd, SHUT_RDWR); // the worker still owns the descriptor
+        offWorker(*slowest);
+        uncountLocked(*slowest);
+        return true;
+    }
+
     // A new connection is counted against its address; at the address's limit
-    // the one of it that has waited longest for its headers makes room.
+    // the one of it that has waited longest for its headers makes room, or else
+    // the one whose body has been coming longest.
     bool admit(TConnection &c, std::vector<std::unique_ptr<TConnection>> &waiting)
     {
         if (c.counted)
@@ -282,13 +329,14 @@ private:
             for (auto it = waiting.begin(); it != waiting.end(); ++it)
                 if ((*it)->address == c.address && (oldest == waiting.end() || (*it)->waiting < (*oldest)->waiting))
                     oldest = it;
-            if (oldest == waiting.end()) {
+            if (oldest != waiting.end()) {
+                closeLocked(**oldest);
+                waiting.erase(oldest);
+            } else if (!cutSlowestBodyLocked(c.address)) {
                 refuseAndClose(c.fd, "503 Service Unavailable", "Request refused: too many connections from this address");
                 c.fd = -1;
                 return false;
             }
-            closeLocked(**oldest);
-            waiting.erase(oldest);
         }
         ++m_open[c.address];
         c.counted = true;
@@ -386,6 +434,7 @@ private:
                     return;
                 c = std::move(m_heads.front());
                 m_heads.pop_front();
+                m_onWorkers.push_back(c.get());
             }
             m_server.serve(std::move(c));
         }
@@ -400,6 +449,7 @@ private:
     std::deque<std::unique_ptr<TConnection>> m_heads;     // whose headers have come, for the workers
     std::condition_variable m_ready;
     std::map<std::string, int> m_open; // open connections by address
+    std::vector<TConnection *> m_onWorkers; // owned by the workers that serve them
     std::thread m_thread;
     std::vector<std::thread> m_workers;
 };
@@ -485,7 +535,7 @@ bool TGuardedServer::process_and_close_socket(socket_t sock)
 
 void TGuardedServer::serve(std::unique_ptr<TConnection> c)
 {
-    TDeadlineStream strm(c->fd, c->requestDue, int(write_timeout_sec_ * 1000), std::move(c->buffer));
+    TDeadlineStream strm(c->fd, c->requestDue, int(write_timeout_sec_ * 1000), std::move(c->buffer), c->awaiting);
     bool closed = false;
     t_closeAfterReply = false;
     const bool ok = process_request(strm, c->requestsLeft <= 1, closed, nullptr);

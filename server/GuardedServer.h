@@ -4,9 +4,12 @@
 // reception thread, never on a worker: a crowd that sends its headers a byte
 // at a time holds no worker, each request must arrive whole within a few
 // seconds (not a few seconds per byte), and one address keeps only so many
-// connections open. Bodies above a size are refused before they are read, and
-// the listen queue holds a crowd of clients. A gate refuses requests (the
-// Basic pair) before their body is read; the connection is then closed.
+// connections open: at that number a new one takes the place of the one that
+// has waited longest for its headers, or else of the one whose body has been
+// coming longest, and is refused only when all are being answered. Bodies
+// above a size are refused before they are read, and the listen queue holds a
+// crowd of clients. A gate refuses requests (the Basic pair) before their body
+// is read; the connection is then closed.
 #include <httplib.h>
 
 #include <cstddef>

@@ -165,6 +165,20 @@ int listenQueueRoom(int port)
     return fields.size() >= 3 && fields.at(0) == QLatin1String("LISTEN") ? fields.at(2).toInt() : -1;
 }
 
+// The server's connections on a loopback port and the bytes they hold that the server has not read yet.
+int serverSideUnread(int port, int &connections)
+{
+    const QStringList lines = RunTool(QStringLiteral("ss"), {QStringLiteral("-Htn"), QStringLiteral("state"),
+                                                              QStringLiteral("established"),
+                                                              QStringLiteral("sport = :%1").arg(port)})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    connections = int(lines.size());
+    int unread = 0;
+    for (const QString &line : lines)
+        unread += line.simplified().section(QLatin1Char(' '), 0, 0).toInt();
+    return unread;
+}
+
 TStandinProcess::Options bareStandin()
 {
     TStandinProcess::Options options;
@@ -187,6 +201,7 @@ private Q_SLOTS:
     void crowdOfClients();
     void slowHeadersHoldNoWorker_data();
     void slowHeadersHoldNoWorker();
+    void tricklingBodiesMakeRoom();
     void basicHeader_data();
     void basicHeader();
     void logResumesAfterWriteFailure();
@@ -467,6 +482,42 @@ void TestStandin::slowHeadersHoldNoWorker()
         ::close(fd);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY2(held <= 64, qPrintable(QStringLiteral("%1 connections still open").arg(held)));
+}
+
+void TestStandin::tricklingBodiesMakeRoom()
+{
+    // 64 connections from the client's own address send their headers whole
+    // and then hold back the body: each sits on a worker, and the address is at
+    // its limit. The client's handshakes meanwhile each take the place of the
+    // one whose body has been coming longest; none is refused with a 503.
+    TStandinProcess standin(bareStandin());
+    QVERIFY(standin.start());
+    const std::string shake = request("POST", "info/handshake", "version=0.4+ALPHA");
+    const size_t head = shake.find("\r\n\r\n") + 4;
+    std::vector<int> slow;
+    const auto closeSlow = qScopeGuard([&] {
+        for (const int fd : slow)
+            ::close(fd);
+    });
+    for (int i = 0; i < 64; ++i) {
+        const int fd = connectTo(standin.port());
+        QVERIFY2(fd >= 0, std::strerror(errno));
+        slow.push_back(fd);
+        ::send(fd, shake.data(), head, MSG_NOSIGNAL);
+    }
+    int connections = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT(serverSideUnread(standin.port(), connections) == 0 && connections == 64,
+                              "the 64 headers read by the server", 10000);
+    // A byte of each body, read by the worker that serves it.
+    for (const int fd : slow)
+        ::send(fd, shake.data() + head, 1, MSG_NOSIGNAL);
+    QTRY_VERIFY2_WITH_TIMEOUT(serverSideUnread(standin.port(), connections) == 0 && connections == 64,
+                              "the first byte of each body read by its worker", 10000);
+    for (int i = 0; i < 3; ++i) {
+        const THttpReply r = roundTrip(standin.port(), shake, 5000);
+        QVERIFY2(r.status == 200, qPrintable(QStringLiteral("handshake %1: %2 %3").arg(i + 1).arg(r.status).arg(
+                                      QString::fromStdString(r.body))));
+    }
 }
 
 void TestStandin::basicHeader_data()
