@@ -1,7 +1,7 @@
 #pragma once
 // Widgets that paint their own texts note each one as they draw it (what it
-// says, the room it was given, the font), so that the texts can be read back
-// like those of ordinary widgets.
+// says, the room it was given in the widget's own coordinates, the font), so
+// that the texts can be read back like those of ordinary widgets.
 #include <QFont>
 #include <QRectF>
 #include <QString>

@@ -54,6 +54,7 @@ void TSuccessGauge::setText(const QString &text)
 
 void TSuccessGauge::paintEvent(QPaintEvent *)
 {
+    ForgetPaintedTexts();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int side = std::min(width(), height()) - 12;
@@ -72,10 +73,10 @@ void TSuccessGauge::paintEvent(QPaintEvent *)
     big.setPointSizeF(big.pointSizeF() * 2.0);
     big.setBold(true);
     p.setFont(big);
-    p.drawText(dial, Qt::AlignCenter, DisplayLocale().toString(m_position, 'f', 1));
+    PaintText(p, dial, Qt::AlignCenter, DisplayLocale().toString(m_position, 'f', 1));
     p.setFont(font());
     QRectF below = dial.adjusted(0, dial.height() * 0.55, 0, thick / 2.0);
-    p.drawText(below, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, m_text);
+    PaintText(p, below, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, m_text);
 }
 
 // ---------------------------------------------------------------- number edit

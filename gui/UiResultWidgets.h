@@ -3,6 +3,7 @@
 // edits that keep the value they were given, and charts that hold their series
 // as data and build their drawing only once they are first shown.
 #include "ResultMath.h"
+#include "UiPaintedText.h"
 
 #include <QColor>
 #include <QLineEdit>
@@ -18,7 +19,7 @@ class QChartView;
 QColor ToQColor(TColor colour);
 
 // A dial from 0 to 100 with the position in its centre and a caption below.
-class TSuccessGauge : public QWidget {
+class TSuccessGauge : public QWidget, public TPaintedTexts {
     Q_OBJECT
     Q_PROPERTY(QString text READ Text WRITE setText)
 public:

@@ -1,7 +1,10 @@
 #pragma once
 // A time line of our own: a bar of year divisions over a date range, with
 // coloured annotated markers above the bar (financial events) and below it
-// (life events).
+// (life events). It is a picture on white paper whatever the skin, as the
+// charts are.
+#include "UiPaintedText.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QVector>
@@ -11,12 +14,12 @@ struct TTimelineMarker {
     QDateTime At;
     QString Text;
     QColor Annotation;
-    QColor TextColour; // invalid: the default
+    QColor TextColour; // invalid: black or white, whichever reads on the annotation
     bool Below = false;
     bool Fixed = true; // the user cannot drag it (markers never move here)
 };
 
-class TTimeline : public QWidget {
+class TTimeline : public QWidget, public TPaintedTexts {
     Q_OBJECT
 public:
     explicit TTimeline(QWidget *parent = nullptr);

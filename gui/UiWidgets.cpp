@@ -50,6 +50,7 @@ void TLogo::mouseDoubleClickEvent(QMouseEvent *e)
 void TLogo::paintEvent(QPaintEvent *)
 {
     // The product mark, drawn rather than shipped as a picture.
+    ForgetPaintedTexts();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(6, 6, -6, -6);
@@ -61,7 +62,7 @@ void TLogo::paintEvent(QPaintEvent *)
     f.setPointSizeF(f.pointSizeF() * 1.6);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignCenter, QStringLiteral("Tallyra"));
+    PaintText(p, r, Qt::AlignCenter, QStringLiteral("Tallyra"));
 }
 
 TNavGroup::TNavGroup(QWidget *parent) : QWidget(parent) {}

@@ -2,6 +2,8 @@
 // Small widgets of our own that the window layouts use: a clickable link label,
 // a logo that reports double clicks, and the navigation bar (groups of items,
 // one group open at a time).
+#include "UiPaintedText.h"
+
 #include <QLabel>
 #include <QLocale>
 #include <QList>
@@ -20,7 +22,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 };
 
-class TLogo : public QLabel {
+class TLogo : public QLabel, public TPaintedTexts {
     Q_OBJECT
 public:
     explicit TLogo(QWidget *parent = nullptr);

@@ -35,16 +35,15 @@ QString oneLine(const QString &label)
     return QString(label).replace(QLatin1String("\r\n"), QLatin1String(" "));
 }
 
-void drawTitle(QPainter &p, const QRect &r, const QString &title)
+QFont titleFont(const QFont &f)
 {
-    QFont f = p.font();
-    f.setBold(true);
-    p.save();
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QRect(r.left(), r.top() + 4, r.width(), 20), Qt::AlignHCenter | Qt::AlignTop, title);
-    p.restore();
+    QFont bold = f;
+    bold.setBold(true);
+    return bold;
 }
+
+// The height of one line of a title.
+int titleLine(const QFont &f) { return QFontMetrics(titleFont(f)).height() + 2; }
 
 } // namespace
 
@@ -61,6 +60,16 @@ void DrawInvertedArrow(QPainter &p, const QPointF &tip, double width, double hei
           << tip << QPointF(tip.x() - width / 2, tip.y() - height / 2)
           << QPointF(tip.x() - shaft / 2, tip.y() - height / 2);
     p.drawPolygon(arrow);
+    p.restore();
+}
+
+void TChartTexts::PaintTitle(QPainter &p, const QRect &r, const QString &title, int line)
+{
+    p.save();
+    p.setFont(titleFont(p.font()));
+    p.setPen(Qt::black);
+    PaintText(p, QRect(r.left(), r.top() + 4 + line * titleLine(p.font()), r.width(), titleLine(p.font())),
+              Qt::AlignHCenter | Qt::AlignTop, title);
     p.restore();
 }
 
@@ -123,9 +132,10 @@ void TWhatIfProgressChart::SetParts(const QVector<TPart> &parts)
 
 void TWhatIfProgressChart::paintEvent(QPaintEvent *)
 {
+    ForgetPaintedTexts();
     QPainter p(this);
     p.fillRect(rect(), kPaper);
-    drawTitle(p, rect(), m_title);
+    PaintTitle(p, rect(), m_title);
     const QFontMetrics fm(font());
     int labelWidth = 160;
     for (const TBar &b : m_bars)
@@ -146,7 +156,7 @@ void TWhatIfProgressChart::paintEvent(QPaintEvent *)
         const double v = top * i / 4;
         const int x = int(xAt(v));
         p.drawLine(x, plot.bottom(), x, plot.bottom() + 3);
-        p.drawText(QRect(x - 50, plot.bottom() + 4, 100, fm.height()), Qt::AlignHCenter, thousands(v));
+        PaintText(p, QRect(x - 50, plot.bottom() + 4, 100, fm.height()), Qt::AlignHCenter, thousands(v));
     }
     // Ten rows, step 0 at the top.
     const double rowH = plot.height() / 10.0;
@@ -165,7 +175,7 @@ void TWhatIfProgressChart::paintEvent(QPaintEvent *)
         }
         if (m_labelPart.visible) {
             p.setPen(m_labelPart.colour);
-            p.drawText(QRectF(0, bar.top() - 2, labelWidth - 6, rowH), Qt::AlignRight | Qt::AlignVCenter, b.label);
+            PaintText(p, QRectF(0, bar.top() - 2, labelWidth - 6, rowH), Qt::AlignRight | Qt::AlignVCenter, b.label);
         }
     }
     // The standards: arrows above the plot, a faint line down to the axis.
@@ -188,7 +198,8 @@ void TWhatIfProgressChart::paintEvent(QPaintEvent *)
             return;
         p.fillRect(QRect(lx, ly + 3, 10, 10), part.colour);
         p.setPen(Qt::black);
-        p.drawText(QPoint(lx + 14, ly + fm.ascent()), part.name);
+        PaintText(p, QRect(lx + 14, ly, fm.horizontalAdvance(part.name) + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop,
+                  part.name);
         lx += 24 + fm.horizontalAdvance(part.name);
     };
     for (const TMarker &m : m_markers)
@@ -250,9 +261,10 @@ void TWaterfallChart::SetParts(const QVector<TPart> &parts)
 
 void TWaterfallChart::paintEvent(QPaintEvent *)
 {
+    ForgetPaintedTexts();
     QPainter p(this);
     p.fillRect(rect(), kPaper);
-    drawTitle(p, rect(), m_title);
+    PaintTitle(p, rect(), m_title);
     const QFontMetrics fm(font());
     const int labelLines = 3;
     const QRect plot(70, 44, std::max(60, width() - 90), std::max(60, height() - 44 - labelLines * fm.height() - 14));
@@ -272,8 +284,8 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         const double v = top * i / 4;
         const int y = int(yAt(v));
         p.drawLine(plot.left() - 3, y, plot.left(), y);
-        p.drawText(QRect(0, y - fm.height() / 2, plot.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   thousands(v));
+        PaintText(p, QRect(0, y - fm.height() / 2, plot.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                  thousands(v));
     }
     if (!m_has)
         return;
@@ -313,8 +325,8 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         if (!m_valuePart.visible)
             return;
         p.setPen(m_valuePart.colour);
-        p.drawText(QRectF(front.left() - slot * 0.2, front.top() - depth - fm.height() - 2, slot * 1.1, fm.height()),
-                   Qt::AlignHCenter, thousands(b.to));
+        PaintText(p, QRectF(front.left() - slot * 0.2, front.top() - depth - fm.height() - 2, slot * 1.1, fm.height()),
+                  Qt::AlignHCenter, thousands(b.to));
     };
     for (const TWaterfallBar &b : m_w.bars)
         bar(b);
@@ -347,8 +359,8 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
     p.setPen(Qt::black);
     auto label = [&](const TWaterfallBar &b) {
         if (barPart(b).visible)
-            p.drawText(QRectF(xAt(b.x) - slot / 2, plot.bottom() + 4, slot, labelLines * fm.height() + 4),
-                       Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text(b));
+            PaintText(p, QRectF(xAt(b.x) - slot / 2, plot.bottom() + 4, slot, labelLines * fm.height() + 4),
+                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text(b));
     };
     for (const TWaterfallBar &b : m_w.bars)
         label(b);
@@ -383,12 +395,13 @@ void TDonutChart::AddSlice(double value, const QColor &colour, bool label)
 
 void TDonutChart::paintEvent(QPaintEvent *)
 {
+    ForgetPaintedTexts();
     QPainter p(this);
     p.fillRect(rect(), kPaper);
     const QFontMetrics fm(font());
-    const int titleHeight = m_title.isEmpty() ? 0 : int(m_title.size()) * (fm.height() + 2) + 8;
+    const int titleHeight = m_title.isEmpty() ? 0 : int(m_title.size()) * titleLine(font()) + 8;
     for (int i = 0; i < m_title.size(); ++i)
-        drawTitle(p, rect().translated(0, i * (fm.height() + 2)), m_title.at(i));
+        PaintTitle(p, rect(), m_title.at(i), i);
     const int side = std::max(20, std::min(width(), height() - titleHeight) - 24);
     const QRectF ring(QPointF((width() - side) / 2.0, titleHeight + (height() - titleHeight - side) / 2.0),
                       QSizeF(side, side));
@@ -409,8 +422,8 @@ void TDonutChart::paintEvent(QPaintEvent *)
             const double mid = (start + span / 2) * M_PI / 180;
             const QPointF at = ring.center() + QPointF(std::cos(mid), -std::sin(mid)) * (side * 0.42);
             p.setPen(Qt::black);
-            p.drawText(QRectF(at.x() - 30, at.y() - fm.height() / 2.0, 60, fm.height()), Qt::AlignCenter,
-                       QString::number(std::lround(100 * s.value / total)) + QLatin1Char('%'));
+            PaintText(p, QRectF(at.x() - 30, at.y() - fm.height() / 2.0, 60, fm.height()), Qt::AlignCenter,
+                      QString::number(std::lround(100 * s.value / total)) + QLatin1Char('%'));
             p.setPen(QPen(kPaper, 1));
         }
         start += span;

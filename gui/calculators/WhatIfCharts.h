@@ -5,6 +5,7 @@
 // chance of success as a donut (the statement of advice pictures it). They are
 // pictures on white paper whatever the skin, as the other charts are.
 #include "UiChartMenu.h"
+#include "UiPaintedText.h"
 #include "WhatIf.h"
 
 #include <QColor>
@@ -18,8 +19,15 @@
 // that shows a standard amount on a result chart.
 void DrawInvertedArrow(QPainter &p, const QPointF &tip, double width, double height, const QColor &colour);
 
+// The texts of a painted chart, its title among them.
+class TChartTexts : public TPaintedTexts {
+protected:
+    // The title in bold, centred along the top of `r`; `line` counts the title's lines.
+    void PaintTitle(QPainter &p, const QRect &r, const QString &title, int line = 0);
+};
+
 // Its parts: each standard's marker, the bars, the steps' labels and the legend.
-class TWhatIfProgressChart : public QWidget, public TPaintedChart {
+class TWhatIfProgressChart : public QWidget, public TPaintedChart, public TChartTexts {
     Q_OBJECT
 public:
     struct TMarker {
@@ -65,7 +73,7 @@ private:
 
 // Its parts: each step's bar (with its value and label), the final bar, the
 // connectors and the values over the bars.
-class TWaterfallChart : public QWidget, public TPaintedChart {
+class TWaterfallChart : public QWidget, public TPaintedChart, public TChartTexts {
     Q_OBJECT
 public:
     explicit TWaterfallChart(QWidget *parent = nullptr);
@@ -98,7 +106,7 @@ private:
     TPart m_valuePart{QStringLiteral("Values over the bars"), Qt::black, true, false};
 };
 
-class TDonutChart : public QWidget {
+class TDonutChart : public QWidget, public TChartTexts {
     Q_OBJECT
 public:
     struct TSlice {
