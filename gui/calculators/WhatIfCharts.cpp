@@ -324,9 +324,10 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         p.drawRect(front);
         if (!m_valuePart.visible)
             return;
+        // The value stands at the step's result: over a bar that rises, under one that falls.
+        const double at = b.to < b.from ? front.bottom() + 2 : front.top() - depth - fm.height() - 2;
         p.setPen(m_valuePart.colour);
-        PaintText(p, QRectF(front.left() - slot * 0.2, front.top() - depth - fm.height() - 2, slot * 1.1, fm.height()),
-                  Qt::AlignHCenter, thousands(b.to));
+        PaintText(p, QRectF(front.left() - slot * 0.2, at, slot * 1.1, fm.height()), Qt::AlignHCenter, thousands(b.to));
     };
     for (const TWaterfallBar &b : m_w.bars)
         bar(b);

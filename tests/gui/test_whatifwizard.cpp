@@ -17,6 +17,7 @@
 #include "UiChartMenu.h"
 #include "UiClientGrids.h"
 #include "UiResultWidgets.h"
+#include "UiWidgets.h"
 #include "WhatIfCharts.h"
 
 #include <QApplication>
@@ -469,6 +470,48 @@ private Q_SLOTS:
         }
         drawnAsEdited();
         QCOMPARE(painted->Parts(), after);
+    }
+
+    // Each bar's value is written at the step's result: over a bar that rises to
+    // it, under one that falls to it.
+    void eachWaterfallValueStandsAtItsStepsResult_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("last");  // the right-most of the texts that say it
+        QTest::addColumn<bool>("under"); // the bar's result is its lower end
+        QTest::newRow("a step that raises the result") << 64100.0 << false << false;
+        QTest::newRow("a step that lowers the result") << 60300.0 << false << true;
+        QTest::newRow("the final result") << 60300.0 << true << false;
+    }
+    void eachWaterfallValueStandsAtItsStepsResult()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, last);
+        QFETCH(bool, under);
+        TWaterfallChart chart;
+        chart.resize(760, 360);
+        chart.SetWaterfall(BuildWaterfall({62600, 62600, 64100, 64100, 64100, 60300, 60300, 60300, 60300, 60300}, true));
+        chart.grab();
+        // Where an amount stands on the chart, from the value axis' own labels.
+        QVector<QPair<double, double>> axis; // amount, y
+        const TPaintedText *said = nullptr;
+        for (const TPaintedText &t : chart.PaintedTexts()) {
+            double amount = 0;
+            if (t.room.left() == 0 && !t.text.isEmpty() && ReadTypedNumber(t.text, amount))
+                axis << qMakePair(amount, t.room.center().y());
+            else if (t.text == CurrencyText(value, 0) && (!said || (last == (t.room.left() > said->room.left()))))
+                said = &t;
+        }
+        QVERIFY(axis.size() >= 2 && axis.first().first == 0);
+        QVERIFY2(said, "the bar's value is not written");
+        const double y = axis.first().second + (axis.last().second - axis.first().second) * value / axis.last().first;
+        if (under) {
+            QVERIFY2(said->room.top() >= y - 1 && said->room.top() <= y + 4,
+                     qPrintable(QStringLiteral("written from y %1, the step's result is at %2").arg(said->room.top()).arg(y)));
+        } else {
+            QVERIFY2(said->room.bottom() <= y + 1 && said->room.bottom() >= y - 16,
+                     qPrintable(QStringLiteral("written down to y %1, the step's result is at %2").arg(said->room.bottom()).arg(y)));
+        }
     }
 
     void aRunForTheReportTouchesNoWidget()
