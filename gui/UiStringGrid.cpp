@@ -8,6 +8,7 @@
 
 namespace {
 
+// The fixed rows and columns are light in every skin, and their ink is dark.
 const QColor kFixedBackground(232, 236, 242);
 
 QTableView *makePart(QTableView *owner, QAbstractItemModel *model)
@@ -24,7 +25,7 @@ QTableView *makePart(QTableView *owner, QAbstractItemModel *model)
     v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     v->setFrameStyle(QFrame::NoFrame);
-    v->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    v->setStyleSheet(QStringLiteral("QTableView { border: none; color: #202020; }")); // it shows fixed cells only
     v->hide();
     return v;
 }
