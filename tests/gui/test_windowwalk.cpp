@@ -1,7 +1,9 @@
-// Every window and page at the program's own size, in a light and a dark
-// skin: each visible text has the room it needs (nothing elided or clipped)
-// and stands out from what is behind it (contrast of 3:1 or more). A picture
-// of each window goes to the build tree's screens folder for a person to look at.
+// Every window and page at the program's own size, and the main window's
+// pages maximised on a large screen, in a light and a dark skin: each visible
+// text has the room it needs (nothing elided or clipped, no line of a text box
+// cut in half, nothing cut at a grid's edge where no scroll bar reaches it) and
+// stands out from what is behind it (contrast of 3:1 or more). A picture of
+// each window goes to the build tree's screens folder for a person to look at.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "ClientRecords.h"
@@ -48,15 +50,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <QValueAxis>
@@ -141,6 +148,10 @@ public:
                 chart(v);
             else if (auto *bar = qobject_cast<QToolBar *>(w))
                 toolbar(bar);
+            else if (auto *pt = qobject_cast<QPlainTextEdit *>(w); pt && pt->isReadOnly())
+                textBox(pt, pt->document(), [pt](const QTextCursor &c) { return pt->cursorRect(c); });
+            else if (auto *te = qobject_cast<QTextEdit *>(w); te && te->isReadOnly())
+                textBox(te, te->document(), [te](const QTextCursor &c) { return te->cursorRect(c); });
             if (auto *tv = qobject_cast<QTableView *>(w))
                 cells(tv);
             if (auto *p = dynamic_cast<const TPaintedTexts *>(w))
@@ -325,23 +336,49 @@ private:
             return;
         const QString text = QString(g->title()).remove(QLatin1Char('&'));
         fits(g, text, g->fontMetrics().horizontalAdvance(text) + 16, g->width());
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.lineWidth = 1;
+        opt.textAlignment = g->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (g->isCheckable())
+            opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (g->isFlat())
+            opt.features |= QStyleOptionFrame::Flat;
+        readable(g, text, g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g));
     }
+    // Whether `bar` is there to bring in what lies beyond its view's edge.
+    static bool scrolls(const QScrollBar *bar) { return bar && bar->isVisible() && bar->maximum() > bar->minimum(); }
     void header(QHeaderView *h)
     {
         QAbstractItemModel *m = h->model();
         if (!m)
             return;
+        const bool across = h->orientation() == Qt::Horizontal;
+        const auto *view = qobject_cast<const QAbstractScrollArea *>(h->parentWidget());
+        const QScrollBar *bar = !view ? nullptr : across ? view->horizontalScrollBar() : view->verticalScrollBar();
         const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        const QWidget *port = h->viewport();
+        const int length = across ? port->width() : port->height();
         for (int s = 0; s < h->count(); ++s) {
             if (h->isSectionHidden(s) || h->sectionSize(s) == 0)
                 continue;
             const QString text = m->headerData(s, h->orientation(), Qt::DisplayRole).toString();
-            if (text.isEmpty() || h->orientation() != Qt::Horizontal)
+            if (text.isEmpty())
                 continue;
-            const int x = h->sectionViewportPosition(s);
-            if (x < 0 || x + h->sectionSize(s) > h->viewport()->width())
-                continue; // scrolled, not cut
-            fits(h, text, textWidth(h->fontMetrics(), text) + 2 * margin, h->sectionSize(s));
+            const int at = h->sectionViewportPosition(s), size = h->sectionSize(s);
+            if (at < 0 || at + size > length) {
+                if (!scrolls(bar))
+                    fault(h, text, QStringLiteral("is cut at the edge of its grid, with no scroll bar to bring it in"));
+                continue; // else scrolled, not cut
+            }
+            QFont f = h->font();
+            if (const QVariant fv = m->headerData(s, h->orientation(), Qt::FontRole); fv.isValid())
+                f = fv.value<QFont>();
+            const QRect room = across ? QRect(at, 0, size, port->height()) : QRect(0, at, port->width(), size);
+            fits(h, text, textWidth(QFontMetrics(f), text) + 2 * margin, room.width());
+            readable(port, text, room.adjusted(margin, 1, -margin, -1));
         }
     }
     void cells(QTableView *v)
@@ -351,6 +388,13 @@ private:
             return;
         const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
         const QRect port = v->viewport()->rect();
+        // A grid's fixed rows and columns are views laid over it: a cell they cut at their own
+        // edge, the grid beneath shows; one cut at the grid's edge its scroll bars must reach.
+        const QAbstractScrollArea *grid = v;
+        if (auto *owner = qobject_cast<const QAbstractScrollArea *>(v->parentWidget()))
+            grid = owner;
+        const QPoint toGrid = v->viewport()->mapTo(grid, QPoint(0, 0)) - grid->viewport()->pos();
+        const QRect gridPort = grid->viewport()->rect();
         const int r0 = std::max(0, v->rowAt(0)), r1 = v->rowAt(port.height() - 1) < 0 ? m->rowCount() - 1 : v->rowAt(port.height() - 1);
         for (int r = r0; r <= r1 && r < m->rowCount(); ++r) {
             if (v->isRowHidden(r))
@@ -360,23 +404,58 @@ private:
                     continue;
                 const QModelIndex i = m->index(r, c);
                 const QRect rect = v->visualRect(i);
-                if (rect.isEmpty() || rect.left() < 0 || rect.right() > port.right() || rect.top() < 0
-                    || rect.bottom() > port.bottom())
-                    continue; // scrolled, not cut (and cells under the fixed parts)
                 const QString text = i.data(Qt::DisplayRole).toString();
-                if (text.isEmpty())
+                if (rect.isEmpty() || text.isEmpty())
                     continue;
+                if (!port.contains(rect)) {
+                    const QRect inGrid = rect.translated(toGrid);
+                    const bool acrossCut = inGrid.left() < gridPort.left() || inGrid.right() > gridPort.right();
+                    const bool downCut = inGrid.top() < gridPort.top() || inGrid.bottom() > gridPort.bottom();
+                    if ((acrossCut && !scrolls(grid->horizontalScrollBar())) || (downCut && !scrolls(grid->verticalScrollBar())))
+                        fault(v, text, QStringLiteral("cell %1,%2 is cut at the edge of its grid, with no scroll bar to bring it in")
+                                           .arg(c).arg(r));
+                    continue; // else scrolled, not cut (or shown by the grid beneath)
+                }
                 QFont f = v->font();
                 if (const QVariant fv = i.data(Qt::FontRole); fv.isValid())
                     f = fv.value<QFont>();
                 const QFontMetrics fm(f);
                 const int lines = int(text.count(QLatin1Char('\n'))) + 1;
-                const int grid = v->showGrid() ? 1 : 0; // the line at the cell's right and foot
-                if (textWidth(fm, text) + 2 * margin > rect.width() - grid || fm.height() * lines > rect.height() - grid + 2)
+                const int rule = v->showGrid() ? 1 : 0; // the line at the cell's right and foot
+                if (textWidth(fm, text) + 2 * margin > rect.width() - rule || fm.height() * lines > rect.height() - rule + 2)
                     fault(v, text, QStringLiteral("cell %1,%2 needs %3x%4 px and has %5x%6")
                                        .arg(c).arg(r).arg(textWidth(fm, text) + 2 * margin).arg(fm.height() * lines)
                                        .arg(rect.width()).arg(rect.height()));
                 readable(v->viewport(), text, rect.adjusted(margin, 1, -margin, -1));
+            }
+        }
+    }
+    // A read-only text box shows whole lines: none cut at its foot or head, unless it is a
+    // document to scroll through (its scroll bar has room for the arrows and a handle).
+    void textBox(QAbstractScrollArea *box, const QTextDocument *doc, const std::function<QRect(const QTextCursor &)> &lineAt)
+    {
+        if (doc->isEmpty())
+            return;
+        const QScrollBar *bar = box->verticalScrollBar();
+        if (scrolls(bar) && bar->height() >= 2 * bar->width() + bar->style()->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, bar))
+            return;
+        const QRect port = box->viewport()->rect();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (!b.isVisible())
+                continue;
+            const int count = b.layout() ? std::max(1, b.layout()->lineCount()) : 1;
+            for (int l = 0; l < count; ++l) {
+                QTextCursor at(b);
+                if (b.layout() && l < b.layout()->lineCount())
+                    at.setPosition(b.position() + b.layout()->lineAt(l).textStart());
+                const QRect line = lineAt(at);
+                if (line.top() > port.bottom())
+                    return;
+                if (line.bottom() >= port.top() && (line.top() < port.top() || line.bottom() > port.bottom())) {
+                    fault(box, b.text(), QStringLiteral("is a line cut at the edge of a text box %1 px high (lines of %2 px)")
+                                              .arg(port.height()).arg(line.height()));
+                    return;
+                }
             }
         }
     }
@@ -490,7 +569,8 @@ class TestWindowWalk : public QObject {
 
     std::unique_ptr<TAppFixture> app;
     QString couple;
-    QStringList m_skips; // windows whose faults are still known
+    QSize m_size;   // the main window's, this pass
+    QString m_pass; // in the pictures' names: "" at the program's own size
 
     TProjectionParams params()
     {
@@ -506,7 +586,9 @@ class TestWindowWalk : public QObject {
     {
         QStringList faults;
         QTest::qWait(50);
-        const QString skin = frmMain->skin1->SkinName() == kDark ? QStringLiteral("dark") : QStringLiteral("light");
+        QString skin = frmMain->skin1->SkinName() == kDark ? QStringLiteral("dark") : QStringLiteral("light");
+        if (!m_pass.isEmpty())
+            skin += QLatin1Char('-') + m_pass;
         eachTab(window, [&](const QString &page) {
             const QString where = name + (page.isEmpty() ? QString() : QLatin1Char('-') + page);
             TWalk walk(window, where);
@@ -528,48 +610,46 @@ class TestWindowWalk : public QObject {
         app->TakeMessages();
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // Ticks `box` as an adviser does, with a click on it, so that its window hears of it.
+    static void tick(QCheckBox *box)
     {
-        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
-        app = std::make_unique<TAppFixture>();
-        QVERIFY(app->StartStandin());
-        frmMain->resize(1200, 820);
-        app->LogIn();
-        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
-        couple = clientNamed(QStringLiteral("Patel"));
-        QVERIFY(!couple.isEmpty());
-        QVERIFY(dmAPI->LoadClientInfo(couple));
-        frmMain->ConsumptionPA = 55000;
-        frmMain->CurrentClientChanged();
-        app->TakeMessages();
+        if (box->isChecked())
+            return;
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, mark.center());
+        QVERIFY(box->isChecked());
     }
-    void cleanupTestCase() { app.reset(); }
 
-    void everyWindowReadsWhole_data()
+    static void addRows(const QStringList &skins, const QStringList &windows, const QString &suffix = QString())
     {
         QTest::addColumn<QString>("skin");
         QTest::addColumn<QString>("window");
-        const QStringList windows = {
-            "login", "home", "advanced", "profile", "settings", "help", "clients", "picker", "consumption",
-            "wizard", "forecast", "efficacy", "suscons", "whatif", "lifeexp", "audit", "devtools", "admin",
-            "notice", "soa", "sections", "final", "free", "pdf"};
-        for (const QString &skin : {kLight, kDark})
+        for (const QString &skin : skins)
             for (const QString &w : windows)
-                QTest::newRow(qPrintable((skin == kDark ? QStringLiteral("dark ") : QStringLiteral("light ")) + w))
+                QTest::newRow(qPrintable((skin == kDark ? QStringLiteral("dark ") : QStringLiteral("light ")) + w + suffix))
                     << skin << w;
     }
-    void everyWindowReadsWhole()
+    static QStringList everyWindow()
     {
-        QFETCH(QString, skin);
-        QFETCH(QString, window);
+        return {"login", "home", "advanced", "profile", "settings", "help", "clients", "picker", "consumption", "wizard",
+                "forecast", "efficacy", "suscons", "whatif", "lifeexp", "audit", "devtools", "admin", "notice", "soa",
+                "sections", "final", "free", "pdf"};
+    }
+
+    // Opens `window` (and its pages) in `skin` with the main window at `size`, and looks at each.
+    void walkWindow(const QString &skin, const QString &window, const QSize &size, const QString &pass)
+    {
+        m_size = size;
+        m_pass = pass;
         frmMain->skin1->SetSkinName(skin);
-        frmMain->resize(1200, 820);
+        frmMain->resize(m_size);
         frmMain->show();
         QStringList faults;
         auto page = [&](QWidget *p, const QString &name) {
             faults << look(p->window(), name);
-            QCOMPARE(frmMain->size(), QSize(1200, 820));
+            QCOMPARE(frmMain->size(), m_size);
         };
         auto dialog = [&](QWidget *d, const QString &name) {
             d->show();
@@ -654,13 +734,14 @@ private Q_SLOTS:
                             b->click();
             }
             w->btnCalculate->click();
+            w->wiz1->SetActivePage(w->pgActions);
             page(w, window + QStringLiteral("-progress"));
             w->wiz1->SetActivePage(w->pgAttributions);
             page(w, window + QStringLiteral("-attributions"));
             frmMain->btnHome->click();
         } else if (window == "lifeexp") {
             frmMain->navitmNavLifeExpectancyClick();
-            frmCalcLifeExp->chkCouple->setChecked(true);
+            tick(frmCalcLifeExp->chkCouple);
             frmCalcLifeExp->btnCalculate->click();
             page(frmCalcLifeExp, window);
             switchClient();
@@ -669,7 +750,7 @@ private Q_SLOTS:
         } else if (window == "audit") {
             frmMain->btn1Click();
             for (const QString &kind : {QStringLiteral("Histogram"), QStringLiteral("Percentiles")}) {
-                frmAudit->chkCouple->setChecked(true);
+                tick(frmAudit->chkCouple);
                 frmAudit->cmbCalcType->setCurrentText(kind);
                 frmAudit->btnCalculate->click();
                 page(frmAudit, window + QLatin1Char('-') + kind.toLower());
@@ -716,24 +797,101 @@ private Q_SLOTS:
             dialog(frmPDF, window);
         }
         app->TakeMessages();
+        if (QTest::currentTestFailed())
+            return;
+        judge(faults);
+    }
+
+    // Fails on every fault the known ones do not cover, and on a known one no longer seen.
+    void judge(const QStringList &faults)
+    {
         if (!faults.isEmpty())
             qWarning().noquote() << faults.join(QLatin1Char('\n'));
-        const QString known = m_knownFaults.value(QString::fromLatin1(QTest::currentDataTag()));
-        if (!faults.isEmpty() && !known.isEmpty()
-            && std::all_of(faults.cbegin(), faults.cend(), [](const QString &f) { return f.contains(QChar(0xbb)); }))
-            QSKIP(qPrintable(known));
-        QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + QStringLiteral(" texts do not read whole")));
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        QStringList unknown, reasons, stale;
+        for (const QString &f : faults) {
+            auto known = std::find_if(m_knownFaults.cbegin(), m_knownFaults.cend(),
+                                      [&](const TKnownFault &k) { return k.rows.contains(row) && k.fault.match(f).hasMatch(); });
+            if (known == m_knownFaults.cend())
+                unknown << f;
+            else if (!reasons.contains(known->reason))
+                reasons << known->reason;
+        }
+        for (const TKnownFault &k : m_knownFaults)
+            if (k.rows.contains(row)
+                && std::none_of(faults.cbegin(), faults.cend(), [&](const QString &f) { return k.fault.match(f).hasMatch(); }))
+                stale << k.reason;
+        QVERIFY2(unknown.isEmpty(), qPrintable(QString::number(unknown.size()) + QStringLiteral(" texts do not read whole")));
+        QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("known faults no longer seen (drop them from the list): ") + stale.join(QStringLiteral("; "))));
+        if (!reasons.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("known, mended elsewhere: ") + reasons.join(QStringLiteral("; "))));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+        app = std::make_unique<TAppFixture>();
+        QVERIFY(app->StartStandin());
+        frmMain->resize(kOwnSize);
+        app->LogIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
+        couple = clientNamed(QStringLiteral("Patel"));
+        QVERIFY(!couple.isEmpty());
+        QVERIFY(dmAPI->LoadClientInfo(couple));
+        frmMain->ConsumptionPA = 55000;
+        frmMain->CurrentClientChanged();
+        app->TakeMessages();
+    }
+    void cleanupTestCase() { app.reset(); }
+
+    // Run on its own, each skin shows most windows for the first time in it, as an adviser who
+    // works in it sees them; one after the other, the dark one shows them after a change of skin.
+    void everyWindowReadsWholeInTheLightSkin_data() { addRows({kLight}, everyWindow()); }
+    void everyWindowReadsWholeInTheLightSkin()
+    {
+        QFETCH(QString, skin);
+        QFETCH(QString, window);
+        walkWindow(skin, window, kOwnSize, QString());
+    }
+    void everyWindowReadsWholeInTheDarkSkin_data() { addRows({kDark}, everyWindow()); }
+    void everyWindowReadsWholeInTheDarkSkin()
+    {
+        QFETCH(QString, skin);
+        QFETCH(QString, window);
+        walkWindow(skin, window, kOwnSize, QString());
+    }
+
+    // The pages docked in the main window, with the main window maximised on a large screen.
+    void dockedPagesReadWholeMaximised_data()
+    {
+        addRows({kLight, kDark},
+                {"login", "home", "advanced", "profile", "settings", "help", "clients", "forecast", "efficacy", "suscons",
+                 "whatif", "lifeexp", "audit", "devtools", "admin", "free"},
+                QStringLiteral(" maximised"));
+    }
+    void dockedPagesReadWholeMaximised()
+    {
+        QFETCH(QString, skin);
+        QFETCH(QString, window);
+        walkWindow(skin, window, kLargeScreen, QStringLiteral("max"));
+        frmMain->resize(kOwnSize);
     }
 
 private:
-    // Rows whose faults are known and being mended elsewhere: the walk still runs and says what it saw.
-    const QHash<QString, QString> m_knownFaults = {
-        {QStringLiteral("light sections"), QStringLiteral("section editors' tool bar \"Home\" keeps tools behind \u00bb")},
-        {QStringLiteral("dark sections"), QStringLiteral("section editors' tool bar \"Home\" keeps tools behind \u00bb")},
-        {QStringLiteral("light final"), QStringLiteral("final report editor's tool bar \"Home\" keeps tools behind \u00bb")},
-        {QStringLiteral("dark final"), QStringLiteral("final report editor's tool bar \"Home\" keeps tools behind \u00bb")},
-        {QStringLiteral("light pdf"), QStringLiteral("PDF viewer's tool bar barHome keeps tools behind \u00bb")},
-        {QStringLiteral("dark pdf"), QStringLiteral("PDF viewer's tool bar barHome keeps tools behind \u00bb")}};
+    static constexpr QSize kOwnSize{1200, 820};
+    static constexpr QSize kLargeScreen{1600, 1000};
+
+    // Faults known and being mended in windows of their own: the walk still runs and says what it saw.
+    struct TKnownFault {
+        QStringList rows;
+        QRegularExpression fault; // what the walk says of it
+        QString reason;
+    };
+    const QVector<TKnownFault> m_knownFaults = {
+        {{"light forecast", "dark forecast", "light forecast maximised", "dark forecast maximised"},
+         QRegularExpression(QStringLiteral("memDetails \".*\" is a line cut at the edge of a text box")),
+         QStringLiteral("the single forecast's details memo shows its second line cut in half")}};
 };
 
 QTEST_MAIN(TestWindowWalk)
