@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextObjectInterface>
 #include <QTextOption>
 #include <QTextBlock>
@@ -85,7 +86,13 @@ int RemoveAll(QTextDocument *doc, const QString &find)
         const QTextBlock block = doc->findBlock(r.Start);
         const QString text = block.text();
         const int start = r.Start - block.position(), end = r.End - block.position();
-        if (start > 0 && text.at(start - 1) == QLatin1Char(' '))
+        // The ", " that joins it to a neighbour goes with it, else one blank.
+        const QLatin1String joint(", ");
+        if (start >= 2 && QStringView(text).mid(start - 2, 2) == joint)
+            r.Start -= 2;
+        else if (end + 2 <= text.size() && QStringView(text).mid(end, 2) == joint)
+            r.End += 2;
+        else if (start > 0 && text.at(start - 1) == QLatin1Char(' '))
             --r.Start;
         else if (end < text.size() && text.at(end) == QLatin1Char(' '))
             ++r.End;
@@ -144,9 +151,14 @@ TFieldLines FieldOnlyLines(QTextDocument *doc)
             }
             return fields > 0 && other == 0;
         };
-        for (int r = 0; r < t->rows(); ++r)
-            if (onlyFields(t->columns(), 0, [&](int c) { return t->cellAt(r, c); }))
-                lines.Rows.append({t, r});
+        // A row may name what it holds in its first cell, as a column does in its first row.
+        for (int r = 0; r < t->rows(); ++r) {
+            const auto cell = [&](int c) { return t->cellAt(r, c); };
+            if (onlyFields(t->columns(), 0, cell))
+                lines.Rows.append({t, r, 0});
+            else if (t->columns() > 1 && onlyFields(t->columns(), 1, cell))
+                lines.Rows.append({t, r, 1});
+        }
         for (int c = 0; c < t->columns(); ++c)
             if (onlyFields(t->rows(), 1, [&](int r) { return t->cellAt(r, c); }))
                 lines.Columns.append({t, c});
@@ -158,12 +170,12 @@ void RemoveBlankLines(const TFieldLines &lines)
 {
     // From the last to the first, so that the indexes still to remove hold.
     for (qsizetype i = lines.Rows.size() - 1; i >= 0; --i) {
-        QTextTable *t = lines.Rows[i].first;
-        const int r = lines.Rows[i].second;
+        const auto &[table, r, from] = lines.Rows[i];
+        QTextTable *t = table;
         if (!t || r >= t->rows() || t->rows() < 2)
             continue;
         bool empty = true;
-        for (int c = 0; c < t->columns() && empty; ++c)
+        for (int c = from; c < t->columns() && empty; ++c)
             empty = blank(t, r, c);
         if (empty)
             t->removeRows(r, 1);
@@ -179,6 +191,63 @@ void RemoveBlankLines(const TFieldLines &lines)
         if (empty)
             t->removeColumns(c, 1);
     }
+}
+
+namespace {
+
+bool sameFrame(const QTextBlock &a, const QTextBlock &b)
+{
+    return a.isValid() && b.isValid() && QTextCursor(a).currentFrame() == QTextCursor(b).currentFrame();
+}
+
+// A paragraph and the break beside it; its text alone where it stands by itself in its frame.
+void removeParagraph(QTextDocument *doc, const QTextBlock &b)
+{
+    QTextCursor c(doc);
+    if (const QTextBlock next = b.next(); sameFrame(b, next)) {
+        c.setPosition(b.position());
+        c.setPosition(next.position(), QTextCursor::KeepAnchor);
+    } else if (const QTextBlock prev = b.previous(); sameFrame(prev, b)) {
+        c.setPosition(b.position() - 1);
+        c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(b.position());
+        c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+    }
+    c.removeSelectedText();
+}
+
+} // namespace
+
+void FillFields(QTextDocument *doc, const QList<std::pair<QString, QString>> &fields)
+{
+    static const QRegularExpression field(QStringLiteral("<<[^<>]*>>"));
+    QSet<QString> emptied;
+    for (const auto &[placeholder, text] : fields)
+        if (text.isEmpty())
+            emptied.insert(placeholder.toCaseFolded());
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    const TFieldLines lines = FieldOnlyLines(doc);
+    QList<QTextBlock> gone;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (QTextCursor(b).currentTable())
+            continue;
+        int fieldsIn = 0, kept = 0;
+        for (auto it = field.globalMatch(b.text()); it.hasNext(); ++fieldsIn)
+            kept += !emptied.contains(it.next().captured().toCaseFolded());
+        if (fieldsIn > 0 && kept == 0)
+            gone.append(b);
+    }
+    for (qsizetype i = gone.size() - 1; i >= 0; --i)
+        removeParagraph(doc, gone[i]);
+    for (const auto &[placeholder, text] : fields)
+        if (text.isEmpty())
+            RemoveAll(doc, placeholder);
+        else
+            ReplaceAll(doc, placeholder, text);
+    RemoveBlankLines(lines);
+    edit.endEditBlock();
 }
 
 namespace {

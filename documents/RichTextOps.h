@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTextTable>
 
+#include <tuple>
 #include <utility>
 
 class QImage;
@@ -42,19 +43,28 @@ int ReplaceAll(QTextDocument *doc, const QString &find, const QString &replaceme
 // The first hit; a null range (and nothing changed) when there is none.
 TDocRange ReplaceFirst(QTextDocument *doc, const QString &find, const QString &replacement);
 
-// Deletes every hit with one blank beside it (the one before it, else the one
-// after), so that a field filled with nothing leaves no gap in its sentence.
-// Returns the count.
+// Deletes every hit with the separator beside it: the ", " that joins it to a
+// neighbour (the one before it, else the one after), else one blank (likewise),
+// so that a field filled with nothing leaves no gap or stray comma in its
+// sentence. Returns the count.
 int RemoveAll(QTextDocument *doc, const QString &find);
 
 // The lines of a document's tables that hold nothing but fields ("<<...>>"):
-// columns below their heading row, and whole rows.
+// columns below their heading row, and rows, whole or after the first cell
+// that names them.
 struct TFieldLines {
-    QList<std::pair<QPointer<QTextTable>, int>> Columns, Rows;
+    QList<std::pair<QPointer<QTextTable>, int>> Columns;
+    QList<std::tuple<QPointer<QTextTable>, int, int>> Rows; // table, row, the first cell that counts
 };
 TFieldLines FieldOnlyLines(QTextDocument *doc);
 // Removes those of the lines that filling their fields left blank.
 void RemoveBlankLines(const TFieldLines &lines);
+
+// Fills fields in order, every hit of each, in one edit: a field filled with
+// nothing goes as RemoveAll takes it; a paragraph outside the tables whose
+// every field fills with nothing goes whole, the words that lead into them
+// with it; a table line goes as RemoveBlankLines takes it.
+void FillFields(QTextDocument *doc, const QList<std::pair<QString, QString>> &fields);
 
 // Inserts a whole piece at a position. With matchDestination the inserted text
 // takes the character format found at the position, except that paragraphs of a

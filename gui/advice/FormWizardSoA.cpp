@@ -20,7 +20,6 @@
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -443,29 +442,14 @@ void TfrmWizardSoA::FillClientDetailsFields(TfrmRTF *section)
 {
     EnsureContent();
     const TClientFieldSource source = ClientFieldSource();
-    // One edit for all the fields: the editor lays the section out again once,
-    // not once for every field.
     const TFieldValues fields = ClientDetailsFields(source, DisplayLocale());
-    QTextDocument *body = section->Editor()->Body();
-    // A table line of fields that all fill with nothing (a single client's
-    // partner column) goes, and so does the blank beside an empty field.
-    const RichText::TFieldLines lines = RichText::FieldOnlyLines(body);
-    QTextCursor batch(body);
-    batch.beginEditBlock();
-    for (const auto &[placeholder, text] : fields)
-        if (text.isEmpty())
-            RichText::RemoveAll(body, placeholder);
-        else
-            section->FindAndReplaceAll(placeholder, text);
-    RichText::RemoveBlankLines(lines);
-    batch.endEditBlock();
-    // The editor shows the section's page header too: no field is left there either.
-    QTextDocument *header = section->Editor()->Document()->Header();
-    for (const auto &[placeholder, text] : fields)
-        if (text.isEmpty())
-            RichText::RemoveAll(header, placeholder);
-        else
-            RichText::ReplaceAll(header, placeholder, text);
+    // One edit for all the fields, so the editor lays the section out once. A
+    // field filled with nothing (a single client's partner, adviser details
+    // left out) takes along its separator, the line that only leads into it,
+    // and a table line of nothing but such fields. The editor shows the
+    // section's page header too: no field is left there either.
+    RichText::FillFields(section->Editor()->Body(), fields);
+    RichText::FillFields(section->Editor()->Document()->Header(), fields);
     // The filled section is checked as the adviser reviews it.
     dxSpellChecker1->Attach(section->Editor()->TextEdit());
 }

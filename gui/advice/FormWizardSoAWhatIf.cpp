@@ -140,11 +140,9 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
                 continue;
             }
             section->FindAndPasteRTF(placeholder, pieces[i]);
-            // A single client's partner line of the piece goes once it fills with nothing.
-            const RichText::TFieldLines lines = RichText::FieldOnlyLines(section->Editor()->Body());
-            for (const auto &[field, text] : WhatIfLeverFields(src, int(i), locale))
-                section->FindAndReplaceAll(field, text);
-            RichText::RemoveBlankLines(lines);
+            // A single client's partner line of the piece goes once it fills
+            // with nothing, and so does a sentence left with nothing to say.
+            RichText::FillFields(section->Editor()->Body(), WhatIfLeverFields(src, int(i), locale));
         }
         section->FindAndReplaceAll(QLatin1String(kWhatIfVersionMarker), QString());
         for (const auto &[field, text] : WhatIfFigureFields(src.Values.SavedSusConsBequest, src.DesiredConsumption,

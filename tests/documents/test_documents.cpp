@@ -118,6 +118,8 @@ private Q_SLOTS:
     void aReplacementTakesItsPlaceholdersFormat();
     void emptiedFieldsLeaveNoGap_data();
     void emptiedFieldsLeaveNoGap();
+    void aLineOfEmptiedFieldsGoesWithItsWords_data();
+    void aLineOfEmptiedFieldsGoesWithItsWords();
     void pieceKeepsPicturesAndHeadings();
     void markersAreCountedAndRemoved();
     void tableOfContentsListsHeadingsWithPages();
@@ -606,6 +608,63 @@ void TestDocuments::emptiedFieldsLeaveNoGap_data()
                                      << "\n\nNow\nPlanned\nYou\n65\n67\n";
     QTest::newRow("a column partly blank stays") << "| Debt | Years |\n| Cash | |\n| Loan | <<n>> |"
                                                  << QStringList{"<<n>>=0"} << "\nDebt\nYears\nCash\n\nLoan\n0\n";
+    // A row named in its first cell goes once the fields after the name fill with nothing.
+    const QString supers = "| Asset | Amount |\n| Super (you) | <<s1>> |\n| Super (partner) | <<s2>> |";
+    QTest::newRow("a partner's named row") << supers << QStringList{"<<s1>>=320,000", "<<s2>>="}
+                                           << "\nAsset\nAmount\nSuper (you)\n320,000\n";
+    QTest::newRow("a named row with a figure stays") << supers << QStringList{"<<s1>>=320,000", "<<s2>>=0"}
+                                                     << "\nAsset\nAmount\nSuper (you)\n320,000\nSuper (partner)\n0\n";
+    QTest::newRow("a row named by a field that shows stays") << "| Who | Age |\n| <<n>> | |" << QStringList{"<<n>>=Jo"}
+                                                             << "\nWho\nAge\nJo\n\n";
+    // The comma that joins a field to its neighbour goes with it.
+    QTest::newRow("a name without a qualification") << "Prepared by <<N>>, <<Q>>" << QStringList{"<<N>>=Alex", "<<Q>>="}
+                                                    << "Prepared by Alex";
+    QTest::newRow("a qualification without a name") << "Prepared by <<N>>, <<Q>>" << QStringList{"<<N>>=", "<<Q>>=CFP"}
+                                                    << "Prepared by CFP";
+    QTest::newRow("the second address line alone") << "<<A1>>, <<A2>>" << QStringList{"<<A1>>=", "<<A2>>=Sydney"}
+                                                   << "Sydney";
+    QTest::newRow("amid a list") << "Cash, <<x>>, shares" << QStringList{"<<x>>="} << "Cash, shares";
+}
+
+// A line whose fields all fill with nothing goes whole, the words that only
+// lead into them with it; a line with anything filled, or a field still to
+// fill, stays; table cells are the table lines' business.
+void TestDocuments::aLineOfEmptiedFieldsGoesWithItsWords_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QStringList>("fill"); // field=value, in order
+    QTest::addColumn<QString>("expected");
+    const QString adviser = "Freedom\n@centre Prepared by <<N>>, <<Q>>\n@centre <<C>>\n@centre <<A1>>, <<A2>>\n"
+                            "@centre Telephone <<P>>\nThe end";
+    QTest::newRow("no adviser details") << adviser
+                                        << QStringList{"<<N>>=", "<<Q>>=", "<<C>>=", "<<A1>>=", "<<A2>>=", "<<P>>="}
+                                        << "Freedom\nThe end";
+    QTest::newRow("some adviser details")
+        << adviser << QStringList{"<<N>>=Alex", "<<Q>>=", "<<C>>=Harbour", "<<A1>>=1 Quay St", "<<A2>>=", "<<P>>="}
+        << "Freedom\nPrepared by Alex\nHarbour\n1 Quay St\nThe end";
+    QTest::newRow("a field still to fill keeps its line")
+        << "You told us <<goal>>.\nYou plan <<later>> <<x>>." << QStringList{"<<goal>>=", "<<x>>="} << "You plan <<later>>.";
+    QTest::newRow("letter case ignored") << "First\nTelephone <<Phone>>" << QStringList{"<<PHONE>>="} << "First";
+    QTest::newRow("the only line") << "Telephone <<P>>" << QStringList{"<<P>>="} << "";
+    QTest::newRow("after a table") << "| | You |\n| Name | <<a>> |\n| Age | <<b>> |\nTelephone <<P>>\nAfter"
+                                   << QStringList{"<<a>>=Jo", "<<b>>=", "<<P>>="} << "\n\nYou\nName\nJo\nAfter";
+    QTest::newRow("last, after a table") << "| | You |\n| Name | <<a>> |\nTelephone <<P>>"
+                                         << QStringList{"<<a>>=Jo", "<<P>>="} << "\n\nYou\nName\nJo\n";
+    QTest::newRow("a cell is no line") << "| Name | Bequest <<b>> |\n| Age | 59 |" << QStringList{"<<b>>="}
+                                       << "\nName\nBequest\nAge\n59\n";
+}
+
+void TestDocuments::aLineOfEmptiedFieldsGoesWithItsWords()
+{
+    QFETCH(QString, markup);
+    QFETCH(QStringList, fill);
+    QFETCH(QString, expected);
+    auto doc = FromMarkup(markup);
+    QList<std::pair<QString, QString>> fields;
+    for (const QString &f : std::as_const(fill))
+        fields.append({f.section(QLatin1Char('='), 0, 0), f.section(QLatin1Char('='), 1)});
+    RichText::FillFields(doc->Body(), fields);
+    QCOMPARE(doc->Body()->toPlainText(), expected);
 }
 
 void TestDocuments::emptiedFieldsLeaveNoGap()
