@@ -97,7 +97,8 @@ TFieldValues ClientDetailsFields(const TClientFieldSource &s, const QLocale &loc
         {QStringLiteral("<<Shares>>"), num(c.Shares)},
         {QStringLiteral("<<PersAssets>>"), num(c.NonFinAssets)},
         {QStringLiteral("<<Super1>>"), num(c.Super1)},
-        {QStringLiteral("<<Super2>>"), num(c.Super2)},
+        // The partner's super, like net wealth, only for a couple.
+        {QStringLiteral("<<Super2>>"), partner(num(c.Super2))},
         {QStringLiteral("<<Loan>>"), num(c.CreditCard)},
         {QStringLiteral("<<Mortgage>>"), num(c.Mortgage)},
         {QStringLiteral("<<InvPropDebt>>"), num(c.InvPropDebt)},
@@ -120,6 +121,8 @@ TFieldValues ClientDetailsFields(const TClientFieldSource &s, const QLocale &loc
         {QStringLiteral("<<AdviserAddress1>>"), s.Adviser.Address1},
         {QStringLiteral("<<AdviserAddress2>>"), s.Adviser.Address2},
         {QStringLiteral("<<AdviserContactNumber>>"), s.Adviser.ContactNumber},
-        {QStringLiteral("<<suscons_target>>"), FieldCurrencyText(s.DesiredConsumption, locale)},
+        // A goal never set (saved as 0) is no goal of $0: nothing to name.
+        {QStringLiteral("<<suscons_target>>"),
+         s.DesiredConsumption > 0 ? FieldCurrencyText(s.DesiredConsumption, locale) : QString()},
     };
 }

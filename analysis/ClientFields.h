@@ -57,4 +57,6 @@ QString FieldCurrencyText(double value, const QLocale &locale);
 // "YYYY MMM DD" with the locale's short month name.
 QString ReportDateText(const QDate &date, const QLocale &locale);
 
+// A single client's partner fields, the partner's super included, are empty,
+// and so is the spending target of a client who never set a goal.
 TFieldValues ClientDetailsFields(const TClientFieldSource &s, const QLocale &locale);

@@ -74,7 +74,16 @@ TRetirementTexts RetirementTexts(int savedNRA, int recordNRA, float age)
     const int nra = savedNRA != kUnfilled ? savedNRA : recordNRA;
     if (nra == kUnfilled)
         return {};
-    return {QString::number(nra), QString::number(int(std::trunc(float(nra) - age)))};
+    const int years = int(std::trunc(float(nra) - age));
+    const QString at = QString::number(nra);
+    QString plan;
+    if (float(nra) < age)
+        plan = QStringLiteral("You retired at age %1.").arg(at);
+    else if (years == 0)
+        plan = QStringLiteral("You plan to retire at age %1, within a year.").arg(at);
+    else
+        plan = QStringLiteral("You plan to retire at age %1, in %2 year%3.").arg(at).arg(years).arg(years == 1 ? "" : "s");
+    return {at, QString::number(years), plan};
 }
 
 TFieldValues SusConsFields(const TSusConsSection &s, const TRetirementTexts &rx, const QLocale &locale)
@@ -84,7 +93,8 @@ TFieldValues SusConsFields(const TSusConsSection &s, const TRetirementTexts &rx,
             {QStringLiteral("<<suscons_nochange>>"), a90},
             {QStringLiteral("<<SusCons50>>"), DollarText(s.A50, locale)},
             {QStringLiteral("<<NRA1>>"), rx.NRA1},
-            {QStringLiteral("<<RxYearsTime>>"), rx.RxYearsTime}};
+            {QStringLiteral("<<RxYearsTime>>"), rx.RxYearsTime},
+            {QStringLiteral("<<RetirementPlan>>"), rx.Plan}};
 }
 
 TSusConsPieces SusConsPieces(const TClient &c, bool couple)

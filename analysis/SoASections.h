@@ -48,11 +48,14 @@ struct TSusConsSection {
 TSusConsSection SusConsSection(const TArray0To10OfTSusCons &ar);
 
 // The retirement age to print and the years until it, from the saved age
-// (the client record's where the saved one is unfilled, -999); both empty
-// when neither is filled.
+// (the client record's where the saved one is unfilled, -999), and the
+// sentence the section says it in: the years ahead, or that the client has
+// retired (the age is past, as the client details count it); all empty when
+// neither age is filled.
 struct TRetirementTexts {
     QString NRA1;
-    QString RxYearsTime;
+    QString RxYearsTime; // negative or 0 once the age is past
+    QString Plan;
 };
 TRetirementTexts RetirementTexts(int savedNRA, int recordNRA, float age);
 

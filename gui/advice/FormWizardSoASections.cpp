@@ -10,6 +10,8 @@
 #include "FormRTF.h"
 #include "FormSingleForecast.h"
 #include "ReplyLog.h"
+#include "RichEditor.h"
+#include "RichTextOps.h"
 #include "SoASections.h"
 #include "UiResultWidgets.h"
 #include "UiWidgets.h"
@@ -403,8 +405,7 @@ bool TfrmWizardSoA::UpdateSusConsInReport()
     const TRetirementTexts rx = RetirementTexts(dmAPI->SavedClientInfo.NRA1, client.NRA, dmAPI->x);
     const TFieldValues fields = SusConsFields(s, rx, locale);
     for (int i : {4, 5})
-        for (const auto &[placeholder, text] : fields)
-            arFrmRTF.at(i)->FindAndReplaceAll(placeholder, text);
+        RichText::FillFields(arFrmRTF.at(i)->Editor()->Body(), fields);
 
     TfrmRTF *section = arFrmRTF.at(4);
     InsertChartPicture(section, QStringLiteral("<<ImageSusCons>>"), chtRuin);
@@ -412,8 +413,8 @@ bool TfrmWizardSoA::UpdateSusConsInReport()
 
     if (bequestPiece) {
         section->FindAndPasteRTF(QStringLiteral("<<BequestSpend>>"), bequestPiece);
-        for (const auto &[placeholder, text] : BequestFields(client, dmAPI->bolCouple, locale))
-            section->FindAndReplaceAll(placeholder, text);
+        // A single client's partner line goes.
+        RichText::FillFields(section->Editor()->Body(), BequestFields(client, dmAPI->bolCouple, locale));
     } else {
         section->FindAndReplaceAll(QStringLiteral("<<BequestSpend>>"), QString());
     }

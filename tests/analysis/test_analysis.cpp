@@ -440,11 +440,16 @@ private Q_SLOTS:
         QTest::addColumn<float>("age");
         QTest::addColumn<QString>("nra");
         QTest::addColumn<QString>("years");
-        QTest::newRow("ahead") << 65 << 67 << 55.4f << "65" << "9";
-        QTest::newRow("unfilled: the record's") << -999 << 67 << 55.4f << "67" << "11";
-        QTest::newRow("half a year past") << 65 << 67 << 65.5f << "65" << "0";
-        QTest::newRow("years past") << 60 << 67 << 63.2f << "60" << "-3";
-        QTest::newRow("neither filled") << -999 << -999 << 55.0f << "" << "";
+        QTest::addColumn<QString>("plan"); // as the section says it
+        QTest::newRow("ahead") << 65 << 67 << 55.4f << "65" << "9" << "You plan to retire at age 65, in 9 years.";
+        QTest::newRow("unfilled: the record's") << -999 << 67 << 55.4f << "67" << "11"
+                                                << "You plan to retire at age 67, in 11 years.";
+        QTest::newRow("a year and a bit") << 65 << 67 << 63.9f << "65" << "1" << "You plan to retire at age 65, in 1 year.";
+        QTest::newRow("months ahead") << 65 << 67 << 64.6f << "65" << "0" << "You plan to retire at age 65, within a year.";
+        QTest::newRow("on the day") << 65 << 67 << 65.0f << "65" << "0" << "You plan to retire at age 65, within a year.";
+        QTest::newRow("half a year past") << 65 << 67 << 65.5f << "65" << "0" << "You retired at age 65.";
+        QTest::newRow("years past") << 60 << 67 << 63.2f << "60" << "-3" << "You retired at age 60.";
+        QTest::newRow("neither filled") << -999 << -999 << 55.0f << "" << "" << "";
     }
     void retirementAgeAndYearsToIt()
     {
@@ -453,9 +458,11 @@ private Q_SLOTS:
         QFETCH(float, age);
         QFETCH(QString, nra);
         QFETCH(QString, years);
+        QFETCH(QString, plan);
         const TRetirementTexts t = RetirementTexts(saved, record, age);
         QCOMPARE(t.NRA1, nra);
         QCOMPARE(t.RxYearsTime, years);
+        QCOMPARE(t.Plan, plan);
     }
 
     void piecesByCondition_data()

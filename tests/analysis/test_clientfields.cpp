@@ -119,8 +119,8 @@ private Q_SLOTS:
         QCOMPARE(field(f, "<<if_c_and>>"), QString());
         QCOMPARE(field(f, "<<SuperFund2Description>>"), QString());
         QCOMPARE(field(f, "<<Name2SuperFund>>"), QString());
-        // The stored second balance still shows; net wealth leaves it out.
-        QCOMPARE(field(f, "<<Super2>>"), QStringLiteral("120,000"));
+        // A second balance left stored is no partner's: it shows nowhere, as net wealth leaves it out.
+        QCOMPARE(field(f, "<<Super2>>"), QString());
         QCOMPARE(field(f, "<<NetWealth>>"), QStringLiteral("1,040,000"));
     }
 
@@ -136,7 +136,8 @@ private Q_SLOTS:
                               "<<AdviserAddress2>>", "<<AdviserContactNumber>>", "<<SuperFund1>>"})
             QVERIFY2(field(f, p).isEmpty(), p);
         QCOMPARE(field(f, "<<SuperFund2Description>>"), QStringLiteral("At a  Superannuation Fund"));
-        QCOMPARE(field(f, "<<suscons_target>>"), QStringLiteral("$0"));
+        // No goal set: no $0 goal to name.
+        QCOMPARE(field(f, "<<suscons_target>>"), QString());
     }
 
     void employment_data()

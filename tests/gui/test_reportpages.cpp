@@ -34,13 +34,17 @@
 #include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QValueAxis>
+
+#include <cmath>
 
 namespace {
 
@@ -169,6 +173,41 @@ class TestReportPages : public QObject {
     Q_OBJECT
     std::unique_ptr<TAppFixture> app;
 
+    // The report of a kind for a client, through the wizard's pages, as its PDF
+    // reads laid out and as plain text on one line.
+    std::pair<QStringList, QString> printReport(int kind, const QString &client, const QString &tag)
+    {
+        W()->show();
+        W()->wzdSoA->SetActivePage(W()->pgClient);
+        W()->txtSearch->clear();
+        if (rowOf(client) <= 0)
+            return {};
+        W()->strgrdClientsClickCell(rowOf(client));
+        SetRadioGroupIndex(W()->rdgrpReportType, kind);
+        for (int i = 0; i < 12 && W()->wzdSoA->ActivePage() != W()->pgFinalSoA; ++i)
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        if (W()->wzdSoA->ActivePage() != W()->pgFinalSoA)
+            return {};
+        TRichDocument *doc = W()->frmRTF_Final->Editor()->Document();
+        const QDir screens(QStringLiteral(TALLYRA_SCREENS_DIR "/reports"));
+        screens.mkpath(QStringLiteral("."));
+        const QString pdf = screens.filePath(tag + QStringLiteral(".pdf"));
+        QFile::remove(pdf);
+        if (!ExportPdf(pdf, *doc->Body(), doc->HasHeader() ? doc->Header() : nullptr, TfrmWizardSoA::PdfPageSetup()).isEmpty())
+            return {};
+        return {pdfPages(pdf, true), pdfPages(pdf, false).join(QLatin1Char(' ')).simplified()};
+    }
+    void setAdviser(const QStringList &d)
+    {
+        TfrmSettings *s = WithContent(frmSettings);
+        QLineEdit *const edits[] = {s->txtAdviserName,     s->txtAdviserQual,     s->txtAdviserCompany,
+                                    s->txtAdviserAddress1, s->txtAdviserAddress2, s->txtAdviserPhone};
+        for (int i = 0; i < 6; ++i)
+            edits[i]->setText(d.value(i));
+    }
+    const QStringList kAdviser = {"Alex Adviser",  "CFP", "Harbour Advice Pty Ltd", "1 Quay Street", "Sydney NSW 2000",
+                                  "02 9000 0000"};
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -178,13 +217,7 @@ private Q_SLOTS:
         app->LogIn();
         QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
         app->TakeMessages();
-        TfrmSettings *s = WithContent(frmSettings);
-        s->txtAdviserName->setText(QStringLiteral("Alex Adviser"));
-        s->txtAdviserQual->setText(QStringLiteral("CFP"));
-        s->txtAdviserCompany->setText(QStringLiteral("Harbour Advice Pty Ltd"));
-        s->txtAdviserAddress1->setText(QStringLiteral("1 Quay Street"));
-        s->txtAdviserAddress2->setText(QStringLiteral("Sydney NSW 2000"));
-        s->txtAdviserPhone->setText(QStringLiteral("02 9000 0000"));
+        setAdviser(kAdviser);
     }
     void cleanupTestCase() { app.reset(); }
     void cleanup()
@@ -305,6 +338,29 @@ private Q_SLOTS:
                  qPrintable(flat.left(600)));
         QVERIFY2(!flat.contains(QRegularExpression(QStringLiteral("\\w [.,;:]"))),
                  qPrintable(flat.mid(flat.indexOf(QRegularExpression(QStringLiteral("\\w [.,;:]"))) - 60, 120)));
+        // The household as the record has it: the risks are both partners',
+        // the partner's super a couple's line with the partner's balance, and
+        // the partner's fund and bequest each a sentence of its own.
+        const TClient &c = arClientSummaries.at(dmAPI->ClientIndx).Details;
+        const QLocale locale = DisplayLocale();
+        const QString names = c.Name + QLatin1Char(' ') + c.Surname
+            + (couple ? QStringLiteral(" and ") + c.PartnerName + QLatin1Char(' ') + c.PartnerSurname : QString());
+        QVERIFY2(flat.contains(QStringLiteral("The projections in this report for %1 rest on").arg(names)), qPrintable(names));
+        if (kind != rLifeExp) {
+            const QString partnerSuper = QStringLiteral("Superannuation (partner) ") + locale.toString(double(c.Super2), 'f', 0);
+            bool partnerSuperRow = false;
+            for (const QString &page : pages)
+                for (const QString &line : nonBlankLines(page))
+                    partnerSuperRow = partnerSuperRow || line.simplified() == partnerSuper;
+            QVERIFY2(partnerSuperRow == couple, qPrintable(partnerSuper));
+            QCOMPARE(all.contains(QStringLiteral("Superannuation (partner)")), couple);
+            QCOMPARE(flat.contains(QStringLiteral("%1's superannuation: At a %2 Superannuation Fund.")
+                                       .arg(c.PartnerName, SuperFundTypeText(c.PartnerSuperFund))),
+                     couple);
+            QCOMPARE(flat.contains(QStringLiteral("Bequest Objective for %1: %2.")
+                                       .arg(c.PartnerName, FieldCurrencyText(c.QxBenFixed2, locale))),
+                     couple);
+        }
 
         // No table keeps a row, or a column below its heading, with nothing in it.
         QList<QTextTable *> tables;
@@ -427,6 +483,83 @@ private Q_SLOTS:
                      qPrintable(name + QStringLiteral(": %1 pt on paper").arg(smallest * pointsPerPixel)));
             QVERIFY2(smallest * p.ShownPerPixel >= 8,
                      qPrintable(name + QStringLiteral(": %1 px in the editor").arg(smallest * p.ShownPerPixel)));
+        }
+    }
+
+    // The title page names the adviser as far as the settings go: a detail
+    // left out takes its comma along, and a line left with nothing to name
+    // goes with the words that lead into it.
+    void titlePageNamesTheAdviserAsFarAsTheSettingsGo_data()
+    {
+        QTest::addColumn<QStringList>("details"); // name, qualification, company, address lines 1 and 2, telephone
+        QTest::addColumn<QStringList>("lines");   // the title page's lines after the date
+        QTest::newRow("all") << kAdviser
+                             << QStringList{"Prepared by Alex Adviser, CFP", "Harbour Advice Pty Ltd",
+                                            "1 Quay Street, Sydney NSW 2000", "Telephone 02 9000 0000"};
+        QTest::newRow("none") << QStringList{"", "", "", "", "", ""} << QStringList{};
+        QTest::newRow("a name and a telephone") << QStringList{"Alex Adviser", "", "", "", "", "02 9000 0000"}
+                                                << QStringList{"Prepared by Alex Adviser", "Telephone 02 9000 0000"};
+        QTest::newRow("one address line") << QStringList{"Alex Adviser", "", "Harbour Advice Pty Ltd", "", "Sydney NSW 2000", ""}
+                                          << QStringList{"Prepared by Alex Adviser", "Harbour Advice Pty Ltd", "Sydney NSW 2000"};
+    }
+    void titlePageNamesTheAdviserAsFarAsTheSettingsGo()
+    {
+        QFETCH(QStringList, details);
+        QFETCH(QStringList, lines);
+        const auto restore = qScopeGuard([this] { setAdviser(kAdviser); });
+        setAdviser(details);
+        const QString tag = QStringLiteral("title-page-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const auto [pages, flat] = printReport(int(rLifeExp), QStringLiteral("Mr John Smith"), tag);
+        QVERIFY(!pages.isEmpty());
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QStringList title;
+        for (const QString &line : nonBlankLines(pages.first()))
+            title << line.simplified();
+        const qsizetype date = title.indexOf(ReportDateText(QDate::currentDate(), DisplayLocale()));
+        QVERIFY2(date > 0 && title.at(date - 1).startsWith(QLatin1String("Prepared for ")), qPrintable(title.join(" | ")));
+        QCOMPARE(title.mid(date + 1), lines);
+    }
+
+    // A client who never set a spending goal gets the sustainable-consumption
+    // report without a goal in it, never one of $0; a retired client reads
+    // that the retirement age is past, not that it is some negative years ahead.
+    void sustainableConsumptionForTheClientAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<bool>("retired");
+        QTest::newRow("retired, no goal") << "Mrs Margaret O'Brien" << true;
+        QTest::newRow("working, a goal") << "Mr John Smith" << false;
+    }
+    void sustainableConsumptionForTheClientAsTheyAre()
+    {
+        QFETCH(QString, client);
+        QFETCH(bool, retired);
+        const QString tag = QStringLiteral("sustainable-consumption-") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+        const auto [pages, flat] = printReport(int(rSustainableConsumption), client, tag);
+        QVERIFY(!pages.isEmpty());
+        QCOMPARE(dmAPI->ClientName, client);
+        QCOMPARE(app->TakeMessages(), QStringList());
+
+        const float goal = dmAPI->SCUP.DesiredConsumption;
+        QCOMPARE(goal > 0, !retired); // the demo's O'Brien has none
+        if (goal > 0)
+            QVERIFY2(flat.contains(QStringLiteral("You told us you would like to spend %1 each year in today's dollars.")
+                                       .arg(FieldCurrencyText(goal, DisplayLocale()))),
+                     qPrintable(flat.left(800)));
+        else
+            QVERIFY2(!flat.contains(QStringLiteral("You told us")) && !flat.contains(QStringLiteral("$0 each year")),
+                     qPrintable(flat.left(800)));
+
+        const TClient &c = arClientSummaries.at(dmAPI->ClientIndx).Details;
+        const int nra = dmAPI->SavedClientInfo.NRA1 != -999 ? dmAPI->SavedClientInfo.NRA1 : c.NRA;
+        QCOMPARE(float(nra) < dmAPI->x, retired);
+        QVERIFY2(!flat.contains(QStringLiteral(", in -")), qPrintable(flat));
+        if (retired) {
+            QVERIFY2(flat.contains(QStringLiteral("You retired at age %1.").arg(nra)), qPrintable(flat));
+        } else {
+            const int years = int(std::trunc(float(nra) - dmAPI->x));
+            QVERIFY(years > 1);
+            QVERIFY2(flat.contains(QStringLiteral("You plan to retire at age %1, in %2 years.").arg(nra).arg(years)), qPrintable(flat));
         }
     }
 };

@@ -591,7 +591,7 @@ private Q_SLOTS:
         const auto [wealthHits, wealth] = formatOf(QString(), l.toString(netWealth, 'f', 0));
         QCOMPARE(wealthHits, 1);
         QCOMPARE(wealth.fontWeight(), int(QFont::Bold));
-        const auto [rentHits, rent] = formatOf(QStringLiteral("rent of "), l.toString(double(c.RentIncome), 'f', 0));
+        const auto [rentHits, rent] = formatOf(QStringLiteral("rent of $"), l.toString(double(c.RentIncome), 'f', 0));
         QCOMPARE(rentHits, 1);
         QVERIFY(rent.fontWeight() < QFont::Bold);
     }
