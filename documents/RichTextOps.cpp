@@ -229,7 +229,7 @@ void FillFields(QTextDocument *doc, const QList<std::pair<QString, QString>> &fi
     QTextCursor edit(doc);
     edit.beginEditBlock();
     const TFieldLines lines = FieldOnlyLines(doc);
-    QList<QTextBlock> gone;
+    QList<int> gone; // by number: removing a paragraph leaves those before it as they were
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (QTextCursor(b).currentTable())
             continue;
@@ -237,10 +237,10 @@ void FillFields(QTextDocument *doc, const QList<std::pair<QString, QString>> &fi
         for (auto it = field.globalMatch(b.text()); it.hasNext(); ++fieldsIn)
             kept += !emptied.contains(it.next().captured().toCaseFolded());
         if (fieldsIn > 0 && kept == 0)
-            gone.append(b);
+            gone.append(b.blockNumber());
     }
     for (qsizetype i = gone.size() - 1; i >= 0; --i)
-        removeParagraph(doc, gone[i]);
+        removeParagraph(doc, doc->findBlockByNumber(gone[i]));
     for (const auto &[placeholder, text] : fields)
         if (text.isEmpty())
             RemoveAll(doc, placeholder);

@@ -646,6 +646,7 @@ void TestDocuments::aLineOfEmptiedFieldsGoesWithItsWords_data()
         << "You told us <<goal>>.\nYou plan <<later>> <<x>>." << QStringList{"<<goal>>=", "<<x>>="} << "You plan <<later>>.";
     QTest::newRow("letter case ignored") << "First\nTelephone <<Phone>>" << QStringList{"<<PHONE>>="} << "First";
     QTest::newRow("the only line") << "Telephone <<P>>" << QStringList{"<<P>>="} << "";
+    QTest::newRow("the last two lines") << "First\nTelephone <<P>>\nFax <<F>>" << QStringList{"<<P>>=", "<<F>>="} << "First";
     QTest::newRow("after a table") << "| | You |\n| Name | <<a>> |\n| Age | <<b>> |\nTelephone <<P>>\nAfter"
                                    << QStringList{"<<a>>=Jo", "<<b>>=", "<<P>>="} << "\n\nYou\nName\nJo\nAfter";
     QTest::newRow("last, after a table") << "| | You |\n| Name | <<a>> |\nTelephone <<P>>"
