@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
@@ -269,20 +271,35 @@ void AddHomeTab(TToolContext &ctx, TRibbonTab *tab)
     editing->Add(QStringLiteral("actRedo"), QObject::tr("Redo"), QObject::tr("Redo"), [e] { e->redo(); });
 
     TRibbonGroup *zoomGroup = tab->AddGroup(QObject::tr("Zoom"));
+    // Editable, so that it can show a zoom off its list (after + and - or the
+    // wheel) and take one typed in.
     auto *zoom = new QComboBox;
     zoom->setObjectName(QStringLiteral("cmbZoom"));
+    zoom->setEditable(true);
+    zoom->setInsertPolicy(QComboBox::NoInsert);
+    zoom->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*\\d{1,3}\\s*%?\\s*")), zoom));
     for (int z : {50, 75, 100, 125, 150, 200})
         zoom->addItem(QStringLiteral("%1%").arg(z), z / 100.0);
-    zoom->setCurrentIndex(std::max(0, zoom->findData(editor->Zoom())));
     zoomGroup->AddWidget(zoom, false);
+    const auto showZoom = [zoom](double f) {
+        int at = -1;
+        for (int i = 0; i < zoom->count(); ++i)
+            if (qFuzzyCompare(zoom->itemData(i).toDouble(), f))
+                at = i;
+        zoom->setCurrentIndex(at);
+        zoom->setEditText(QStringLiteral("%1%").arg(qRound(f * 100)));
+    };
+    showZoom(editor->Zoom());
     QObject::connect(zoom, &QComboBox::activated, zoom, [editor, zoom](int i) { editor->SetZoom(zoom->itemData(i).toDouble()); });
-    QObject::connect(editor, &TRichEditor::ZoomChanged, zoom, [zoom](double f) {
-        const int i = zoom->findData(f);
-        if (i >= 0)
-            zoom->setCurrentIndex(i);
-        else
-            zoom->setEditText(QStringLiteral("%1%").arg(qRound(f * 100)));
+    QObject::connect(zoom->lineEdit(), &QLineEdit::editingFinished, zoom, [editor, zoom, showZoom] {
+        bool ok = false;
+        const int percent = zoom->currentText().remove(QLatin1Char('%')).trimmed().toInt(&ok);
+        if (ok && percent > 0 && percent != qRound(editor->Zoom() * 100)) // leaving the box unchanged keeps the zoom
+            editor->SetZoom(percent / 100.0);
+        showZoom(editor->Zoom()); // what the editor took: a zoom out of its range is brought within it
     });
+    QObject::connect(editor, &TRichEditor::ZoomChanged, zoom, showZoom);
     zoomGroup->NextRow();
     zoomGroup->Add(QStringLiteral("actZoomOut"), QStringLiteral("-"), QObject::tr("Zoom out"),
                    [editor] { editor->SetZoom(editor->Zoom() / 1.25); }, false);

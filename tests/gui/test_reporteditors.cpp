@@ -40,6 +40,7 @@
 #include <QTextTable>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -517,6 +518,45 @@ private Q_SLOTS:
         QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Agreed advice now"));
         QVERIFY(Action(Final(), QStringLiteral("actBold"))->isEnabled());
         QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // The zoom box shows the editor's zoom, also one off its list after zoom
+    // in or the wheel, and takes one typed in or picked.
+    void zoomBoxShowsTheEditorsZoom()
+    {
+        TRichEditor *editor = Free();
+        auto *box = Tool<QComboBox>(frmReport, QStringLiteral("cmbZoom"));
+        QVERIFY(box);
+        ChooseInCombo(box, QStringLiteral("100%"));
+        QCOMPARE(editor->Zoom(), 1.0);
+        Click(frmReport, QStringLiteral("actZoomIn"));
+        QCOMPARE(box->currentText(), QStringLiteral("125%"));
+        Click(frmReport, QStringLiteral("actZoomIn"));
+        QCOMPARE(qRound(editor->Zoom() * 100), 156);
+        QCOMPARE(box->currentText(), QStringLiteral("156%"));
+        Click(frmReport, QStringLiteral("actZoomOut"));
+        QCOMPARE(box->currentText(), QStringLiteral("125%"));
+
+        QWheelEvent wheel(QPointF(50, 50), editor->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(editor->viewport(), &wheel);
+        QCOMPARE(qRound(editor->Zoom() * 100), 138);
+        QCOMPARE(box->currentText(), QStringLiteral("138%"));
+
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("80"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(editor->Zoom(), 0.8);
+        QCOMPARE(box->currentText(), QStringLiteral("80%"));
+        // Beyond what the editor shows: it takes its largest, and the box says so.
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("900"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(editor->Zoom(), 4.0);
+        QCOMPARE(box->currentText(), QStringLiteral("400%"));
+        ChooseInCombo(box, QStringLiteral("75%"));
+        QCOMPARE(editor->Zoom(), 0.75);
+        QCOMPARE(box->currentText(), QStringLiteral("75%"));
     }
 
     // A table style, borders and shading chosen in "Table Design" are in the
