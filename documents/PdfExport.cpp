@@ -4,6 +4,8 @@
 #include "RichTextOps.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -410,4 +412,10 @@ QString ProposedPdfFileName(const QString &clientName)
     if (name.trimmed().isEmpty())
         name = QStringLiteral("Report");
     return name + QStringLiteral(".pdf");
+}
+
+QString ReportsFolder()
+{
+    const QString reports = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports"));
+    return QDir().mkpath(reports) ? reports : QString();
 }

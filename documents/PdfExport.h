@@ -72,3 +72,7 @@ QString ExportDocumentPdf(const QString &fileName, const TRichDocument &doc, con
 // A file name for a client's PDF: no folder separators, no "..", no control
 // characters; "Report.pdf" when nothing is left.
 QString ProposedPdfFileName(const QString &clientName);
+
+// The "reports" folder beside the program, where reports are saved: made when
+// missing; empty when it cannot be made.
+QString ReportsFolder();

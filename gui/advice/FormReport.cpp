@@ -1,5 +1,6 @@
 #include "FormReport.h"
 
+#include "PdfExport.h"
 #include "RichEditor.h"
 #include "RichEditorRibbon.h"
 #include "RichEditorTools.h"
@@ -17,10 +18,14 @@ void TfrmReport::BuildContent()
     RICH1 = new TRichEditor(this);
     RICH1->setObjectName(QStringLiteral("RICH1"));
     RICH1->NewDocument();
+    TEditorHooks hooks;
+    // The adviser's own documents are kept with the reports, where "Save As" puts a new one.
+    hooks.DocumentsFolder = [] { return ReportsFolder(); };
     using T = TEditorTab;
     Ribbon = BuildEditorRibbon(this, RICH1,
                                {T::File, T::Home, T::Insert, T::PageLayout, T::References, T::View, T::TableLayout,
-                                T::TableDesign, T::Format});
+                                T::TableDesign, T::Format},
+                               hooks);
     layMain->setContentsMargins(0, 0, 0, 0);
     layMain->setSpacing(0);
     layMain->addWidget(Ribbon);

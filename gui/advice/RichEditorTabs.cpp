@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -28,9 +29,29 @@ namespace {
 
 bool IsTemplate(const QString &fileName) { return fileName.endsWith(QStringLiteral(".dhs"), Qt::CaseInsensitive); }
 
+// Where a file dialog starts: in `folder`, proposing `name` when there is one.
+QString StartAt(const QString &folder, const QString &name)
+{
+    return name.isEmpty() || folder.isEmpty() ? folder : QDir(folder).filePath(name);
+}
+
+// The folder of the document's file; `otherwise` for a document not read or written yet.
+QString DocumentFolder(TRichEditor *editor, const QString &otherwise)
+{
+    return editor->FileName().isEmpty() ? otherwise : QFileInfo(editor->FileName()).absolutePath();
+}
+
+// The document's own name with another extension; "" for a new document.
+QString OwnName(TRichEditor *editor, const QString &extension)
+{
+    const QString base = QFileInfo(editor->FileName()).completeBaseName();
+    return base.isEmpty() ? QString() : base + extension;
+}
+
 void SaveAs(TRichEditor *editor)
 {
-    const QString name = AskSaveFileName(editor, QObject::tr("Save As"), QObject::tr("Word documents (*.docx)"));
+    const QString name = AskSaveFileName(editor, QObject::tr("Save As"), QObject::tr("Word documents (*.docx)"),
+                                         StartAt(DocumentFolder(editor, ReportsFolder()), OwnName(editor, QStringLiteral(".docx"))));
     if (!name.isEmpty())
         editor->SaveDocumentFile(name);
 }
@@ -64,9 +85,9 @@ void SavePdf(TToolContext &ctx)
 {
     if (ctx.Hooks.SavePdf && ctx.Hooks.SavePdf())
         return;
-    QString proposed = QFileInfo(ctx.Editor->FileName()).completeBaseName();
+    // With the other reports, as "Create PDF" saves them.
     const QString name = AskSaveFileName(ctx.Editor, QObject::tr("Save as PDF"), QObject::tr("pdf files (*.pdf)"),
-                                         proposed.isEmpty() ? QString() : proposed + QStringLiteral(".pdf"));
+                                         StartAt(ReportsFolder(), OwnName(ctx.Editor, QStringLiteral(".pdf"))));
     if (name.isEmpty())
         return;
     if (const QString error = ExportDocumentPdf(name, *ctx.Editor->Document()); !error.isEmpty())
@@ -127,11 +148,12 @@ void AddFileGroup(TToolContext &ctx, TRibbonGroup *group, bool all)
     }, false);
     if (!all)
         group->NextRow();
-    QAction *open = group->Add(QStringLiteral("actOpen"), QObject::tr("Open"), QObject::tr("Open a document"), [editor] {
+    QAction *open = group->Add(QStringLiteral("actOpen"), QObject::tr("Open"), QObject::tr("Open a document"), [&ctx, editor] {
         if (!MayReplace(editor))
             return;
+        const QString start = ctx.Hooks.DocumentsFolder ? ctx.Hooks.DocumentsFolder() : Templates::Folder();
         const QString name = AskOpenFileName(editor, QObject::tr("Open"), QObject::tr("Documents (*.docx *.dhs)"),
-                                                    Templates::Folder());
+                                             DocumentFolder(editor, start));
         if (!name.isEmpty())
             editor->LoadDocumentFile(name, Templates::Password());
     }, false);

@@ -28,6 +28,8 @@ struct TEditorHooks {
     QStringList MergeFields;
     // "Save as PDF"; without it, or when it returns false, a save dialog and our export.
     std::function<bool()> SavePdf;
+    // Where "Open" starts for a document not read from a file; the templates' folder without it.
+    std::function<QString()> DocumentsFolder;
     // The "Home" tab leads with the file tools (new, open, save).
     bool HomeFileGroup = false;
 };

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -557,6 +558,42 @@ private Q_SLOTS:
         ChooseInCombo(box, QStringLiteral("75%"));
         QCOMPARE(editor->Zoom(), 0.75);
         QCOMPARE(box->currentText(), QStringLiteral("75%"));
+    }
+
+    // "Save As", "Save as PDF" and "Open" of the free editor start with the
+    // reports beside the program (made when missing) for a new document, and
+    // beside its file once it has one; a PDF is proposed under the document's name.
+    void fileDialogsStartWithTheReports()
+    {
+        const QString reports = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports"));
+        QDir().rmdir(reports);
+        Free();
+        const auto ask = [&](const char *action) {
+            app->files.Next(QString()); // cancelled
+            Click(frmReport, QLatin1String(action));
+            return app->files.Last();
+        };
+        for (const char *action : {"actSavePdf", "actSaveAs", "actOpen"}) {
+            const TFileDialogSeen seen = ask(action);
+            QVERIFY2(QFileInfo(reports).isDir(), action);
+            QCOMPARE(QDir(seen.Directory).canonicalPath(), QDir(reports).canonicalPath());
+        }
+        const QString canonicalReports = QDir(reports).canonicalPath();
+
+        const QString docx = dir.filePath(QStringLiteral("Retirement plan.docx"));
+        app->files.Next(docx);
+        Click(frmReport, QStringLiteral("actSaveAs"));
+        QVERIFY(QFileInfo::exists(docx));
+        TFileDialogSeen seen = ask("actSavePdf");
+        QCOMPARE(QDir(seen.Directory).canonicalPath(), canonicalReports);
+        QCOMPARE(QFileInfo(seen.Proposed).fileName(), QStringLiteral("Retirement plan.pdf"));
+        seen = ask("actSaveAs");
+        QCOMPARE(QDir(seen.Directory).canonicalPath(), QDir(dir.path()).canonicalPath());
+        QCOMPARE(QFileInfo(seen.Proposed).fileName(), QStringLiteral("Retirement plan.docx"));
+        seen = ask("actOpen");
+        QCOMPARE(QDir(seen.Directory).canonicalPath(), QDir(dir.path()).canonicalPath());
+        QCOMPARE(app->files.unanswered, 0);
+        QCOMPARE(app->TakeMessages(), QStringList());
     }
 
     // A table style, borders and shading chosen in "Table Design" are in the
