@@ -338,7 +338,153 @@ QByteArray DecryptStandard(const QByteArray &info, const QByteArray &package, co
 
 QString Base64(const QByteArray &b) { return QString::fromLatin1(b.toBase64()); }
 
+// ---- document protection ---------------------------------------------------------
+
+// Null for a hash this program does not compute.
+const EVP_MD *ProtectionHash(const QString &name)
+{
+    static const std::pair<const char *, const EVP_MD *(*)()> known[] = {
+        {"SHA-512", EVP_sha512}, {"SHA-384", EVP_sha384}, {"SHA-256", EVP_sha256}, {"SHA-1", EVP_sha1}, {"MD5", EVP_md5}};
+    QString plain = name.trimmed().toUpper();
+    plain.remove(QLatin1Char('-'));
+    for (const auto &[n, md] : known)
+        if (QString::fromLatin1(n).remove(QLatin1Char('-')) == plain)
+            return md();
+    return nullptr;
+}
+
+// The older form names its hash by number.
+const EVP_MD *ProtectionHashOfSid(const QString &sid)
+{
+    switch (sid.isEmpty() ? 4 : sid.toInt()) { // SHA-1 when it says none
+    case 3: return EVP_md5();
+    case 4: return EVP_sha1();
+    case 12: return EVP_sha256();
+    case 13: return EVP_sha384();
+    case 14: return EVP_sha512();
+    default: return nullptr;
+    }
+}
+
+QByteArray IteratedHash(const EVP_MD *md, const QByteArray &salt, const QByteArray &input, int spinCount)
+{
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    unsigned char h[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    const QByteArray first = salt + input;
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1
+        || EVP_DigestUpdate(ctx.get(), first.constData(), size_t(first.size())) != 1
+        || EVP_DigestFinal_ex(ctx.get(), h, &len) != 1)
+        throw EDocumentError(QStringLiteral("The password could not be hashed."));
+    for (int i = 0; i < spinCount; ++i) {
+        unsigned char round[4];
+        qToLittleEndian(quint32(i), round);
+        if (EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1 || EVP_DigestUpdate(ctx.get(), h, len) != 1
+            || EVP_DigestUpdate(ctx.get(), round, 4) != 1 || EVP_DigestFinal_ex(ctx.get(), h, &len) != 1)
+            throw EDocumentError(QStringLiteral("The password could not be hashed."));
+    }
+    return QByteArray(reinterpret_cast<char *>(h), int(len));
+}
+
+bool SameBytes(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
 } // namespace
+
+QString LegacyPasswordKey(const QString &password)
+{
+    // The key's high word starts from a value per length and takes, for each bit
+    // of each character, a word of a table whose rows are shift registers (x * 2,
+    // with 0x1021 fed back on overflow) seeded by `rowSeeds`.
+    static const quint16 initial[15] = {0xE1F0, 0x1D0F, 0xCC9C, 0x84C0, 0x110C, 0x0E10, 0xF1CE, 0x313E,
+                                        0x1872, 0xE139, 0xD40F, 0x84F9, 0x280C, 0xA96A, 0x4EC3};
+    static const quint16 rowSeeds[15] = {0xAEFC, 0x7B61, 0x4563, 0x0375, 0xD849, 0x6F45, 0xEB23, 0x47D3,
+                                         0xB861, 0x45A0, 0xAA51, 0x76B4, 0x3730, 0x3331, 0x1021};
+    QByteArray bytes; // a character's low byte, or its high byte when the low one is 0
+    for (const QChar ch : password.left(15))
+        bytes.append(char(ch.unicode() & 0xFF ? ch.unicode() & 0xFF : ch.unicode() >> 8));
+    const int n = int(bytes.size());
+    quint32 key = 0;
+    if (n > 0) {
+        quint16 high = initial[n - 1];
+        for (int i = 0; i < n; ++i) {
+            quint32 word = rowSeeds[15 - n + i];
+            for (int bit = 0; bit < 7; ++bit) {
+                if (quint8(bytes[i]) & (1 << bit))
+                    high ^= quint16(word);
+                word <<= 1;
+                if (word & 0x10000)
+                    word = (word & 0xFFFF) ^ 0x1021;
+            }
+        }
+        const auto rotate = [](quint16 v) { return quint16(((v >> 14) & 1) | ((v << 1) & 0x7FFF)); };
+        quint16 low = 0;
+        for (int i = n - 1; i >= 0; --i)
+            low = rotate(low) ^ quint8(bytes[i]);
+        low = rotate(low) ^ quint16(n) ^ 0xCE4B;
+        key = (quint32(high) << 16) | low;
+    }
+    char raw[4];
+    qToLittleEndian(key, raw);
+    return QString::fromLatin1(QByteArray(raw, 4).toHex().toUpper());
+}
+
+QMap<QString, QString> PasswordProtection(const QString &password, int spinCount)
+{
+    const QByteArray salt = Random(16);
+    return {{QStringLiteral("edit"), QStringLiteral("readOnly")},
+            {QStringLiteral("enforcement"), QStringLiteral("1")},
+            {QStringLiteral("algorithmName"), QStringLiteral("SHA-512")},
+            {QStringLiteral("hashValue"), Base64(IteratedHash(EVP_sha512(), salt, PasswordBytes(password), spinCount))},
+            {QStringLiteral("saltValue"), Base64(salt)},
+            {QStringLiteral("spinCount"), QString::number(spinCount)}};
+}
+
+namespace {
+
+// What a protection's attributes say to hash; `md` is null when we cannot.
+struct TStoredHash {
+    const EVP_MD *md = nullptr;
+    QByteArray hash, salt;
+    int spinCount = 0;
+};
+
+TStoredHash StoredHash(const QMap<QString, QString> &protection)
+{
+    const bool named = protection.contains(QStringLiteral("hashValue"));
+    TStoredHash h;
+    const auto value = [&](const char *ours, const char *older) {
+        return protection.value(QLatin1String(named ? ours : older));
+    };
+    h.hash = QByteArray::fromBase64(value("hashValue", "hash").toLatin1());
+    h.salt = QByteArray::fromBase64(value("saltValue", "salt").toLatin1());
+    bool ok = true;
+    const QString spin = value("spinCount", "cryptSpinCount");
+    h.spinCount = spin.isEmpty() ? 0 : spin.toInt(&ok);
+    const EVP_MD *md = named ? ProtectionHash(protection.value(QStringLiteral("algorithmName")))
+                             : ProtectionHashOfSid(protection.value(QStringLiteral("cryptAlgorithmSid")));
+    if (md && ok && h.spinCount >= 0 && h.spinCount <= 10'000'000 && h.hash.size() == EVP_MD_get_size(md))
+        h.md = md;
+    return h;
+}
+
+} // namespace
+
+bool CanCheckProtectionPassword(const QMap<QString, QString> &protection) { return StoredHash(protection).md != nullptr; }
+
+TProtectionCheck CheckProtectionPassword(const QMap<QString, QString> &protection, const QString &password)
+{
+    const TStoredHash stored = StoredHash(protection);
+    if (!stored.md)
+        return TProtectionCheck::CannotCheck;
+    // Either form may hash the password itself or its legacy key, depending on who wrote it.
+    for (const QString &input : {password, LegacyPasswordKey(password)})
+        if (SameBytes(IteratedHash(stored.md, stored.salt, PasswordBytes(input), stored.spinCount), stored.hash))
+            return TProtectionCheck::Fits;
+    return TProtectionCheck::Wrong;
+}
 
 TContainer ReadContainer(const QByteArray &file)
 {

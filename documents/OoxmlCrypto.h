@@ -3,6 +3,7 @@
 // EncryptedPackage. We write agile encryption (SHA-512, AES-256-CBC, HMAC check)
 // and read agile and standard (AES-ECB, SHA-1) encryption.
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 namespace OoxmlCrypto {
@@ -25,5 +26,22 @@ struct TContainer {
 };
 TContainer ReadContainer(const QByteArray &file);
 QByteArray WriteContainer(const TContainer &streams);
+
+// Document protection by password (the attributes of the settings'
+// documentProtection). We store the password's salted SHA-512 hash:
+// H(salt + password as UTF-16LE), then `spinCount` rounds of H(hash + round number as 4 bytes LE).
+QMap<QString, QString> PasswordProtection(const QString &password, int spinCount = 100000);
+
+enum class TProtectionCheck { Fits, Wrong, CannotCheck };
+// Whether `password` removes the protection. Reads our form (algorithmName,
+// hashValue, saltValue, spinCount) and the older one other word processors
+// write (cryptAlgorithmSid, hash, salt, cryptSpinCount), which hashes the
+// password's legacy key; CannotCheck for a hash we do not know.
+TProtectionCheck CheckProtectionPassword(const QMap<QString, QString> &protection, const QString &password);
+bool CanCheckProtectionPassword(const QMap<QString, QString> &protection);
+
+// The older word processors' 32-bit key of a password, as the 8 hex digits of
+// its bytes low first ("Example": "7EEDCE64"): what their protection hashes.
+QString LegacyPasswordKey(const QString &password);
 
 } // namespace OoxmlCrypto

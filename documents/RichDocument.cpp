@@ -1,5 +1,7 @@
 #include "RichDocument.h"
 
+#include "OoxmlCrypto.h"
+
 #include <QColor>
 #include <QImage>
 #include <QTextBlock>
@@ -149,14 +151,18 @@ void TRichDocument::Assign(const TRichDocument &other)
 
 bool TRichDocument::ProtectedByPassword() const
 {
-    for (const char *hash : {"hash", "hashValue", "cryptProviderType"})
+    for (const char *hash : {"hash", "hashValue"})
         if (!Protection.value(QLatin1String(hash)).isEmpty())
             return true;
     return false;
 }
 
-void TRichDocument::ProtectReadOnly()
+void TRichDocument::ProtectReadOnly(const QString &password)
 {
+    if (!password.isEmpty()) {
+        Protection = OoxmlCrypto::PasswordProtection(password);
+        return;
+    }
     Protection = {{QStringLiteral("edit"), QStringLiteral("readOnly")}, {QStringLiteral("enforcement"), QStringLiteral("1")}};
 }
 

@@ -81,10 +81,10 @@ public:
     // Document protection as the file had it (attributes of its element); empty when none.
     QMap<QString, QString> Protection;
     bool IsProtected() const { return !Protection.isEmpty(); }
-    // Protection by a password we cannot check (another program's hash).
+    // Protection that only its password removes (OoxmlCrypto::CheckProtectionPassword).
     bool ProtectedByPassword() const;
-    // Read-only for everyone, without a password.
-    void ProtectReadOnly();
+    // Read-only for everyone; with a password, its salted hash is kept to check it by.
+    void ProtectReadOnly(const QString &password = QString());
     void RemoveProtection() { Protection.clear(); }
 
     // The first section's page size and margins in points.

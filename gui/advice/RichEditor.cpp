@@ -180,10 +180,10 @@ void TRichEditor::NewDocument()
     Replaced();
 }
 
-void TRichEditor::SetProtected(bool on)
+void TRichEditor::SetProtected(bool on, const QString &password)
 {
     if (on)
-        doc_->ProtectReadOnly();
+        doc_->ProtectReadOnly(password);
     else
         doc_->RemoveProtection();
     edit_->setReadOnly(on);

@@ -32,9 +32,10 @@ public:
     // The file last read or written, "" for a new document.
     QString FileName() const { return fileName_; }
 
-    // A protected document is read-only.
+    // A protected document is read-only. Protection is removed here whatever
+    // its password: the tools check it first.
     bool IsProtected() const { return doc_->IsProtected(); }
-    void SetProtected(bool on);
+    void SetProtected(bool on, const QString &password = QString());
 
     // The first section's page changed: the page takes its new width.
     void PageChanged();

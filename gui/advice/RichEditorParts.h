@@ -69,5 +69,9 @@ void FillColourMenu(QMenu *menu, const QString &namePrefix, bool none, const std
 // Small dialogs of our own (window tests answer them as they answer any modal dialog).
 bool AskText(QWidget *parent, const QString &title, const QString &label, QString &text);
 bool AskTableSize(QWidget *parent, int &rows, int &columns);
+// "Protect Document": an optional password, typed twice; false when cancelled.
+bool AskNewPassword(QWidget *parent, QString &password);
+// "Unprotect Document": the document's password; false when cancelled.
+bool AskPassword(QWidget *parent, QString &password);
 
 } // namespace EditorTools

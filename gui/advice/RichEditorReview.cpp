@@ -5,6 +5,7 @@
 
 #include "DocumentErrors.h"
 #include "MergeFields.h"
+#include "OoxmlCrypto.h"
 #include "RichTextOps.h"
 #include "SpellChecker.h"
 #include "WindowHooks.h"
@@ -122,6 +123,11 @@ void CheckSpelling(TRichEditor *editor)
         AppUi().ShowMessage(QObject::tr("The spelling check is complete."));
 }
 
+QString CannotCheckText()
+{
+    return QObject::tr("This document's password is kept in a form this program cannot check: it stays protected.");
+}
+
 QString WordCountText(const RichText::TWordCount &n)
 {
     return QObject::tr("Pages: %1\nWords: %2\nCharacters (no spaces): %3\nCharacters (with spaces): %4\nParagraphs: %5")
@@ -157,15 +163,32 @@ void AddReviewTab(TToolContext &ctx, TRibbonTab *tab)
 
     TRibbonGroup *protect = tab->AddGroup(QObject::tr("Protect"));
     QAction *on = protect->Add(QStringLiteral("actProtect"), QObject::tr("Protect Document"),
-                               QObject::tr("Make the document read-only"), [editor] {
-                                   editor->SetProtected(true);
+                               QObject::tr("Make the document read-only, with a password to remove that if you give one"), [editor] {
+                                   QString password;
+                                   if (!EditorTools::AskNewPassword(editor, password))
+                                       return;
+                                   editor->SetProtected(true, password);
                                    editor->Body()->setModified(true);
                                }, false);
     protect->NextRow();
     QAction *off = protect->Add(QStringLiteral("actUnprotect"), QObject::tr("Unprotect Document"),
                                 QObject::tr("Allow changes to the document again"), [editor] {
-                                    if (editor->Document()->ProtectedByPassword())
-                                        throw EDocumentError(QObject::tr("This document is protected with a password this program cannot check: it stays protected."));
+                                    const TRichDocument *doc = editor->Document();
+                                    if (doc->ProtectedByPassword()) {
+                                        if (!OoxmlCrypto::CanCheckProtectionPassword(doc->Protection))
+                                            throw EDocumentError(CannotCheckText());
+                                        QString password;
+                                        if (!EditorTools::AskPassword(editor, password))
+                                            return;
+                                        switch (OoxmlCrypto::CheckProtectionPassword(doc->Protection, password)) {
+                                        case OoxmlCrypto::TProtectionCheck::Fits:
+                                            break;
+                                        case OoxmlCrypto::TProtectionCheck::Wrong:
+                                            throw EDocumentError(QObject::tr("The password is incorrect: the document stays protected."));
+                                        case OoxmlCrypto::TProtectionCheck::CannotCheck:
+                                            throw EDocumentError(CannotCheckText());
+                                        }
+                                    }
                                     editor->SetProtected(false);
                                     editor->Body()->setModified(true);
                                 }, false);

@@ -5,12 +5,14 @@
 #include "PdfExport.h"
 #include "PdfViewerEngine.h"
 #include "SpellChecker.h"
+#include "WindowHooks.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -205,6 +207,55 @@ bool AskTableSize(QWidget *parent, int &rows, int &columns)
         return false;
     rows = r->value();
     columns = c->value();
+    return true;
+}
+
+bool AskNewPassword(QWidget *parent, QString &password)
+{
+    QDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("dlgProtect"));
+    dlg.setWindowTitle(QObject::tr("Protect Document"));
+    auto *form = new QFormLayout(&dlg);
+    form->addRow(new QLabel(QObject::tr("The document becomes read-only. With a password, only who knows it can unprotect it."), &dlg));
+    const auto field = [&](const char *name, const QString &label) {
+        auto *e = new QLineEdit(&dlg);
+        e->setObjectName(QLatin1String(name));
+        e->setEchoMode(QLineEdit::Password);
+        form->addRow(label, e);
+        return e;
+    };
+    QLineEdit *first = field("edtPassword", QObject::tr("Enter new password (optional):"));
+    QLineEdit *again = field("edtConfirm", QObject::tr("Reenter password to confirm:"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(buttons);
+    // Two different entries leave the dialog open to type them again.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
+        if (first->text() == again->text()) {
+            dlg.accept();
+            return;
+        }
+        AppUi().ShowMessage(QObject::tr("The password confirmation does not match."));
+        first->clear();
+        again->clear();
+        first->setFocus();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    password = first->text();
+    return true;
+}
+
+bool AskPassword(QWidget *parent, QString &password)
+{
+    TSmallDialog d(parent, QObject::tr("Unprotect Document"), QStringLiteral("dlgUnprotect"));
+    auto *edit = new QLineEdit(&d.dlg);
+    edit->setObjectName(QStringLiteral("edtPassword"));
+    edit->setEchoMode(QLineEdit::Password);
+    d.form->addRow(QObject::tr("Password:"), edit);
+    if (!d.Exec())
+        return false;
+    password = edit->text();
     return true;
 }
 

@@ -97,6 +97,21 @@ QImage Solid(const QColor &c, int w = 20, int h = 10)
     return img;
 }
 
+// A password hash as the protection of a .docx stores it, computed by python:
+// the salt and the text as UTF-16LE, then rounds with their number appended.
+QString PythonProtectionHash(const QString &algorithm, const QByteArray &salt, const QString &text, int spinCount)
+{
+    return RunPython(QStringLiteral(
+                         "import sys, base64, hashlib\n"
+                         "n, salt, text, spins = sys.argv[1], base64.b64decode(sys.argv[2]), bytes.fromhex(sys.argv[3]).decode(), int(sys.argv[4])\n"
+                         "h = hashlib.new(n, salt + text.encode('utf-16-le')).digest()\n"
+                         "for i in range(spins): h = hashlib.new(n, h + i.to_bytes(4, 'little')).digest()\n"
+                         "print(base64.b64encode(h).decode())\n"),
+                     {algorithm, QString::fromLatin1(salt.toBase64()), QString::fromLatin1(text.toUtf8().toHex()),
+                      QString::number(spinCount)})
+        .trimmed();
+}
+
 } // namespace
 
 class TestDocuments : public QObject {
@@ -112,6 +127,9 @@ private Q_SLOTS:
     void decryptedTemplatesAreKeptUntilTheFileChanges();
     void docxAgainstPythonDocx();
     void sectionsTablesAndFieldsAgainstPythonDocx();
+    void passwordProtectionAgainstPython();
+    void protectionOfOtherWordProcessors_data();
+    void protectionOfOtherWordProcessors();
     void findReplace_data();
     void findReplace();
     void aReplacementTakesItsPlaceholdersFormat_data();
@@ -384,6 +402,111 @@ void TestDocuments::docxAgainstPythonDocx()
     TRichDocument unprotected;
     Docx::Read(Docx::Write(again), unprotected);
     QVERIFY(!unprotected.IsProtected());
+}
+
+// "Protect Document" with a password, in a .docx: python reads the attributes
+// and finds the stored hash the password's; read back, only that password fits.
+void TestDocuments::passwordProtectionAgainstPython()
+{
+    const QString password = QStringLiteral("Rosella-8 \u00FC");
+    TRichDocument doc;
+    doc.SetStandardStyles();
+    QTextCursor(doc.Body()).insertText(QStringLiteral("Agreed advice"));
+    doc.ProtectReadOnly(password);
+    const QString path = tmp.filePath(QStringLiteral("password.docx"));
+    QVERIFY(WriteAll(path, Docx::Write(doc)));
+    const QString seen = RunPython(QStringLiteral(
+        "import sys, zipfile, base64, hashlib\n"
+        "from lxml import etree\n"
+        "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+        "p = etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/settings.xml')).find(W + 'documentProtection')\n"
+        "a = {k[len(W):]: v for k, v in p.attrib.items() if k.startswith(W)}\n"
+        "salt = base64.b64decode(a['saltValue'])\n"
+        "h = hashlib.sha512(salt + bytes.fromhex(sys.argv[2]).decode().encode('utf-16-le')).digest()\n"
+        "for i in range(int(a['spinCount'])): h = hashlib.sha512(h + i.to_bytes(4, 'little')).digest()\n"
+        "print(a['edit'], a['enforcement'], a['algorithmName'], a['spinCount'], len(salt), base64.b64decode(a['hashValue']) == h)\n"),
+        {path, QString::fromLatin1(password.toUtf8().toHex())});
+    QCOMPARE(seen.trimmed(), QStringLiteral("readOnly 1 SHA-512 100000 16 True"));
+
+    TRichDocument again;
+    Docx::Read(ReadAll(path), again);
+    QVERIFY(again.IsProtected());
+    QVERIFY(again.ProtectedByPassword());
+    using OoxmlCrypto::TProtectionCheck;
+    QCOMPARE(OoxmlCrypto::CheckProtectionPassword(again.Protection, password), TProtectionCheck::Fits);
+    QCOMPARE(OoxmlCrypto::CheckProtectionPassword(again.Protection, QStringLiteral("rosella-8 \u00FC")), TProtectionCheck::Wrong);
+    QCOMPARE(OoxmlCrypto::CheckProtectionPassword(again.Protection, QString()), TProtectionCheck::Wrong);
+    // Each protection has a salt of its own.
+    TRichDocument other;
+    other.ProtectReadOnly(password);
+    QVERIFY(other.Protection.value(QStringLiteral("saltValue")) != again.Protection.value(QStringLiteral("saltValue")));
+    // Without a password: read-only, nothing to check.
+    other.ProtectReadOnly();
+    QVERIFY(other.IsProtected());
+    QVERIFY(!other.ProtectedByPassword());
+}
+
+// Protection other word processors write, for the password "Example": the
+// older attributes (hash numbered by cryptAlgorithmSid) over the password's
+// legacy key, and the named form over either; a hash we do not compute is
+// reported as such, not as a wrong password.
+void TestDocuments::protectionOfOtherWordProcessors_data()
+{
+    QTest::addColumn<bool>("older");        // cryptAlgorithmSid, hash, salt, cryptSpinCount
+    QTest::addColumn<QString>("algorithm"); // the sid or the name in the file
+    QTest::addColumn<QString>("python");    // its name in hashlib; "" for one we do not compute
+    QTest::addColumn<bool>("overKey");      // hashes the legacy key, not the password
+    QTest::addColumn<int>("spinCount");
+    QTest::newRow("older, SHA-512") << true << "14" << "sha512" << true << 100000;
+    QTest::newRow("older, SHA-1") << true << "4" << "sha1" << true << 50000;
+    QTest::newRow("named, over the key") << false << "SHA-512" << "sha512" << true << 1000;
+    QTest::newRow("named SHA-256, over the password") << false << "SHA-256" << "sha256" << false << 1000;
+    QTest::newRow("older, MD4") << true << "2" << "" << true << 1000;
+    QTest::newRow("named, Whirlpool") << false << "WHIRLPOOL" << "" << false << 1000;
+}
+
+void TestDocuments::protectionOfOtherWordProcessors()
+{
+    QFETCH(bool, older);
+    QFETCH(QString, algorithm);
+    QFETCH(QString, python);
+    QFETCH(bool, overKey);
+    QFETCH(int, spinCount);
+    // The keys Apache POI's tests give for these passwords.
+    QCOMPARE(OoxmlCrypto::LegacyPasswordKey(QStringLiteral("Example")), QStringLiteral("7EEDCE64"));
+    QCOMPARE(OoxmlCrypto::LegacyPasswordKey(QStringLiteral("34579")), QStringLiteral("00CB0500"));
+
+    const QByteArray salt = QByteArray::fromHex("3f0c8a1e77d24b9065a1c3e0d4f5b6a7");
+    const QString input = overKey ? OoxmlCrypto::LegacyPasswordKey(QStringLiteral("Example")) : QStringLiteral("Example");
+    const QString hash = python.isEmpty() ? QString::fromLatin1(QByteArray(64, '\x5a').toBase64())
+                                          : PythonProtectionHash(python, salt, input, spinCount);
+    QVERIFY2(!hash.startsWith(QStringLiteral("ERROR")), qPrintable(hash));
+    TRichDocument doc;
+    QTextCursor(doc.Body()).insertText(QStringLiteral("Their advice"));
+    doc.Protection = {{QStringLiteral("edit"), QStringLiteral("readOnly")}, {QStringLiteral("enforcement"), QStringLiteral("1")}};
+    const QString salt64 = QString::fromLatin1(salt.toBase64());
+    if (older) {
+        doc.Protection.insert({{QStringLiteral("cryptProviderType"), QStringLiteral("rsaAES")},
+                               {QStringLiteral("cryptAlgorithmClass"), QStringLiteral("hash")},
+                               {QStringLiteral("cryptAlgorithmType"), QStringLiteral("typeAny")},
+                               {QStringLiteral("cryptAlgorithmSid"), algorithm},
+                               {QStringLiteral("cryptSpinCount"), QString::number(spinCount)},
+                               {QStringLiteral("hash"), hash},
+                               {QStringLiteral("salt"), salt64}});
+    } else {
+        doc.Protection.insert({{QStringLiteral("algorithmName"), algorithm},
+                               {QStringLiteral("spinCount"), QString::number(spinCount)},
+                               {QStringLiteral("hashValue"), hash},
+                               {QStringLiteral("saltValue"), salt64}});
+    }
+    TRichDocument read;
+    Docx::Read(Docx::Write(doc), read);
+    QVERIFY(read.ProtectedByPassword());
+    using OoxmlCrypto::TProtectionCheck;
+    const TProtectionCheck right = OoxmlCrypto::CheckProtectionPassword(read.Protection, QStringLiteral("Example"));
+    const TProtectionCheck wrong = OoxmlCrypto::CheckProtectionPassword(read.Protection, QStringLiteral("Examplf"));
+    QCOMPARE(right, python.isEmpty() ? TProtectionCheck::CannotCheck : TProtectionCheck::Fits);
+    QCOMPARE(wrong, python.isEmpty() ? TProtectionCheck::CannotCheck : TProtectionCheck::Wrong);
 }
 
 // What the page layout, table design and mail merge tools make survives a

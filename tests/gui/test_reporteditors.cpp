@@ -1,8 +1,9 @@
 // The report editors' tabs as an adviser uses them, in the main window at its
 // own size: every tab reads whole in the light and the dark skin on a white
 // page; page layout reaching the PDF; mail-merge fields filled for the current
-// client; spelling, word count and protection; table design; a picture's size;
-// the free editor's .docx both ways; and the docked report's own "File" tab.
+// client; spelling, word count and protection with or without a password;
+// table design; a picture's size; the zoom box; the free editor's .docx both
+// ways and where its file dialogs start; and the docked report's own "File" tab.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "FormMain.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -173,6 +175,19 @@ class TestReportEditors : public QObject {
                 frmWizardSoA->strgrdClientsClickCell(r + 1);
         frmWizardSoA->hide();
         QCOMPARE(dmAPI->ClientName, name);
+    }
+
+    // "Protect Document" with a password (none when empty), as an adviser answers its dialog.
+    void Protect(const QString &password)
+    {
+        const TModalAnswer ask(nullptr, [&](QWidget *d) {
+            QCOMPARE(d->objectName(), QStringLiteral("dlgProtect"));
+            d->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(password);
+            d->findChild<QLineEdit *>(QStringLiteral("edtConfirm"))->setText(password);
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }, QStringLiteral("the password to protect with"));
+        Click(Final(), QStringLiteral("actProtect"));
+        QVERIFY2(ask.Answered(), qPrintable(ask.Failure()));
     }
 
 private Q_SLOTS:
@@ -487,14 +502,15 @@ private Q_SLOTS:
     }
 
     // A protected document takes no typing and its editing tools are off;
-    // unprotected it takes both again. The protection stays with the file.
+    // unprotected it takes both again. The protection stays with the file;
+    // without a password "Unprotect Document" asks for none.
     void protectedDocumentRefusesEdits()
     {
         frmMain->DockPage(Final());
         TRichEditor *editor = Final()->Editor();
         editor->NewDocument();
         Type(editor, QStringLiteral("Agreed advice"));
-        Click(Final(), QStringLiteral("actProtect"));
+        Protect(QString());
         Type(editor, QStringLiteral(" changed"));
         QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Agreed advice"));
         QVERIFY(!Action(Final(), QStringLiteral("actBold"))->isEnabled());
@@ -508,6 +524,7 @@ private Q_SLOTS:
         app->files.Next(docx);
         Click(Final(), QStringLiteral("actOpen"));
         QVERIFY(editor->IsProtected());
+        QVERIFY(!editor->Document()->ProtectedByPassword());
         Type(editor, QStringLiteral(" again"));
         QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Agreed advice"));
 
@@ -519,6 +536,84 @@ private Q_SLOTS:
         QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Agreed advice now"));
         QVERIFY(Action(Final(), QStringLiteral("actBold"))->isEnabled());
         QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // A password typed twice alike protects the document (two that differ are
+    // asked for again); saved as .docx and opened again, a wrong password
+    // leaves it protected and the right one unprotects it.
+    void passwordProtectionTravelsWithTheDocx()
+    {
+        frmMain->DockPage(Final());
+        TRichEditor *editor = Final()->Editor();
+        editor->NewDocument();
+        Type(editor, QStringLiteral("Signed advice"));
+        {
+            int tries = 0;
+            const TModalAnswer ask(nullptr, [&](QWidget *d) {
+                auto *first = d->findChild<QLineEdit *>(QStringLiteral("edtPassword"));
+                auto *again = d->findChild<QLineEdit *>(QStringLiteral("edtConfirm"));
+                QVERIFY(first && again);
+                QCOMPARE(first->echoMode(), QLineEdit::Password);
+                for (const QString &confirm : {QStringLiteral("Rosella-7"), QStringLiteral("Rosella-8")}) {
+                    first->setText(QStringLiteral("Rosella-8"));
+                    again->setText(confirm);
+                    ++tries;
+                    QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                    if (!d->isVisible())
+                        break;
+                }
+            }, QStringLiteral("the password to protect with"));
+            Click(Final(), QStringLiteral("actProtect"));
+            QVERIFY2(ask.Answered(), qPrintable(ask.Failure()));
+            QCOMPARE(tries, 2);
+        }
+        QCOMPARE(app->TakeMessages(), QStringList{QStringLiteral("The password confirmation does not match.")});
+        QVERIFY(editor->IsProtected());
+        QCOMPARE(editor->Document()->Protection.value(QStringLiteral("algorithmName")), QStringLiteral("SHA-512"));
+
+        const QString docx = dir.filePath(QStringLiteral("password.docx"));
+        app->files.Next(docx);
+        Click(Final(), QStringLiteral("actSaveAs"));
+        editor->NewDocument();
+        app->files.Next(docx);
+        Click(Final(), QStringLiteral("actOpen"));
+        QVERIFY(editor->Document()->ProtectedByPassword());
+
+        const auto unprotectWith = [&](const QString &password) {
+            const TModalAnswer ask(nullptr, [&](QWidget *d) {
+                QCOMPARE(d->objectName(), QStringLiteral("dlgUnprotect"));
+                d->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(password);
+                QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            }, QStringLiteral("the password to unprotect with"));
+            Click(Final(), QStringLiteral("actUnprotect"));
+            QVERIFY2(ask.Answered(), qPrintable(ask.Failure()));
+        };
+        unprotectWith(QStringLiteral("rosella-8"));
+        QCOMPARE(app->TakeMessages(), QStringList{QStringLiteral("The password is incorrect: the document stays protected.")});
+        QVERIFY(editor->IsProtected());
+        Type(editor, QStringLiteral("x"));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Signed advice"));
+
+        unprotectWith(QStringLiteral("Rosella-8"));
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(!editor->IsProtected());
+        QTextCursor end(editor->Body());
+        end.movePosition(QTextCursor::End);
+        editor->SetTextCursor(end);
+        Type(editor, QStringLiteral(" and dated"));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Signed advice and dated"));
+
+        // A hash we do not compute: said so at once, and the document stays protected.
+        TRichDocument theirs;
+        theirs.Protection = {{QStringLiteral("edit"), QStringLiteral("readOnly")}, {QStringLiteral("enforcement"), QStringLiteral("1")},
+                             {QStringLiteral("cryptAlgorithmSid"), QStringLiteral("2")},
+                             {QStringLiteral("hash"), QString::fromLatin1(QByteArray(16, 'x').toBase64())},
+                             {QStringLiteral("salt"), QString::fromLatin1(QByteArray(16, 'y').toBase64())}};
+        editor->SetDocument(theirs);
+        Click(Final(), QStringLiteral("actUnprotect"));
+        QCOMPARE(app->TakeMessages(),
+                 QStringList{QStringLiteral("This document's password is kept in a form this program cannot check: it stays protected.")});
+        QVERIFY(editor->IsProtected());
     }
 
     // The zoom box shows the editor's zoom, also one off its list after zoom
