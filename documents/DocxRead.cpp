@@ -408,6 +408,18 @@ struct Reader {
         QTextCharFormat format;
     };
 
+    // The fields we keep: merge fields and page numbers.
+    static QString FieldOf(const QString &instruction)
+    {
+        const QString placeholder = MergeFields::PlaceholderOf(instruction);
+        return placeholder.isEmpty() ? MergeFields::PageFieldOf(instruction) : placeholder;
+    }
+    // A merge field shows what the file showed; a page number its code until it is printed.
+    static QString Shown(const QString &field, const QString &result)
+    {
+        return MergeFields::IsPageField(field) ? MergeFields::PageFieldCode(field) : result;
+    }
+
     static QString RunText(const pugi::xml_node &r)
     {
         QString out;
@@ -432,15 +444,15 @@ struct Reader {
                         field.inInstruction = true;
                     } else if (t == u"separate") {
                         field.inInstruction = false;
-                        field.placeholder = MergeFields::PlaceholderOf(field.instruction);
+                        field.placeholder = FieldOf(field.instruction);
                         field.inResult = !field.placeholder.isEmpty();
                     } else if (t == u"end") {
                         if (field.inInstruction) // no result: the field shows its name
-                            field.placeholder = MergeFields::PlaceholderOf(field.instruction);
+                            field.placeholder = FieldOf(field.instruction);
                         if (!field.placeholder.isEmpty())
                             c.insertText(QString(QChar::ObjectReplacementCharacter),
                                          MergeFields::Format(field.inResult ? field.format : base, field.placeholder,
-                                                             field.inResult ? field.result : field.placeholder));
+                                                             Shown(field.placeholder, field.inResult ? field.result : field.placeholder)));
                         field = TFieldState();
                     }
                     continue;
@@ -457,7 +469,7 @@ struct Reader {
                     ReadRun(e, c, base, bf);
                 }
             } else if (Is(e, "fldSimple")) {
-                const QString placeholder = MergeFields::PlaceholderOf(Attr(e, "instr"));
+                const QString placeholder = FieldOf(Attr(e, "instr"));
                 if (placeholder.isEmpty()) {
                     ReadInline(e, c, base, bf, field);
                     continue;
@@ -470,7 +482,7 @@ struct Reader {
                             ReadRunProps(Child(r, "rPr"), f);
                         shown += RunText(r);
                     }
-                c.insertText(QString(QChar::ObjectReplacementCharacter), MergeFields::Format(f, placeholder, shown));
+                c.insertText(QString(QChar::ObjectReplacementCharacter), MergeFields::Format(f, placeholder, Shown(placeholder, shown)));
             } else if (Is(e, "hyperlink") || Is(e, "ins") || Is(e, "smartTag") || Is(e, "sdt") || Is(e, "sdtContent")
                        || Is(e, "customXml")) {
                 ReadInline(e, c, base, bf, field);
@@ -741,6 +753,26 @@ void Read(const QByteArray &package, TRichDocument &doc)
                 pugi::xml_document hd;
                 QTextCursor hc(hr.target);
                 hr.ReadBlocks(hr.Load(hd, hp), hc);
+                break;
+            }
+    }
+
+    // The footer: the first section's.
+    if (sect) {
+        for (pugi::xml_node h : sect.children())
+            if (Is(h, "footerReference") && Attr(h, "type") == u"default") {
+                const QString fp = rd.rels.value(Attr(h, "id"));
+                if (parts.find(fp) == parts.end())
+                    break;
+                Reader fr{parts, fresh};
+                fr.numFormats = rd.numFormats;
+                fr.target = fresh.Footer();
+                fr.part = fp;
+                fr.rels = ReadRels(parts, fp);
+                fr.target->setDefaultFont(fresh.Body()->defaultFont());
+                pugi::xml_document fd;
+                QTextCursor fc(fr.target);
+                fr.ReadBlocks(fr.Load(fd, fp), fc);
                 break;
             }
     }

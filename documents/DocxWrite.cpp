@@ -15,6 +15,7 @@
 #include <QXmlStreamWriter>
 
 #include <functional>
+#include <tuple>
 #include <map>
 #include <vector>
 
@@ -181,15 +182,19 @@ struct Writer {
         x.writeEndElement();
     }
 
-    void SectPr(const TPageLayout &page, bool headerReference)
+    void SectPr(const TPageLayout &page, bool headerReference, bool footerReference)
     {
         x.writeStartElement(W, QStringLiteral("sectPr"));
-        if (headerReference) {
-            x.writeStartElement(W, QStringLiteral("headerReference"));
+        const auto reference = [&](const QString &kind, const QString &id) {
+            x.writeStartElement(W, kind);
             x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("default"));
-            x.writeAttribute(R, QStringLiteral("id"), QStringLiteral("rIdHeader1"));
+            x.writeAttribute(R, QStringLiteral("id"), id);
             x.writeEndElement();
-        }
+        };
+        if (headerReference)
+            reference(QStringLiteral("headerReference"), QStringLiteral("rIdHeader1"));
+        if (footerReference)
+            reference(QStringLiteral("footerReference"), QStringLiteral("rIdFooter1"));
         x.writeStartElement(W, QStringLiteral("pgSz"));
         x.writeAttribute(W, QStringLiteral("w"), TwipsText(page.Width));
         x.writeAttribute(W, QStringLiteral("h"), TwipsText(page.Height));
@@ -210,11 +215,14 @@ struct Writer {
 
     void Field(const QTextCharFormat &f)
     {
+        const QString field = f.property(RichProperty::MergeField).toString();
+        const bool page = MergeFields::IsPageField(field);
         x.writeStartElement(W, QStringLiteral("fldSimple"));
-        x.writeAttribute(W, QStringLiteral("instr"), MergeFields::InstructionOf(f.property(RichProperty::MergeField).toString()));
+        x.writeAttribute(W, QStringLiteral("instr"), page ? QLatin1Char(' ') + field + QLatin1Char(' ') : MergeFields::InstructionOf(field));
         QTextCharFormat plain = f;
         plain.setObjectType(QTextFormat::NoObject);
-        Text(f.property(RichProperty::MergeFieldText).toString(), plain);
+        // A page number's last result; word processors work it out anew.
+        Text(page ? QStringLiteral("1") : f.property(RichProperty::MergeFieldText).toString(), plain);
         x.writeEndElement();
     }
 
@@ -418,8 +426,8 @@ struct Writer {
     }
 
     // The body: a paragraph that ends a section holds that section's page, the
-    // body's own sectPr the last section's. The first carries the header.
-    void Body(const TRichDocument &doc, bool header)
+    // body's own sectPr the last section's. The first carries the header and footer.
+    void Body(const TRichDocument &doc, bool header, bool footer)
     {
         TPageLayout page = doc.FirstPage();
         bool first = true;
@@ -446,10 +454,10 @@ struct Writer {
                 Block(b);
                 continue;
             }
-            Block(b, [&] { SectPr(page, header && first); });
+            Block(b, [&] { SectPr(page, header && first, footer && first); });
             first = false;
         }
-        SectPr(page, header && first);
+        SectPr(page, header && first, footer && first);
     }
 
     void Frame(const QTextFrame *frame)
@@ -573,18 +581,23 @@ QByteArray Write(const TRichDocument &doc)
     const bool header = doc.HasHeader();
     const QString relsBase = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
 
-    QByteArray headerXml, headerRels;
-    if (header) {
+    const bool footer = doc.HasFooter();
+    // A header or footer part and its relationships.
+    const auto part = [&](QTextDocument *source, const QString &root) {
         Writer h;
-        h.source = const_cast<TRichDocument &>(doc).Header();
+        h.source = source;
         h.media = &media;
         h.imageCounter = &images;
-        h.Begin(QStringLiteral("hdr"));
+        h.Begin(root);
         h.Frame(h.source->rootFrame());
         h.End();
-        headerXml = h.out;
-        headerRels = h.Rels({});
-    }
+        return std::pair(h.out, h.Rels({}));
+    };
+    QByteArray headerXml, headerRels, footerXml, footerRels;
+    if (header)
+        std::tie(headerXml, headerRels) = part(const_cast<TRichDocument &>(doc).Header(), QStringLiteral("hdr"));
+    if (footer)
+        std::tie(footerXml, footerRels) = part(const_cast<TRichDocument &>(doc).Footer(), QStringLiteral("ftr"));
 
     Writer d;
     d.source = doc.Body();
@@ -592,7 +605,7 @@ QByteArray Write(const TRichDocument &doc)
     d.imageCounter = &images;
     d.Begin(QStringLiteral("document"));
     d.x.writeStartElement(W, QStringLiteral("body"));
-    d.Body(doc, header);
+    d.Body(doc, header, footer);
     d.x.writeEndElement(); // body
     d.End();
 
@@ -602,6 +615,8 @@ QByteArray Write(const TRichDocument &doc)
         {QStringLiteral("rIdSettings"), relsBase + QStringLiteral("settings"), QStringLiteral("settings.xml")}};
     if (header)
         docRels.emplace_back(QStringLiteral("rIdHeader1"), relsBase + QStringLiteral("header"), QStringLiteral("header1.xml"));
+    if (footer)
+        docRels.emplace_back(QStringLiteral("rIdFooter1"), relsBase + QStringLiteral("footer"), QStringLiteral("footer1.xml"));
 
     const QString ct = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
@@ -613,8 +628,10 @@ QByteArray Write(const TRichDocument &doc)
         "<Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
         "<Override PartName=\"/word/numbering.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>"
         "<Override PartName=\"/word/settings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>"
-        "%1</Types>")
+        "%1%2</Types>")
                          .arg(header ? QStringLiteral("<Override PartName=\"/word/header1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>")
+                                     : QString(),
+                              footer ? QStringLiteral("<Override PartName=\"/word/footer1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>")
                                      : QString());
     const QByteArray rootRels =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
@@ -633,6 +650,10 @@ QByteArray Write(const TRichDocument &doc)
     if (header) {
         parts.emplace_back(QStringLiteral("word/header1.xml"), headerXml);
         parts.emplace_back(QStringLiteral("word/_rels/header1.xml.rels"), headerRels);
+    }
+    if (footer) {
+        parts.emplace_back(QStringLiteral("word/footer1.xml"), footerXml);
+        parts.emplace_back(QStringLiteral("word/_rels/footer1.xml.rels"), footerRels);
     }
     for (auto &[name, bytes] : media)
         parts.emplace_back(name, bytes);

@@ -70,19 +70,25 @@ void ForEachFieldBackwards(QTextDocument *doc, Fn &&fn)
         fn(all[i]);
 }
 
+// Sets the text the fields show; a field `textOf` gives no text for (a null text) keeps its own.
 int Show(QTextDocument *doc, const std::function<QString(const QString &)> &textOf)
 {
     int n = 0;
     QTextCursor edit(doc);
     edit.beginEditBlock();
     ForEachFieldBackwards(doc, [&](const TField &field) {
+        const QString text = textOf(field.Placeholder);
+        if (text.isNull())
+            return;
+        ++n;
+        if (text == field.Shown)
+            return;
         QTextCursor c(doc);
         c.setPosition(field.Position);
         c.setPosition(field.Position + 1, QTextCursor::KeepAnchor);
         QTextCharFormat f = c.charFormat();
-        f.setProperty(RichProperty::MergeFieldText, textOf(field.Placeholder));
+        f.setProperty(RichProperty::MergeFieldText, text);
         c.setCharFormat(f);
-        ++n;
     });
     edit.endEditBlock();
     return n;
@@ -132,6 +138,8 @@ QList<TField> Fields(const QTextDocument *doc)
 int ShowValues(QTextDocument *doc, const QList<std::pair<QString, QString>> &values)
 {
     return Show(doc, [&values](const QString &placeholder) {
+        if (IsPageField(placeholder))
+            return QString();
         for (const auto &[name, text] : values)
             if (name.compare(placeholder, Qt::CaseInsensitive) == 0)
                 return text;
@@ -141,7 +149,26 @@ int ShowValues(QTextDocument *doc, const QList<std::pair<QString, QString>> &val
 
 int ShowNames(QTextDocument *doc)
 {
-    return Show(doc, [](const QString &placeholder) { return placeholder; });
+    return Show(doc, [](const QString &placeholder) { return IsPageField(placeholder) ? QString() : placeholder; });
+}
+
+bool IsPageField(const QString &placeholder) { return placeholder == kPageField || placeholder == kPagesField; }
+
+QString PageFieldOf(const QString &instruction)
+{
+    const QString name = instruction.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper();
+    return IsPageField(name) ? name : QString();
+}
+
+QString PageFieldCode(const QString &field) { return QLatin1Char('{') + field + QLatin1Char('}'); }
+
+void InsertPageField(QTextCursor &cursor, const QString &field) { Insert(cursor, field, PageFieldCode(field)); }
+
+int ShowPageNumbers(QTextDocument *doc, int page, int pages)
+{
+    return Show(doc, [&](const QString &placeholder) {
+        return IsPageField(placeholder) ? QString::number(placeholder == kPageField ? page : pages) : QString();
+    });
 }
 
 QString PlaceholderOf(const QString &instruction)

@@ -40,4 +40,19 @@ QString InstructionOf(const QString &placeholder);
 // Lets the document's layout size and draw fields.
 void UseFieldObjects(QTextDocument *doc);
 
+// Page-number fields, held as fields too: "PAGE", the page a header or footer
+// is printed on, and "NUMPAGES", the document's pages. The editors show them
+// as their codes; the PDF export fills them in page by page. In a .docx they
+// are PAGE and NUMPAGES fields. Mail merge leaves them alone.
+inline const QString kPageField = QStringLiteral("PAGE");
+inline const QString kPagesField = QStringLiteral("NUMPAGES");
+bool IsPageField(const QString &placeholder);
+// kPageField or kPagesField for such an instruction ("PAGE \* MERGEFORMAT"), else "".
+QString PageFieldOf(const QString &instruction);
+// What the editors show for one: its code in braces.
+QString PageFieldCode(const QString &field);
+void InsertPageField(QTextCursor &cursor, const QString &field);
+// The page-number fields show `page` and `pages`; returns how many there are.
+int ShowPageNumbers(QTextDocument *doc, int page, int pages);
+
 } // namespace MergeFields

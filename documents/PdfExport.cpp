@@ -1,5 +1,6 @@
 #include "PdfExport.h"
 
+#include "MergeFields.h"
 #include "RichDocument.h"
 #include "RichTextOps.h"
 
@@ -38,12 +39,13 @@ std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument &source)
 
 struct TPdfPagination::TSection {
     TPdfPageSetup setup;
-    std::unique_ptr<QTextDocument> body, header;
-    double pageWidth = 0, pageHeight = 0, left = 0, bodyTop = 0, bodyHeight = 0, headerTop = 0;
+    std::unique_ptr<QTextDocument> body, header, footer;
+    double pageWidth = 0, pageHeight = 0, left = 0, bodyTop = 0, bodyHeight = 0, headerTop = 0, footerTop = 0;
     int firstBlock = 0; // the number of its first block in the document given
     int firstPage = 0;  // from 0
 
-    TSection(const TPdfPageSetup &s, std::unique_ptr<QTextDocument> text, const QTextDocument *pageHeader)
+    TSection(const TPdfPageSetup &s, std::unique_ptr<QTextDocument> text, const QTextDocument *pageHeader,
+             const QTextDocument *pageFooter)
         : setup(s), body(std::move(text))
     {
         pageWidth = mmToUnits(s.PageWidthMm);
@@ -58,9 +60,17 @@ struct TPdfPagination::TSection {
             // A header taller than its space pushes the body down, as word processors do.
             bodyTop = std::max(bodyTop, headerTop + header->size().height());
         }
+        double bodyBottom = pageHeight - mmToUnits(s.MarginBottomMm);
+        if (pageFooter && !pageFooter->isEmpty()) {
+            footer = layoutCopy(*pageFooter);
+            footer->setTextWidth(width);
+            // The footer ends its distance above the bottom edge; a taller one pushes the body's end up.
+            footerTop = pageHeight - mmToUnits(s.FooterMm) - footer->size().height();
+            bodyBottom = std::min(bodyBottom, footerTop);
+        }
         // Whole-number page heights: a fractional one lets rounding show a line's
         // edge on the page before the one it belongs to.
-        bodyHeight = std::floor(pageHeight - bodyTop - mmToUnits(s.MarginBottomMm));
+        bodyHeight = std::floor(std::max(bodyBottom - bodyTop, mmToUnits(10)));
         body->setPageSize(QSizeF(width, bodyHeight));
         body->pageCount(); // lay out before any position is read
         KeepHeadingsWithWhatFollows();
@@ -190,21 +200,23 @@ TPdfPageSetup PdfPageSetupOf(const TPageLayout &page, const TPdfPageSetup &base)
     s.MarginTopMm = page.Top * mm;
     s.MarginBottomMm = page.Bottom * mm;
     s.HeaderMm = page.Header * mm;
+    s.FooterMm = page.Header * mm; // our documents keep the footer as far from the bottom as the header from the top
     return s;
 }
 
-TPdfPagination::TPdfPagination(const QTextDocument &body, const QTextDocument *header, const TPdfPageSetup &setup)
+TPdfPagination::TPdfPagination(const QTextDocument &body, const QTextDocument *header, const TPdfPageSetup &setup,
+                               const QTextDocument *footer)
     : setup_(setup)
 {
     const std::vector<TSectionStart> starts = SectionStarts(body);
     if (starts.empty()) {
-        sections_.push_back(std::make_unique<TSection>(setup, layoutCopy(body), header));
+        sections_.push_back(std::make_unique<TSection>(setup, layoutCopy(body), header, footer));
     } else {
-        sections_.push_back(std::make_unique<TSection>(setup, SectionCopy(body, 0, starts.front().position), header));
+        sections_.push_back(std::make_unique<TSection>(setup, SectionCopy(body, 0, starts.front().position), header, footer));
         for (size_t i = 0; i < starts.size(); ++i) {
             const int to = i + 1 < starts.size() ? starts[i + 1].position : -1;
             sections_.push_back(std::make_unique<TSection>(PdfPageSetupOf(starts[i].page, setup),
-                                                           SectionCopy(body, starts[i].position, to), header));
+                                                           SectionCopy(body, starts[i].position, to), header, footer));
             sections_.back()->firstBlock = starts[i].blockNumber;
         }
     }
@@ -325,13 +337,19 @@ void TPdfPagination::PaintPage(QPainter &painter, int page) const
     painter.setRenderHint(QPainter::Antialiasing);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    if (s.header) {
+    // Header and footer, with this page's numbers.
+    const auto paintPart = [&](QTextDocument *part, double top) {
+        MergeFields::ShowPageNumbers(part, page + 1, PageCount());
         painter.save();
-        painter.translate(s.left, s.headerTop);
-        context.clip = QRectF(-s.left, 0, s.pageWidth, s.header->size().height());
-        s.header->documentLayout()->draw(&painter, context);
+        painter.translate(s.left, top);
+        context.clip = QRectF(-s.left, 0, s.pageWidth, part->size().height());
+        part->documentLayout()->draw(&painter, context);
         painter.restore();
-    }
+    };
+    if (s.header)
+        paintPart(s.header.get(), s.headerTop);
+    if (s.footer)
+        paintPart(s.footer.get(), s.footerTop);
     painter.save();
     painter.translate(s.left, s.bodyTop);
     // The clip ends one unit short of the next page, or a line at the top of
@@ -345,9 +363,9 @@ void TPdfPagination::PaintPage(QPainter &painter, int page) const
 }
 
 QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTextDocument *header,
-                  const TPdfPageSetup &setup)
+                  const TPdfPageSetup &setup, const QTextDocument *footer)
 {
-    TPdfPagination pages(body, header, setup);
+    TPdfPagination pages(body, header, setup, footer);
     pages.UpdateTocPages();
 
     QSaveFile file(fileName);
@@ -392,7 +410,9 @@ QString ExportDocumentPdf(const QString &fileName, const TRichDocument &doc, con
 {
     TPdfPageSetup setup = PdfPageSetupOf(doc.FirstPage(), base);
     setup.TocEntryProperty = RichProperty::TocEntry;
-    return ExportPdf(fileName, *doc.Body(), doc.HasHeader() ? const_cast<TRichDocument &>(doc).Header() : nullptr, setup);
+    auto &parts = const_cast<TRichDocument &>(doc);
+    return ExportPdf(fileName, *doc.Body(), doc.HasHeader() ? parts.Header() : nullptr, setup,
+                     doc.HasFooter() ? parts.Footer() : nullptr);
 }
 
 QString ProposedPdfFileName(const QString &clientName)

@@ -1,7 +1,8 @@
 #pragma once
 // A finished document paginated by us and written as PDF: exact page margins,
-// the page header painted on every page, each section on its own paper and
-// margins, and page numbers we can read back for the table of contents.
+// the page header and footer painted on every page with their page numbers,
+// each section on its own paper and margins, and page numbers we can read back
+// for the table of contents.
 // QTextDocument::print adds margins and page numbers of its own and has no
 // header hook. No widgets.
 #include <QList>
@@ -20,6 +21,8 @@ struct TPdfPageSetup {
     double PageWidthMm = 210, PageHeightMm = 297;
     double MarginLeftMm = 12.7, MarginRightMm = 12.7, MarginTopMm = 12.7, MarginBottomMm = 12.7;
     double HeaderMm = 6.35;
+    // The footer's distance from the bottom edge.
+    double FooterMm = 6.35;
     QString Creator = QStringLiteral("Tallyra");
     QString Title;
     // The block property that marks a line of a table of contents (0: none).
@@ -36,7 +39,8 @@ TPdfPageSetup PdfPageSetupOf(const TPageLayout &page, const TPdfPageSetup &base 
 // device, the units the editors lay out tabs and pictures in.
 class TPdfPagination {
 public:
-    TPdfPagination(const QTextDocument &body, const QTextDocument *header, const TPdfPageSetup &setup);
+    TPdfPagination(const QTextDocument &body, const QTextDocument *header, const TPdfPageSetup &setup,
+                   const QTextDocument *footer = nullptr);
     ~TPdfPagination();
 
     int PageCount() const;
@@ -63,10 +67,10 @@ private:
 // at the end, so a failure leaves an older file whole. Returns an empty text on
 // success, else what went wrong.
 QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTextDocument *header,
-                  const TPdfPageSetup &setup = {});
+                  const TPdfPageSetup &setup = {}, const QTextDocument *footer = nullptr);
 
-// The document as PDF: its sections on their own paper, its header, its table
-// of contents numbered as printed; creator and title from `base`.
+// The document as PDF: its sections on their own paper, its header and footer,
+// its table of contents numbered as printed; creator and title from `base`.
 QString ExportDocumentPdf(const QString &fileName, const TRichDocument &doc, const TPdfPageSetup &base = {});
 
 // A file name for a client's PDF: no folder separators, no "..", no control

@@ -78,6 +78,13 @@ QTextDocument *TRichDocument::Header()
     return header_;
 }
 
+QTextDocument *TRichDocument::Footer()
+{
+    if (!footer_)
+        footer_ = new QTextDocument(this);
+    return footer_;
+}
+
 TParagraphStyle *TRichDocument::FindStyle(const QString &id)
 {
     for (auto &s : Styles)
@@ -105,8 +112,9 @@ void TRichDocument::ApplyStyle(QTextCursor &cursor, const QString &styleId) cons
 void TRichDocument::Clear()
 {
     body_->clear();
-    if (header_)
-        header_->clear();
+    for (QTextDocument *part : {header_, footer_})
+        if (part)
+            part->clear();
     Protection.clear();
 }
 
@@ -143,6 +151,10 @@ void TRichDocument::Assign(const TRichDocument &other)
         CopyDocument(other.header_, Header());
     else if (header_)
         header_->clear();
+    if (other.footer_)
+        CopyDocument(other.footer_, Footer());
+    else if (footer_)
+        footer_->clear();
     Styles = other.Styles;
     DefaultStyleId = other.DefaultStyleId;
     Protection = other.Protection;
@@ -188,8 +200,9 @@ QString TRichDocument::AddImage(const QImage &image, const QString &hint)
                              .arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
                                   hint.isEmpty() ? QString() : QLatin1Char('-') + hint);
     body_->addResource(QTextDocument::ImageResource, QUrl(name), image);
-    if (header_)
-        header_->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    for (QTextDocument *part : {header_, footer_})
+        if (part)
+            part->addResource(QTextDocument::ImageResource, QUrl(name), image);
     return name;
 }
 
@@ -212,5 +225,6 @@ void TRichDocument::SetStandardStyles()
     f.setPointSizeF(10);
     body_->setDefaultFont(f);
     Header()->setDefaultFont(f);
+    Footer()->setDefaultFont(f);
 }
 

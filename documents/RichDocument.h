@@ -1,7 +1,7 @@
 #pragma once
 // A word-processing document: the body as a QTextDocument, and beside it what
 // QTextDocument cannot hold: the named paragraph styles, the first section's
-// page header and the document protection.
+// page header and footer and the document protection.
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -67,6 +67,9 @@ public:
     // The first section's primary page header; created empty when asked for.
     QTextDocument *Header();
     bool HasHeader() const { return header_ != nullptr && !header_->isEmpty(); }
+    // The first section's primary page footer, printed on every page; created empty when asked for.
+    QTextDocument *Footer();
+    bool HasFooter() const { return footer_ != nullptr && !footer_->isEmpty(); }
 
     // Named paragraph styles, in file order.
     QList<TParagraphStyle> Styles;
@@ -96,9 +99,9 @@ public:
     // The styles a new document has: Normal, Title, Subtitle, Heading1-3, TOC1-3.
     void SetStandardStyles();
 
-    // Empties the document: no text, no header, no protection; styles are kept.
+    // Empties the document: no text, no header or footer, no protection; styles are kept.
     void Clear();
-    // Copies everything from another document (body, header, styles, pictures).
+    // Copies everything from another document (body, header, footer, styles, pictures).
     void Assign(const TRichDocument &other);
 
     // Adds a picture as a resource under a name not used yet; returns that name.
@@ -107,4 +110,5 @@ public:
 private:
     QTextDocument *body_;
     QTextDocument *header_ = nullptr;
+    QTextDocument *footer_ = nullptr;
 };

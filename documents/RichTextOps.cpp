@@ -406,9 +406,10 @@ void UseLayoutDevice(QTextDocument *doc)
 
 QList<int> BlockPages(const TRichDocument &doc)
 {
-    // As the PDF will have them: the header, and each section on its own page.
-    const TPdfPagination pages(*doc.Body(), doc.HasHeader() ? const_cast<TRichDocument &>(doc).Header() : nullptr,
-                               PdfPageSetupOf(doc.FirstPage()));
+    // As the PDF will have them: the header and footer, and each section on its own page.
+    auto &parts = const_cast<TRichDocument &>(doc);
+    const TPdfPagination pages(*doc.Body(), doc.HasHeader() ? parts.Header() : nullptr, PdfPageSetupOf(doc.FirstPage()),
+                               doc.HasFooter() ? parts.Footer() : nullptr);
     QList<int> out;
     for (QTextBlock b = doc.Body()->begin(); b.isValid(); b = b.next())
         out.append(pages.PageOfBlock(b.blockNumber()));
@@ -435,8 +436,9 @@ TWordCount CountWords(const TRichDocument &doc)
             n.Characters += !blank;
         }
     }
-    const TPdfPagination pages(*body, doc.HasHeader() ? const_cast<TRichDocument &>(doc).Header() : nullptr,
-                               PdfPageSetupOf(doc.FirstPage()));
+    auto &parts = const_cast<TRichDocument &>(doc);
+    const TPdfPagination pages(*body, doc.HasHeader() ? parts.Header() : nullptr, PdfPageSetupOf(doc.FirstPage()),
+                               doc.HasFooter() ? parts.Footer() : nullptr);
     n.Pages = pages.PageCount();
     return n;
 }

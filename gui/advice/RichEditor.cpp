@@ -88,7 +88,8 @@ void fitProxy(QGraphicsProxyWidget *proxy, QWidget *w, QSize size)
 } // namespace
 
 TRichEditor::TRichEditor(QWidget *parent)
-    : QGraphicsView(parent), doc_(new TRichDocument(this)), edit_(new TPageEdit), headerEdit_(new QTextEdit)
+    : QGraphicsView(parent), doc_(new TRichDocument(this)), edit_(new TPageEdit), headerEdit_(new QTextEdit),
+      footerEdit_(new QTextEdit)
 {
     setScene(new QGraphicsScene(this));
     // Pictures drawn at twice their size read clearly at any zoom only when scaled smoothly.
@@ -101,22 +102,26 @@ TRichEditor::TRichEditor(QWidget *parent)
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->setObjectName(QStringLiteral("rtfText"));
     UsePaper(edit_);
-    UsePaper(headerEdit_);
     MergeFields::UseFieldObjects(doc_->Body());
-    MergeFields::UseFieldObjects(doc_->Header());
     proxy_ = scene()->addWidget(edit_);
-    headerEdit_->setDocument(doc_->Header());
-    headerEdit_->setObjectName(QStringLiteral("rtfHeader"));
-    headerEdit_->setFrameShape(QFrame::NoFrame);
-    headerEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    headerEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    headerEdit_->setPlaceholderText(tr("Header"));
-    headerProxy_ = scene()->addWidget(headerEdit_);
-    headerProxy_->setVisible(false);
-    connect(doc_->Body()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { FitPage(); });
-    connect(doc_->Header()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { FitPage(); });
+    // The header's and the footer's editors: paper too, hidden until there is one or they are asked for.
+    const auto part = [this](QTextEdit *e, QTextDocument *doc, const char *name, const QString &placeholder) {
+        UsePaper(e);
+        MergeFields::UseFieldObjects(doc);
+        e->setDocument(doc);
+        e->setObjectName(QLatin1String(name));
+        e->setFrameShape(QFrame::NoFrame);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setPlaceholderText(placeholder);
+        QGraphicsProxyWidget *proxy = scene()->addWidget(e);
+        proxy->setVisible(false);
+        return proxy;
+    };
+    headerProxy_ = part(headerEdit_, doc_->Header(), "rtfHeader", tr("Header"));
+    footerProxy_ = part(footerEdit_, doc_->Footer(), "rtfFooter", tr("Footer"));
+    for (QTextDocument *d : {doc_->Body(), doc_->Header(), doc_->Footer()})
+        connect(d->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { FitPage(); });
     // Typing keeps the caret in sight.
     connect(edit_, &QTextEdit::cursorPositionChanged, this, [this] {
         ensureVisible(proxy_->mapRectToScene(QRectF(edit_->cursorRect())), 20, 40);
@@ -148,7 +153,15 @@ void TRichEditor::FitPage()
     fitProxy(proxy_, edit_, QSize(int(width), int(height)));
     edit_->verticalScrollBar()->setValue(0); // the page shows all of the document: the view scrolls, not the page
     proxy_->setPos(kDesk, top);
-    scene()->setSceneRect(0, 0, width + 2 * kDesk, top + height + kDesk);
+    double bottom = top + height;
+    if (footerProxy_->isVisible()) {
+        footerEdit_->setFixedWidth(int(width));
+        const double h = std::max(24.0, doc_->Footer()->size().height() + 4);
+        fitProxy(footerProxy_, footerEdit_, QSize(int(width), int(h)));
+        footerProxy_->setPos(kDesk, bottom + 4);
+        bottom += h + 4;
+    }
+    scene()->setSceneRect(0, 0, width + 2 * kDesk, bottom + kDesk);
 }
 
 bool TRichEditor::HeaderVisible() const { return headerProxy_->isVisible(); }
@@ -159,11 +172,22 @@ void TRichEditor::SetHeaderVisible(bool visible)
     FitPage();
 }
 
+bool TRichEditor::FooterVisible() const { return footerProxy_->isVisible(); }
+
+void TRichEditor::SetFooterVisible(bool visible)
+{
+    footerProxy_->setVisible(visible);
+    FitPage();
+    if (visible)
+        ensureVisible(footerProxy_); // below the whole of a long document
+}
+
 void TRichEditor::Replaced()
 {
-    edit_->setReadOnly(doc_->IsProtected());
-    headerEdit_->setReadOnly(doc_->IsProtected());
+    for (QTextEdit *e : {edit_, headerEdit_, footerEdit_})
+        e->setReadOnly(doc_->IsProtected());
     headerProxy_->setVisible(doc_->HasHeader());
+    footerProxy_->setVisible(doc_->HasFooter());
     edit_->moveCursor(QTextCursor::Start);
     doc_->Body()->setModified(false);
     FitPage();
@@ -186,8 +210,8 @@ void TRichEditor::SetProtected(bool on, const QString &password)
         doc_->ProtectReadOnly(password);
     else
         doc_->RemoveProtection();
-    edit_->setReadOnly(on);
-    headerEdit_->setReadOnly(on);
+    for (QTextEdit *e : {edit_, headerEdit_, footerEdit_})
+        e->setReadOnly(on);
     Q_EMIT ProtectionChanged(on);
 }
 

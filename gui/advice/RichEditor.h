@@ -1,6 +1,7 @@
 #pragma once
 // The rich-text editor control of the section and report editors: a page-wide
-// text editor on a grey desk, zoomable, over a TRichDocument. The page is
+// text editor on a grey desk, zoomable, over a TRichDocument, with the page
+// header's editor above it and the footer's below. The page is
 // paper in every skin: white, with the document's own colours; page and
 // section breaks show as dashed lines.
 #include "RichDocument.h"
@@ -45,6 +46,11 @@ public:
     bool HeaderVisible() const;
     void SetHeaderVisible(bool visible);
 
+    // The page footer's editor below the page, shown for a document with a footer or on request.
+    QTextEdit *FooterEdit() const { return footerEdit_; }
+    bool FooterVisible() const;
+    void SetFooterVisible(bool visible);
+
     // Selects the first hit of the text; false when there is none.
     bool SelectFirst(const QString &text);
     // Puts a piece at a position in the destination's character format; the
@@ -73,6 +79,8 @@ private:
     QGraphicsProxyWidget *proxy_ = nullptr;
     QTextEdit *headerEdit_;
     QGraphicsProxyWidget *headerProxy_ = nullptr;
+    QTextEdit *footerEdit_;
+    QGraphicsProxyWidget *footerProxy_ = nullptr;
     double zoom_ = 1.0;
     QString fileName_;
 };

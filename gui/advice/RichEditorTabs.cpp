@@ -3,6 +3,7 @@
 #include "RichEditorParts.h"
 
 #include "DocumentErrors.h"
+#include "MergeFields.h"
 #include "PageLayout.h"
 #include "PdfExport.h"
 #include "RichTextOps.h"
@@ -325,5 +326,47 @@ void AddHeaderFooterTab(TToolContext &ctx, TRibbonTab *tab)
         if (editor->HeaderVisible())
             editor->HeaderEdit()->setFocus();
     }, false, true);
-    ctx.Follow([editor, edit] { edit->setChecked(editor->HeaderVisible()); });
+
+    TRibbonGroup *footer = tab->AddGroup(QObject::tr("Footer"));
+    QAction *editFooter = footer->Add(QStringLiteral("actEditFooter"), QObject::tr("Edit Footer"),
+                                      QObject::tr("Show and edit the page footer"), [editor] {
+        editor->SetFooterVisible(!editor->FooterVisible());
+        if (editor->FooterVisible())
+            editor->FooterEdit()->setFocus();
+    }, false, true);
+    // A page number at the footer's caret, the footer shown (and the caret at its end when it was hidden).
+    const auto insertPageNumber = [editor, editFooter](bool ofPages) {
+        QTextCursor c = editor->FooterEdit()->textCursor();
+        if (!editor->FooterVisible()) {
+            editor->SetFooterVisible(true);
+            editFooter->setChecked(true);
+            c.movePosition(QTextCursor::End);
+        }
+        c.beginEditBlock();
+        if (ofPages)
+            c.insertText(QObject::tr("Page "));
+        MergeFields::InsertPageField(c, MergeFields::kPageField);
+        if (ofPages) {
+            c.insertText(QObject::tr(" of "));
+            MergeFields::InsertPageField(c, MergeFields::kPagesField);
+        }
+        c.endEditBlock();
+        editor->FooterEdit()->setTextCursor(c);
+        editor->FooterEdit()->setFocus();
+        editor->Body()->setModified(true);
+    };
+    footer->NextRow();
+    QMenu *numbers = nullptr;
+    footer->AddMenu(QStringLiteral("btnPageNumber"), QObject::tr("Page Number"),
+                    QObject::tr("The page number in the footer, filled in on each printed page"), &numbers);
+    QAction *pageOf = numbers->addAction(QObject::tr("Page X of Y"));
+    pageOf->setObjectName(QStringLiteral("actPageNumberOfPages"));
+    QObject::connect(pageOf, &QAction::triggered, numbers, [insertPageNumber] { TRibbon::Run([&] { insertPageNumber(true); }); });
+    QAction *plain = numbers->addAction(QObject::tr("Page Number Only"));
+    plain->setObjectName(QStringLiteral("actPageNumber"));
+    QObject::connect(plain, &QAction::triggered, numbers, [insertPageNumber] { TRibbon::Run([&] { insertPageNumber(false); }); });
+    ctx.Follow([editor, edit, editFooter] {
+        edit->setChecked(editor->HeaderVisible());
+        editFooter->setChecked(editor->FooterVisible());
+    });
 }

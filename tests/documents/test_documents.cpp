@@ -130,6 +130,7 @@ private Q_SLOTS:
     void passwordProtectionAgainstPython();
     void protectionOfOtherWordProcessors_data();
     void protectionOfOtherWordProcessors();
+    void footerWithPageNumbersAgainstPythonDocx();
     void findReplace_data();
     void findReplace();
     void aReplacementTakesItsPlaceholdersFormat_data();
@@ -507,6 +508,78 @@ void TestDocuments::protectionOfOtherWordProcessors()
     const TProtectionCheck wrong = OoxmlCrypto::CheckProtectionPassword(read.Protection, QStringLiteral("Examplf"));
     QCOMPARE(right, python.isEmpty() ? TProtectionCheck::CannotCheck : TProtectionCheck::Fits);
     QCOMPARE(wrong, python.isEmpty() ? TProtectionCheck::CannotCheck : TProtectionCheck::Wrong);
+}
+
+// A footer with page numbers: python-docx finds it in the first section with
+// its PAGE and NUMPAGES fields, and we read it back; a footer Word-style
+// (complex fields with a cached result) reads as the same fields.
+void TestDocuments::footerWithPageNumbersAgainstPythonDocx()
+{
+    TRichDocument doc;
+    doc.SetStandardStyles();
+    QTextCursor(doc.Body()).insertText(QStringLiteral("Agreed advice"));
+    QTextCursor f(doc.Footer());
+    f.insertText(QStringLiteral("Prepared for Jo - Page "));
+    MergeFields::InsertPageField(f, MergeFields::kPageField);
+    f.insertText(QStringLiteral(" of "));
+    MergeFields::InsertPageField(f, MergeFields::kPagesField);
+    const QString ours = tmp.filePath(QStringLiteral("footer.docx"));
+    QVERIFY(WriteAll(ours, Docx::Write(doc)));
+    const QString seen = RunPython(QStringLiteral(
+        "import sys, docx\n"
+        "d = docx.Document(sys.argv[1])\n"
+        "f = d.sections[0].footer\n"
+        "print('linked', f.is_linked_to_previous)\n"
+        "print('text', f.paragraphs[0].text)\n"
+        "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+        "print('fields', [e.get(W + 'instr').strip() for e in f._element.iter(W + 'fldSimple')])\n"
+        "print('body', d.paragraphs[0].text)\n"), {ours});
+    QVERIFY2(seen.contains(QStringLiteral("linked False")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("text Prepared for Jo - Page ")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("fields ['PAGE', 'NUMPAGES']")), qPrintable(seen));
+    QVERIFY2(seen.contains(QStringLiteral("body Agreed advice")), qPrintable(seen));
+
+    const auto fieldsOf = [](QTextDocument *part) {
+        QStringList out;
+        for (const MergeFields::TField &field : MergeFields::Fields(part))
+            out << field.Placeholder + QLatin1Char('=') + field.Shown;
+        return out;
+    };
+    TRichDocument again;
+    Docx::Read(ReadAll(ours), again);
+    QVERIFY(again.HasFooter());
+    QVERIFY(!again.HasHeader());
+    QCOMPARE(again.Footer()->toPlainText().remove(QChar::ObjectReplacementCharacter), QStringLiteral("Prepared for Jo - Page  of "));
+    QCOMPARE(fieldsOf(again.Footer()), (QStringList{QStringLiteral("PAGE={PAGE}"), QStringLiteral("NUMPAGES={NUMPAGES}")}));
+
+    const QString theirs = tmp.filePath(QStringLiteral("their-footer.docx"));
+    const QString made = RunPython(QStringLiteral(
+        "import sys, docx\n"
+        "from docx.oxml import OxmlElement\n"
+        "from docx.oxml.ns import qn\n"
+        "d = docx.Document()\n"
+        "d.add_paragraph('Their advice')\n"
+        "p = d.sections[0].footer.paragraphs[0]\n"
+        "p.add_run('Page ')\n"
+        "def part(kind=None, instr=None, text=None):\n"
+        "    r = p.add_run()\n"
+        "    if kind:\n"
+        "        e = OxmlElement('w:fldChar'); e.set(qn('w:fldCharType'), kind); r._r.append(e)\n"
+        "    if instr:\n"
+        "        e = OxmlElement('w:instrText'); e.text = instr; r._r.append(e)\n"
+        "    if text:\n"
+        "        r.text = text\n"
+        "part('begin'); part(instr=' PAGE \\\\* MERGEFORMAT '); part('separate'); part(text='3'); part('end')\n"
+        "p.add_run(' of ')\n"
+        "part('begin'); part(instr=' NUMPAGES '); part('separate'); part(text='9'); part('end')\n"
+        "d.save(sys.argv[1])\n"
+        "print('ok')\n"), {theirs});
+    QCOMPARE(made.trimmed(), QStringLiteral("ok"));
+    TRichDocument read;
+    Docx::Read(ReadAll(theirs), read);
+    QCOMPARE(read.Footer()->toPlainText().remove(QChar::ObjectReplacementCharacter), QStringLiteral("Page  of "));
+    QCOMPARE(fieldsOf(read.Footer()), (QStringList{QStringLiteral("PAGE={PAGE}"), QStringLiteral("NUMPAGES={NUMPAGES}")}));
+    QCOMPARE(read.Body()->toPlainText(), QStringLiteral("Their advice"));
 }
 
 // What the page layout, table design and mail merge tools make survives a

@@ -1,8 +1,10 @@
 // The PDF export read back by poppler's tools: page size and creator, the
 // header on every page, no line on two pages, the body below a tall header,
+// the footer's page numbers page by page above a body it ends early,
 // table-of-contents numbers against the headings' pages, headings kept with
 // what follows them, lossless pictures,
 // and safe file names.
+#include "MergeFields.h"
 #include "PageLayout.h"
 #include "PdfExport.h"
 #include "RichDocument.h"
@@ -92,6 +94,8 @@ class TestPdfExport : public QObject {
 private slots:
     void pagesHeaderAndLines_data();
     void pagesHeaderAndLines();
+    void footerNumbersEachPage_data();
+    void footerNumbersEachPage();
     void tocNumbersMatchHeadingPages_data();
     void tocNumbersMatchHeadingPages();
     void headingsStayWithWhatFollows_data();
@@ -157,6 +161,66 @@ void TestPdfExport::pagesHeaderAndLines()
     for (int i = 1; i <= 220; ++i)
         expected << QStringLiteral("Row%1").arg(i, 3, 10, QLatin1Char('0'));
     QCOMPARE(rows, expected); // a line drawn on two pages would show twice
+}
+
+void TestPdfExport::footerNumbersEachPage_data()
+{
+    QTest::addColumn<int>("footerLines");
+    QTest::newRow("one-line footer") << 1;
+    QTest::newRow("footer taller than the bottom margin") << 6;
+}
+
+// Each page's footer says which page it is of how many; it stands below every
+// row of the page, its distance above the bottom edge, and every row is on
+// exactly one page.
+void TestPdfExport::footerNumbersEachPage()
+{
+    QFETCH(int, footerLines);
+    QTextDocument body, footer;
+    QTextCursor f(&footer);
+    for (int i = 1; i < footerLines; ++i) {
+        f.insertText(QStringLiteral("Footline%1").arg(i));
+        f.insertBlock();
+    }
+    f.insertText(QStringLiteral("Page "));
+    MergeFields::InsertPageField(f, MergeFields::kPageField);
+    f.insertText(QStringLiteral(" of "));
+    MergeFields::InsertPageField(f, MergeFields::kPagesField);
+    QTextCursor c(&body);
+    c.insertText(QStringLiteral("Opening"));
+    addRows(c, 1, 220);
+    const QString pdf = dir_.filePath(QStringLiteral("footer%1.pdf").arg(footerLines));
+    QCOMPARE(ExportPdf(pdf, body, nullptr, TPdfPageSetup(), &footer), QString());
+
+    const QList<TPage> pages = wordsByPage(pdf);
+    QVERIFY(pages.size() >= 4);
+    QStringList rows;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QStringList words = texts(pages[p]);
+        const qsizetype at = words.lastIndexOf(QStringLiteral("Page"));
+        QVERIFY2(at >= 0 && at + 3 < words.size(), qPrintable(words.join(u' ')));
+        QCOMPARE(words.mid(at, 4), (QStringList{QStringLiteral("Page"), QString::number(p + 1), QStringLiteral("of"),
+                                                QString::number(pages.size())}));
+        double bodyBottom = 0, footerTop = 1e9, footerBottom = 0;
+        for (const TWord &w : pages[p]) {
+            bool number = false;
+            w.text.toInt(&number);
+            if (number || w.text == u"Page" || w.text == u"of" || w.text.startsWith(QLatin1String("Footline"))) {
+                footerTop = std::min(footerTop, w.y0);
+                footerBottom = std::max(footerBottom, w.y1);
+                continue;
+            }
+            bodyBottom = std::max(bodyBottom, w.y1);
+            if (w.text.startsWith(QLatin1String("Row")))
+                rows << w.text;
+        }
+        QVERIFY2(bodyBottom < footerTop, qPrintable(QStringLiteral("%1 %2").arg(bodyBottom).arg(footerTop)));
+        QVERIFY2(footerBottom <= 841.89 - 6.35 / 25.4 * 72 + 1, qPrintable(QString::number(footerBottom)));
+    }
+    QStringList expected;
+    for (int i = 1; i <= 220; ++i)
+        expected << QStringLiteral("Row%1").arg(i, 3, 10, QLatin1Char('0'));
+    QCOMPARE(rows, expected);
 }
 
 // The contents' numbers come from our pagination, recomputed at export, and

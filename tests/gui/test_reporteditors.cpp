@@ -2,8 +2,9 @@
 // own size: every tab reads whole in the light and the dark skin on a white
 // page; page layout reaching the PDF; mail-merge fields filled for the current
 // client; spelling, word count and protection with or without a password;
-// table design; a picture's size; the zoom box; the free editor's .docx both
-// ways and where its file dialogs start; and the docked report's own "File" tab.
+// table design; a picture's size; the zoom box; footer page numbers; the free
+// editor's .docx both ways and where its file dialogs start; and the docked
+// report's own "File" tab.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "FormMain.h"
@@ -688,6 +689,44 @@ private Q_SLOTS:
         seen = ask("actOpen");
         QCOMPARE(QDir(seen.Directory).canonicalPath(), QDir(dir.path()).canonicalPath());
         QCOMPARE(app->files.unanswered, 0);
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // "Edit Footer" and "Page X of Y": every page of the PDF says which it is of
+    // how many; the footer stays with the .docx and shows when it is opened.
+    void footerPageNumbersReachThePdf()
+    {
+        frmMain->DockPage(Final());
+        TRichEditor *editor = Final()->Editor();
+        editor->NewDocument();
+        QVERIFY(!editor->FooterVisible());
+        QTextCursor c(editor->Body());
+        for (int i = 0; i < 120; ++i)
+            c.insertText(QStringLiteral("Line %1 of the advice\n").arg(i));
+        Click(Final(), QStringLiteral("actEditFooter"));
+        QVERIFY(editor->FooterVisible());
+        QVERIFY(Action(Final(), QStringLiteral("actEditFooter"))->isChecked());
+        QTest::keyClicks(editor->FooterEdit(), QStringLiteral("Jo Citizen - "));
+        Choose(Final(), QStringLiteral("actPageNumberOfPages"));
+        QCOMPARE(editor->FooterEdit()->toPlainText().remove(QChar::ObjectReplacementCharacter), QStringLiteral("Jo Citizen - Page  of "));
+
+        const QString pdf = dir.filePath(QStringLiteral("footer.pdf"));
+        QVERIFY(ExportDocumentPdf(pdf, *editor->Document()).isEmpty());
+        const QStringList pages = PdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+        for (qsizetype i = 0; i < pages.size(); ++i)
+            QVERIFY2(pages[i].contains(QStringLiteral("Jo Citizen - Page %1 of %2").arg(i + 1).arg(pages.size())), qPrintable(pages[i]));
+
+        const QString docx = dir.filePath(QStringLiteral("footer.docx"));
+        app->files.Next(docx);
+        Click(Final(), QStringLiteral("actSaveAs"));
+        editor->NewDocument();
+        QVERIFY(!editor->FooterVisible());
+        app->files.Next(docx);
+        Click(Final(), QStringLiteral("actOpen"));
+        QVERIFY(editor->FooterVisible());
+        QCOMPARE(editor->FooterEdit()->toPlainText().remove(QChar::ObjectReplacementCharacter), QStringLiteral("Jo Citizen - Page  of "));
+        QCOMPARE(MergeFields::Fields(editor->Document()->Footer()).size(), 2);
         QCOMPARE(app->TakeMessages(), QStringList());
     }
 
