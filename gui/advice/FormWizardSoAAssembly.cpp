@@ -12,9 +12,7 @@
 #include "WindowHooks.h"
 #include "UiDialogs.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTextCursor>
@@ -137,9 +135,7 @@ void TfrmWizardSoA::CreatePDF()
     dlgSave1.setNameFilter(QStringLiteral("pdf files (*.pdf)"));
     dlgSave1.setDefaultSuffix(QStringLiteral("pdf"));
     dlgSave1.setSizeGripEnabled(true);
-    // Reports go to the folder beside the program, which is ours to create.
-    const QString reports = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports"));
-    if (QDir().mkpath(reports))
+    if (const QString reports = ReportsFolder(); !reports.isEmpty())
         dlgSave1.setDirectory(reports);
     // The client's name, made safe to use as a file name.
     dlgSave1.selectFile(ProposedPdfFileName(dmAPI->ClientName));
