@@ -129,6 +129,8 @@ void labelYears(QChart *chart, int years, const std::function<QString(int)> &lab
 {
     const double last = std::max(1, years) - 0.5;
     for (QAbstractAxis *a : chart->axes(Qt::Horizontal)) {
+        if (!a->isVisible())
+            continue; // a hidden axis follows the shown one
         if (auto *c = qobject_cast<QCategoryAxis *>(a)) {
             for (const QString &old : c->categoriesLabels())
                 c->remove(old);
@@ -334,15 +336,35 @@ void TfrmSingleForecast::BuildContent()
     const QList<std::pair<QString, QColor>> flows = {{"Inflows", QColor(0, 128, 0, 110)},
                                                       {"Outgo (excluding consumption)", QColor(255, 0, 0, 110)},
                                                       {"Net cashflow", QColor(30, 60, 160, 170)}};
-    for (const auto &[name, colour] : flows) {
-        // Separate series overlap at the same year instead of standing side by side.
+    // Qt sets the bar series of one chart side by side, each in its share of the
+    // year and moved off it by that share. The flows overlap instead: each
+    // series is drawn as wide as all the shares together, over an x axis of its
+    // own that follows the shown one, moved by the same share.
+    QAbstractAxis *years = chtCashflow->axes(Qt::Horizontal).value(0);
+    QAbstractAxis *amounts = chtCashflow->axes(Qt::Vertical).value(0);
+    const int count = int(flows.size());
+    for (int k = 0; k < count; ++k) {
+        const auto &[name, colour] = flows.at(k);
         auto *series = new QBarSeries;
         auto *set = new QBarSet(name);
         set->setColor(colour);
         set->setBorderColor(Qt::transparent);
         series->append(set);
-        series->setBarWidth(0.8);
-        attach(chtCashflow, series);
+        series->setBarWidth(0.8 * count);
+        chtCashflow->addSeries(series);
+        series->attachAxis(amounts);
+        const double shift = (k + 0.5) / count - 0.5;
+        if (qFuzzyIsNull(shift)) {
+            series->attachAxis(years);
+            continue;
+        }
+        auto *own = new QValueAxis;
+        own->setVisible(false);
+        chtCashflow->addAxis(own, Qt::AlignBottom);
+        series->attachAxis(own);
+        auto follow = [own, shift](qreal lo, qreal hi) { own->setRange(lo + shift, hi + shift); };
+        connect(static_cast<QValueAxis *>(years), &QValueAxis::rangeChanged, own, follow);
+        follow(static_cast<QValueAxis *>(years)->min(), static_cast<QValueAxis *>(years)->max());
     }
     m_cashflowView = dock(pnlCashflowChart, chtCashflow);
 
@@ -581,15 +603,18 @@ void TfrmSingleForecast::UpdateBalanceSheetChart(QChart *chart, bool bolReal, co
     emptySeries(chart);
     const TSeriesSlots s = seriesOf(chart);
     const int n = ForecastYears(run);
+    int lastBar = 1;
     for (int i = 1; i <= n; ++i) {
         const TBalanceSheetRow b = BalanceSheetRow(run, i, bolReal);
-        const float values[] = {b.HomeNet, b.InvPropNet, b.NonSuperNet, b.SuperTotal, b.CashNet};
-        for (int k = 0; k < 5; ++k)
+        const float values[] = {b.HomeNet, b.InvPropNet, b.NonSuperNet, b.SuperTotal, b.CashNet, b.NonFin};
+        const int drawn = s.size() == 6 ? 6 : 5;
+        for (int k = 0; k < drawn; ++k) {
             addPoint(s, k, i, values[k]);
-        if (s.size() == 6)
-            addPoint(s, 5, i, b.NonFin);
+            if (values[k] != 0)
+                lastBar = i;
+        }
     }
-    labelYears(chart, n, [&run](int i) { return ::ChartYearLabel(run, i); });
+    labelYears(chart, lastBar, [&run](int i) { return ::ChartYearLabel(run, i); });
     fitValueAxis(chart, false);
 }
 
@@ -602,6 +627,7 @@ void TfrmSingleForecast::UpdateCashflows()
     g->SetRowCount(n + 2);
     const bool real = Real();
     const TSeriesSlots s = seriesOf(chtCashflow);
+    int lastBar = 1;
     for (int i = 1; i <= n; ++i) {
         const int row = i + 1;
         const TCashflowRow c = CashflowRow(*this, i, real);
@@ -618,8 +644,11 @@ void TfrmSingleForecast::UpdateCashflows()
         addPoint(s, 0, i, c.Receipts);
         addPoint(s, 1, i, -c.Outflows);
         addPoint(s, 2, i, c.Net);
+        if (c.Receipts != 0 || c.Outflows != 0)
+            lastBar = i;
     }
-    labelYears(chtCashflow, n, [](int i) { return i % 5 == 0 ? QString::number(i) : QString(); });
+    // No flows after both deaths: the axis ends with the last bar.
+    labelYears(chtCashflow, lastBar, [](int i) { return i % 5 == 0 ? QString::number(i) : QString(); });
     fitValueAxis(chtCashflow, false);
 }
 

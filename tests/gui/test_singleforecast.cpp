@@ -19,8 +19,12 @@
 
 #include <QBarLegendMarker>
 #include <QBarSet>
+#include <QCategoryAxis>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QLegend>
 #include <QChart>
+#include <QValueAxis>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineSeries>
@@ -83,6 +87,48 @@ QStringList column(TStringGrid *g, int col)
     for (int r = 0; r < g->RowCount(); ++r)
         out << g->Cell(col, r);
     return out;
+}
+
+// The bars Qt drew for each bar set of `chart`, found by the set's colour, left to right.
+QList<QList<QRectF>> plottedBars(QChart *chart)
+{
+    QList<QBarSet *> sets;
+    for (QAbstractSeries *a : chart->series())
+        if (auto *b = qobject_cast<QAbstractBarSeries *>(a))
+            sets += b->barSets();
+    QList<QList<QRectF>> bars(sets.size());
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        auto *bar = dynamic_cast<QGraphicsRectItem *>(item);
+        if (!bar || chart->legend()->isAncestorOf(bar) || !chart->isAncestorOf(bar))
+            continue;
+        for (int k = 0; k < sets.size(); ++k)
+            if (bar->brush().color() == sets.at(k)->color())
+                bars[k] << bar->mapRectToScene(bar->rect());
+    }
+    for (QList<QRectF> &b : bars)
+        std::sort(b.begin(), b.end(), [](const QRectF &x, const QRectF &y) { return x.left() < y.left(); });
+    return bars;
+}
+
+// The last year with a bar of any height.
+int lastYearWithABar(QChart *chart)
+{
+    int last = 0;
+    for (QAbstractSeries *a : chart->series())
+        if (auto *b = qobject_cast<QAbstractBarSeries *>(a))
+            for (QBarSet *set : b->barSets())
+                for (int k = 0; k < set->count(); ++k)
+                    if (set->at(k) != 0)
+                        last = std::max(last, k + 1);
+    return last;
+}
+
+QValueAxis *shownYearAxis(QChart *chart)
+{
+    for (QAbstractAxis *a : chart->axes(Qt::Horizontal))
+        if (a->isVisible())
+            return qobject_cast<QValueAxis *>(a);
+    return nullptr;
 }
 
 QChart *barChart(int sets, bool withLine)
@@ -585,6 +631,75 @@ private Q_SLOTS:
         QCOMPARE(f->pnlInfo->maximumHeight(), 47);
         QCOMPARE(f->btnViewDetails->text(), QStringLiteral("View Calculation Details"));
     }
+
+    // The three flows of a year stand on the year, one over the other, each
+    // four fifths of a year wide; the outgo below the axis.
+    void theCashflowBarsOfAYearOverlap()
+    {
+        runFor(couple);
+        f->pgctrlResults->setCurrentWidget(f->tabCashflows);
+        f->pgctrlCashflows->setCurrentWidget(f->tabCashflowChart);
+        // Qt makes bars for the years in sight: up to the last with a flow.
+        const int n = lastYearWithABar(f->chtCashflow);
+        QVERIFY(n > 10);
+        QList<QList<QRectF>> bars;
+        QTRY_VERIFY2_WITH_TIMEOUT((bars = plottedBars(f->chtCashflow)).size() == 3 && bars.at(0).size() >= n
+                                      && bars.at(1).size() >= n && bars.at(2).size() >= n && bars.at(0).at(1).width() > 2,
+                                  "the cash-flow chart drawn", kLongestWaitMs);
+        const double year = bars.at(0).at(1).center().x() - bars.at(0).at(0).center().x();
+        QVERIFY(year > 5);
+        QChart *chart = f->chtCashflow;
+        const double zero = chart->mapToScene(chart->mapToPosition(QPointF(0, 0), chart->series().at(1))).y();
+        for (int k = 0; k < n; ++k) {
+            const QRectF in = bars.at(0).at(k), out = bars.at(1).at(k), net = bars.at(2).at(k);
+            const QString at = QStringLiteral("year %1: inflows %2..%3, outgo %4..%5, net %6..%7 px, a year %8 px")
+                                   .arg(k + 1).arg(in.left()).arg(in.right()).arg(out.left()).arg(out.right())
+                                   .arg(net.left()).arg(net.right()).arg(year);
+            QVERIFY2(qAbs(in.left() - out.left()) <= 1 && qAbs(in.left() - net.left()) <= 1
+                         && qAbs(in.right() - out.right()) <= 1 && qAbs(in.right() - net.right()) <= 1,
+                     qPrintable(at));
+            QVERIFY2(qAbs(in.width() - 0.8 * year) <= 1.5, qPrintable(at));
+            if (k + 1 < n)
+                QVERIFY2(qAbs(bars.at(0).at(k + 1).center().x() - in.center().x() - year) <= 1, qPrintable(at));
+            if (out.height() > 0)
+                QVERIFY2(out.top() >= zero - 1, qPrintable(at));
+        }
+    }
+
+    // Each chart's year axis ends half a year after its last bar, not with the
+    // empty years after both deaths: the window's charts and the report's
+    // picture of net wealth drawn by this view's routine.
+    void theYearAxisEndsWithTheLastBar_data()
+    {
+        QTest::addColumn<QString>("chart");
+        QTest::newRow("cash flows") << QStringLiteral("cashflow");
+        QTest::newRow("balance sheet") << QStringLiteral("netwealth");
+        QTest::newRow("the report's net wealth") << QStringLiteral("report");
+    }
+    void theYearAxisEndsWithTheLastBar()
+    {
+        QFETCH(QString, chart);
+        runFor(couple);
+        std::unique_ptr<QChart> own;
+        QChart *c = chart == QLatin1String("cashflow") ? f->chtCashflow : f->chtNetWealth;
+        if (chart == QLatin1String("report")) {
+            own.reset(barChart(6, false));
+            own->addAxis(new QCategoryAxis, Qt::AlignBottom);
+            own->addAxis(new QValueAxis, Qt::AlignLeft);
+            for (QAbstractAxis *a : own->axes())
+                own->series().at(0)->attachAxis(a);
+            TfrmSingleForecast::UpdateBalanceSheetChart(own.get(), true, *f);
+            c = own.get();
+        }
+        const int last = lastYearWithABar(c);
+        QVERIFY2(last > 10 && last < ForecastYears(*f), qPrintable(QString::number(last))); // empty years after it
+        const QValueAxis *x = shownYearAxis(c);
+        QVERIFY(x);
+        // Year i stands at i - 1.
+        QVERIFY2(x->max() >= last - 1 + 0.4 && x->max() <= last - 1 + 1,
+                 qPrintable(QStringLiteral("axis to %1, last bar at %2").arg(x->max()).arg(last - 1)));
+    }
+
 };
 
 QTEST_MAIN(TestSingleForecast)
