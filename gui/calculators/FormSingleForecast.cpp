@@ -34,8 +34,9 @@ TfrmSingleForecast *frmSingleForecast = nullptr;
 
 namespace {
 
-constexpr int kInfoClosed = 47;
-constexpr int kInfoOpen = 127;
+// Lines of the details memo in sight with the panel closed and open.
+constexpr int kInfoClosedLines = 1;
+constexpr int kInfoOpenLines = 6;
 
 // Black is the skin's own text colour, so that the figures read on a dark grid too.
 const QColor kBlack, kRed(255, 0, 0), kGreen(0, 128, 0);
@@ -405,7 +406,29 @@ TfrmSingleForecast::~TfrmSingleForecast()
 
 void TfrmSingleForecast::FormCreate()
 {
-    pnlInfo->setFixedHeight(kInfoClosed);
+    // A slim margin: the memo's height holds its lines and nothing of the next.
+    memDetails->document()->setDocumentMargin(2);
+    ShowDetails(false);
+}
+
+void TfrmSingleForecast::ShowDetails(bool open)
+{
+    m_detailsOpen = open;
+    const int lines = open ? kInfoOpenLines : kInfoClosedLines;
+    // The first line stands below the document's margin; the lines after it fill the rest.
+    const int height = 2 * memDetails->frameWidth() + int(std::ceil(memDetails->document()->documentMargin()))
+        + lines * QFontMetrics(memDetails->font()).lineSpacing();
+    memDetails->setFixedHeight(height);
+    memDetails->setVerticalScrollBarPolicy(open ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    pnlInfo->layout()->invalidate();
+    pnlInfo->setFixedHeight(pnlInfo->layout()->totalSizeHint().height());
+}
+
+void TfrmSingleForecast::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (ContentBuilt() && (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange))
+        ShowDetails(m_detailsOpen);
 }
 
 void TfrmSingleForecast::LayGridHeaders()
@@ -700,13 +723,9 @@ void TfrmSingleForecast::rbRealClick()
 void TfrmSingleForecast::btnViewDetailsClick()
 {
     EnsureContent();
-    if (pnlInfo->maximumHeight() > kInfoClosed) {
-        btnViewDetails->setText(QStringLiteral("View Calculation Details"));
-        pnlInfo->setFixedHeight(kInfoClosed);
-    } else {
-        btnViewDetails->setText(QStringLiteral("Hide Calculation Details"));
-        pnlInfo->setFixedHeight(kInfoOpen);
-    }
+    btnViewDetails->setText(m_detailsOpen ? QStringLiteral("View Calculation Details")
+                                          : QStringLiteral("Hide Calculation Details"));
+    ShowDetails(!m_detailsOpen);
     QTextCursor c = memDetails->textCursor();
     c.setPosition(0);
     memDetails->setTextCursor(c);

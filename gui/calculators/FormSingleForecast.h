@@ -61,12 +61,16 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
     // The widgets, the grids' headers and the charts, built when the view is first shown or drawn.
     void BuildContent() override;
 
 private:
     void FormCreate();
     void LayGridHeaders();
+    // The details panel closed (its first line in sight) or open (several lines), whole lines either way.
+    void ShowDetails(bool open);
+    bool m_detailsOpen = false;
     // Real dollars until the view exists and the adviser picks otherwise.
     bool Real() const { return !rbReal || rbReal->isChecked(); }
     QChartView *m_netWealthView = nullptr;

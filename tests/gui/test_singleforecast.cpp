@@ -24,6 +24,9 @@
 #include <QGraphicsScene>
 #include <QLegend>
 #include <QChart>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QValueAxis>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -621,15 +624,47 @@ private Q_SLOTS:
         QCOMPARE(pointCounts(f->chtConsumption), QList<int>(5, 0));
     }
 
+    // Closed, the details panel shows the memo's first line and nothing of the
+    // next; open, several lines, each whole.
     void theDetailsPanelOpensAndCloses()
     {
-        QCOMPARE(f->pnlInfo->maximumHeight(), 47);
-        f->btnViewDetails->click();
-        QCOMPARE(f->pnlInfo->maximumHeight(), 127);
-        QCOMPARE(f->btnViewDetails->text(), QStringLiteral("Hide Calculation Details"));
-        f->btnViewDetails->click();
-        QCOMPARE(f->pnlInfo->maximumHeight(), 47);
+        runFor(couple);
+        frmWizard->SendClientInfoToResultForm();
+        QPlainTextEdit *memo = f->memDetails;
+        QVERIFY(memo->document()->blockCount() > 6);
+        const auto linesInSight = [memo](QString *why) {
+            const QRect sight = memo->viewport()->rect();
+            int whole = 0;
+            for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+                for (int k = 0; k < b.layout()->lineCount(); ++k) {
+                    QTextCursor at(b);
+                    at.setPosition(b.position() + b.layout()->lineAt(k).textStart());
+                    const QRect line = memo->cursorRect(at);
+                    if (!line.intersects(sight))
+                        continue;
+                    if (!sight.contains(line))
+                        *why = QStringLiteral("\"%1\" is cut: lines %2..%3 px, the memo shows 0..%4 px")
+                                   .arg(b.text()).arg(line.top()).arg(line.bottom()).arg(sight.bottom());
+                    ++whole;
+                }
+            return whole;
+        };
+        QString why;
         QCOMPARE(f->btnViewDetails->text(), QStringLiteral("View Calculation Details"));
+        QTRY_VERIFY2_WITH_TIMEOUT(linesInSight(&why) == 1 && why.isEmpty(),
+                                  qPrintable(QStringLiteral("one whole line, closed: ") + why), kLongestWaitMs);
+        const int closed = f->pnlInfo->height();
+        f->btnViewDetails->click();
+        QCOMPARE(f->btnViewDetails->text(), QStringLiteral("Hide Calculation Details"));
+        why.clear();
+        QTRY_VERIFY2_WITH_TIMEOUT(linesInSight(&why) > 1 && why.isEmpty(),
+                                  qPrintable(QStringLiteral("whole lines, open: ") + why), kLongestWaitMs);
+        QVERIFY(f->pnlInfo->height() > closed);
+        f->btnViewDetails->click();
+        QCOMPARE(f->btnViewDetails->text(), QStringLiteral("View Calculation Details"));
+        why.clear();
+        QTRY_VERIFY2_WITH_TIMEOUT(linesInSight(&why) == 1 && why.isEmpty() && f->pnlInfo->height() == closed,
+                                  qPrintable(QStringLiteral("one whole line, closed again: ") + why), kLongestWaitMs);
     }
 
     // The three flows of a year stand on the year, one over the other, each

@@ -888,10 +888,7 @@ private:
         QRegularExpression fault; // what the walk says of it
         QString reason;
     };
-    const QVector<TKnownFault> m_knownFaults = {
-        {{"light forecast", "dark forecast", "light forecast maximised", "dark forecast maximised"},
-         QRegularExpression(QStringLiteral("memDetails \".*\" is a line cut at the edge of a text box")),
-         QStringLiteral("the single forecast's details memo shows its second line cut in half")}};
+    const QVector<TKnownFault> m_knownFaults = {};
 };
 
 QTEST_MAIN(TestWindowWalk)
