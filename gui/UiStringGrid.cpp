@@ -89,6 +89,12 @@ void TStringGrid::SetColWidth(int col, int width)
     eachView([&](QTableView *v) { v->setColumnWidth(col, width); });
 }
 
+void TStringGrid::SetRowHeight(int row, int height)
+{
+    eachView([&](QTableView *v) { v->setRowHeight(row, height); });
+    placeFixedParts();
+}
+
 void TStringGrid::MergeCells(int col, int row, int cols, int rows)
 {
     eachView([&](QTableView *v) { v->setSpan(row, col, rows, cols); });

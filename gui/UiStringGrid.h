@@ -21,6 +21,7 @@ public:
     int FixedCols() const { return m_fixedCols; }
     int FixedRows() const { return m_fixedRows; }
     void SetColWidth(int col, int width);
+    void SetRowHeight(int row, int height);
     // Merges `cols` x `rows` cells from (col, row).
     void MergeCells(int col, int row, int cols, int rows);
 

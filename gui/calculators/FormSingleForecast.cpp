@@ -45,6 +45,9 @@ const QColor kBlack, kRed(255, 0, 0), kGreen(0, 128, 0);
 const char *kMarkerOnly = "markerOnly";
 const char *kMarkers = "markers";
 
+// A grid's column widths as its figures and headers need them, before the room to spare.
+const char *kFitted = "fittedWidths";
+
 // What the chart routines call a chart's series, in order: the bar sets of its
 // bar series, then its line series.
 struct TSeriesSlots {
@@ -270,6 +273,123 @@ void layHeader(TStringGrid *g, int cols, const QList<std::pair<int, QString>> &r
             g->SetCellAlignment(c, r, Qt::AlignHCenter);
 }
 
+// What a cell's text leaves of its column: the item's text margins and the grid line.
+int cellPadding(const QWidget *g)
+{
+    return 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 2;
+}
+
+// `text` broken at its words into lines no wider than `width` where a word allows.
+QStringList wordLines(const QFontMetrics &fm, const QString &text, int width)
+{
+    QStringList lines;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && fm.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= width)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    return lines;
+}
+
+int widest(const QFontMetrics &fm, const QStringList &lines)
+{
+    int w = 0;
+    for (const QString &line : lines)
+        w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+// The narrowest width in which `text` takes `lines` lines or fewer.
+int wrappedWidth(const QFontMetrics &fm, const QString &text, int lines)
+{
+    const auto fits = [&](int w) {
+        const QStringList l = wordLines(fm, text, w);
+        return l.size() <= lines && widest(fm, l) <= w;
+    };
+    int lo = 1, hi = fm.horizontalAdvance(text);
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (fits(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return hi;
+}
+
+// The room of a cell at (c, r): the widths of the columns it spans.
+int spanWidth(const TStringGrid *g, int c, int r, const QList<int> &width)
+{
+    int have = 0;
+    for (int k = c; k < c + g->columnSpan(r, c) && k < width.size(); ++k)
+        have += width[k];
+    return have;
+}
+
+QString headerText(const TStringGrid *g, int c, int r) { return g->Cell(c, r).replace(QLatin1Char('\n'), QLatin1Char(' ')); }
+
+// Each column as wide as its widest figure or its headers, these broken into
+// the lines their rows give them; no narrower than `least`, nor than `minimum`
+// says for a column of its own.
+QList<int> fittedWidths(const TStringGrid *g, int least, const QMap<int, int> &minimum)
+{
+    const int pad = cellPadding(g);
+    QFont boldFont = g->font();
+    boldFont.setBold(true);
+    const QFontMetrics fm(g->font()), bold(boldFont);
+    const int headers = g->FixedRows();
+    QList<int> width(g->ColCount(), least);
+    for (int c = 0; c < g->ColCount(); ++c) {
+        width[c] = std::max(width[c], minimum.value(c, 0));
+        for (int r = headers; r < g->RowCount(); ++r)
+            width[c] = std::max(width[c], (g->CellBold(c, r) ? bold : fm).horizontalAdvance(g->Cell(c, r)) + pad);
+    }
+    // Headers of one column first, then those over several get what they still lack.
+    for (const bool spanning : {false, true})
+        for (int r = 0; r < headers; ++r)
+            for (int c = 0; c < g->ColCount(); ++c) {
+                const QString text = headerText(g, c, r);
+                const int cols = g->columnSpan(r, c);
+                if (text.isEmpty() || (cols > 1) != spanning)
+                    continue;
+                int height = 0;
+                for (int k = r; k < r + g->rowSpan(r, c); ++k)
+                    height += g->rowHeight(k);
+                const int lines = std::max(1, (height - 2) / fm.lineSpacing());
+                const int need = wrappedWidth(fm, text, lines) + pad;
+                int have = spanWidth(g, c, r, width);
+                for (int k = c; have < need && k < c + cols; ++k) {
+                    const int more = (need - have + (c + cols - k) - 1) / (c + cols - k);
+                    width[k] += more;
+                    have += more;
+                }
+            }
+    return width;
+}
+
+// The columns at their fitted widths, the room the view has beyond them shared
+// among the columns from `first` on; the headers' lines broken where the
+// widths leave them (the grid draws a text as its lines say).
+void layColumns(TStringGrid *g, QList<int> width, int first)
+{
+    int total = 0;
+    for (int w : width)
+        total += w;
+    const int spare = g->viewport()->width() - total, share = int(width.size()) - first;
+    for (int c = first; spare > 0 && c < width.size(); ++c)
+        width[c] += spare / share + (c - first < spare % share ? 1 : 0);
+    for (int c = 0; c < width.size(); ++c)
+        if (g->columnWidth(c) != width[c])
+            g->SetColWidth(c, width[c]);
+    const QFontMetrics fm(g->font());
+    const int pad = cellPadding(g);
+    for (int r = 0; r < g->FixedRows(); ++r)
+        for (int c = 0; c < g->ColCount(); ++c)
+            if (const QString text = headerText(g, c, r); !text.isEmpty())
+                g->SetCell(c, r, wordLines(fm, text, spanWidth(g, c, r, width) - pad).join(QLatin1Char('\n')));
+}
+
 QString percentText(double v) { return DisplayLocale().toString(v, 'f', 1) + QLatin1Char('%'); }
 
 } // namespace
@@ -467,13 +587,40 @@ void TfrmSingleForecast::LayGridHeaders()
         strgrdConsumption->SetColWidth(
             c, std::max(c == 0 ? 50 : 150, strgrdConsumption->fontMetrics().horizontalAdvance(consumption.at(c)) + 16));
     }
-    for (int c = 1; c < 20; ++c)
-        if (c != 3)
-            strgrdNetWealth->SetColWidth(c, c < 4 ? 80 : 100);
-    strgrdNetWealth->SetColWidth(0, 50);
-    for (int c = 0; c < 13; ++c)
-        strgrdCashflows->SetColWidth(c, c == 0 ? 50 : 115);
-    strgrdCashflows->SetColWidth(7, 115);
+    // The sub-headers take two lines, the headers over both rows three.
+    const int line = strgrdNetWealth->fontMetrics().lineSpacing();
+    for (TStringGrid *g : {strgrdNetWealth, strgrdCashflows}) {
+        g->SetRowHeight(0, std::max(22, line + 6));
+        g->SetRowHeight(1, 2 * line + 6);
+        g->viewport()->installEventFilter(this);
+    }
+    FitGridColumns(strgrdNetWealth);
+    FitGridColumns(strgrdCashflows);
+}
+
+void TfrmSingleForecast::FitGridColumns(TStringGrid *g)
+{
+    // A column of small figures still has the room of a five-digit one.
+    const int least = g->fontMetrics().horizontalAdvance(QStringLiteral("00,000")) + cellPadding(g);
+    g->setProperty(kFitted, QVariant::fromValue(fittedWidths(g, least, g == strgrdNetWealth ? QMap<int, int>{{3, 150}}
+                                                                                              : QMap<int, int>{})));
+    SpreadGridColumns(g);
+}
+
+void TfrmSingleForecast::SpreadGridColumns(TStringGrid *g)
+{
+    const QList<int> fitted = g->property(kFitted).value<QList<int>>();
+    if (fitted.size() == g->ColCount())
+        layColumns(g, fitted, std::max(1, g->FixedCols())); // the amounts get the room to spare
+}
+
+bool TfrmSingleForecast::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Resize)
+        for (TStringGrid *g : {strgrdNetWealth, strgrdCashflows})
+            if (watched == g->viewport())
+                SpreadGridColumns(g);
+    return QWidget::eventFilter(watched, e);
 }
 
 void TfrmSingleForecast::showEvent(QShowEvent *e)
@@ -611,6 +758,7 @@ void TfrmSingleForecast::UpdateBalanceSheet()
     }
     for (QBarSet *set : s.bars)
         keepHidden(set);
+    FitGridColumns(g);
     // The axis ends with the last bar, not with the empty years after both deaths.
     labelYears(chtNetWealth, lastBar, [this](int i) { return ChartYearLabel(i); });
     fitValueAxis(chtNetWealth, false);
@@ -670,6 +818,7 @@ void TfrmSingleForecast::UpdateCashflows()
         if (c.Receipts != 0 || c.Outflows != 0)
             lastBar = i;
     }
+    FitGridColumns(g);
     // No flows after both deaths: the axis ends with the last bar.
     labelYears(chtCashflow, lastBar, [](int i) { return i % 5 == 0 ? QString::number(i) : QString(); });
     fitValueAxis(chtCashflow, false);

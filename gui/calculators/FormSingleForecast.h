@@ -62,12 +62,17 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     // The widgets, the grids' headers and the charts, built when the view is first shown or drawn.
     void BuildContent() override;
 
 private:
     void FormCreate();
     void LayGridHeaders();
+    // A grid's columns as wide as its figures and headers need, and the room
+    // the grid has beyond them shared among its amounts.
+    void FitGridColumns(TStringGrid *g);
+    void SpreadGridColumns(TStringGrid *g);
     // The details panel closed (its first line in sight) or open (several lines), whole lines either way.
     void ShowDetails(bool open);
     bool m_detailsOpen = false;

@@ -25,6 +25,8 @@
 #include <QLegend>
 #include <QChart>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QValueAxis>
@@ -132,6 +134,35 @@ QValueAxis *shownYearAxis(QChart *chart)
         if (a->isVisible())
             return qobject_cast<QValueAxis *>(a);
     return nullptr;
+}
+
+// Why a grid's text does not read whole in its cell, or empty: each line of
+// each text within its cell's columns and rows, less the item's margins and the grid line.
+QString cutCells(TStringGrid *g)
+{
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    QFont boldFont = g->font();
+    boldFont.setBold(true);
+    for (int r = 0; r < g->RowCount(); ++r)
+        for (int c = 0; c < g->ColCount(); ++c) {
+            const QString text = g->Cell(c, r);
+            if (text.isEmpty())
+                continue;
+            int width = -1, height = -1;
+            for (int k = c; k < c + g->columnSpan(r, c); ++k)
+                width += g->columnWidth(k);
+            for (int k = r; k < r + g->rowSpan(r, c); ++k)
+                height += g->rowHeight(k);
+            const QFontMetrics fm(g->CellBold(c, r) ? boldFont : g->font());
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            int need = 0;
+            for (const QString &line : lines)
+                need = std::max(need, fm.horizontalAdvance(line) + 2 * margin);
+            if (need > width || fm.height() * lines.size() > height)
+                return QStringLiteral("\"%1\" (column %2, row %3) needs %4x%5 px and has %6x%7")
+                    .arg(text).arg(c).arg(r).arg(need).arg(fm.height() * lines.size()).arg(width).arg(height);
+        }
+    return QString();
 }
 
 QChart *barChart(int sets, bool withLine)
@@ -701,6 +732,31 @@ private Q_SLOTS:
         }
     }
 
+    // A debt or an outflow shows in red; a zero is none and keeps the grid's own colour.
+    void onlyDebtsAndOutflowsAreRed_data()
+    {
+        QTest::addColumn<bool>("balanceSheet");
+        QTest::addColumn<QList<int>>("columns");
+        QTest::newRow("balance sheet") << true << QList<int>{5, 8, 11, 17};
+        QTest::newRow("cash flows") << false << QList<int>{7, 8, 9, 10};
+    }
+    void onlyDebtsAndOutflowsAreRed()
+    {
+        QFETCH(bool, balanceSheet);
+        QFETCH(QList<int>, columns);
+        runFor(couple);
+        TStringGrid *g = balanceSheet ? f->strgrdNetWealth : f->strgrdCashflows;
+        int zeros = 0, red = 0;
+        for (int c : columns)
+            for (int r = 2; r < g->RowCount(); ++r) {
+                const bool zero = g->Cell(c, r) == QLatin1String("0");
+                QVERIFY2(g->CellColour(c, r) == (zero ? QColor() : QColor(255, 0, 0)),
+                         qPrintable(QStringLiteral("column %1 row %2: %3").arg(c).arg(r).arg(g->Cell(c, r))));
+                (zero ? zeros : red) += 1;
+            }
+        QVERIFY(zeros > 0 && red > 0);
+    }
+
     // Each chart's year axis ends half a year after its last bar, not with the
     // empty years after both deaths: the window's charts and the report's
     // picture of net wealth drawn by this view's routine.
@@ -735,6 +791,54 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("axis to %1, last bar at %2").arg(x->max()).arg(last - 1)));
     }
 
+    // The balance-sheet and cash-flow grids: every figure and header reads
+    // whole in its cell at the window's size, and with room to spare nothing
+    // needs scrolling sideways.
+    void theGridsReadWhole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1200x820 real") << QSize(1200, 820) << true << true;
+        QTest::newRow("1200x820 nominal") << QSize(1200, 820) << false << true;
+        QTest::newRow("1600x900 real") << QSize(1600, 900) << true << false;
+    }
+    void theGridsReadWhole()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, real);
+        QFETCH(bool, scrolls);
+        const QSize before = frmMain->size();
+        const auto restore = qScopeGuard([&] {
+            frmMain->resize(before);
+            f->rbReal->click();
+        });
+        runFor(couple);
+        (real ? f->rbReal : f->rbNominal)->click();
+        frmMain->resize(window);
+        const QList<std::tuple<QWidget *, QWidget *, TStringGrid *>> grids = {
+            {f->tabBalanceSheet, f->tabNetWealthData, f->strgrdNetWealth},
+            {f->tabCashflows, f->tabCashflowData, f->strgrdCashflows}};
+        for (const auto &[tab, page, g] : grids) {
+            f->pgctrlResults->setCurrentWidget(tab);
+            qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget())->setCurrentWidget(page);
+            QTRY_VERIFY2_WITH_TIMEOUT(g->isVisible() && frmMain->width() == window.width()
+                                          && g->window()->width() == window.width(),
+                                      "the grid shown at the window's size", kLongestWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(g->viewport()->width() > window.width() / 2, "the grid laid out", kLongestWaitMs);
+            const QString cut = cutCells(g);
+            QVERIFY2(cut.isEmpty(), qPrintable(g->objectName() + QStringLiteral(": ") + cut));
+            if (!scrolls) {
+                int columns = 0;
+                for (int c = 0; c < g->ColCount(); ++c)
+                    columns += g->columnWidth(c);
+                QTRY_VERIFY2_WITH_TIMEOUT(g->horizontalScrollBar()->maximum() == 0,
+                                          qPrintable(QStringLiteral("%1: no scrolling sideways, columns %2 px in %3 px")
+                                                         .arg(g->objectName()).arg(columns).arg(g->viewport()->width())),
+                                          kLongestWaitMs);
+            }
+        }
+    }
 };
 
 QTEST_MAIN(TestSingleForecast)
