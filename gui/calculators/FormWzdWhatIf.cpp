@@ -240,12 +240,10 @@ void TfrmWzdWhatIf::buildAttributionPage()
     strgrdSummary->horizontalHeader()->hide();
     strgrdSummary->verticalHeader()->hide();
     strgrdSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {400, 89, 185};
-    for (int c = 0; c < 3; ++c)
-        strgrdSummary->setColumnWidth(c, widths[c]);
     const QStringList headers = WhatIfSummaryHeaders();
+    // The last heading in two lines: on one it would leave the figures no room beside the actions.
     const QStringList columns = {QStringLiteral("Action you can take"), QStringLiteral("Impact p.a."),
-                                 QStringLiteral("Sustainable Consumption p.a.")};
+                                 QStringLiteral("Sustainable\nConsumption p.a.")};
     for (int r = 0; r < 12; ++r)
         for (int c = 0; c < 3; ++c) {
             auto *item = new QTableWidgetItem(r == 0 ? columns[c] : c == 0 ? headers[r] : QString());
@@ -258,10 +256,8 @@ void TfrmWzdWhatIf::buildAttributionPage()
             }
             strgrdSummary->setItem(r, c, item);
         }
-    // At least as wide as the (bold) headings need, in this font.
-    strgrdSummary->resizeColumnsToContents();
-    for (int c = 0; c < 3; ++c)
-        strgrdSummary->setColumnWidth(c, std::max(widths[c], strgrdSummary->columnWidth(c) + 2)); // and the grid line
+    strgrdSummary->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    fitSummaryColumns();
     pgcResults->addTab(strgrdSummary, QStringLiteral("Summary results"));
     body->addWidget(pgcResults, 3);
 
@@ -688,6 +684,18 @@ void TfrmWzdWhatIf::UpdateAttributionResults()
             strgrdSummary->item(k + 1, 1)->setText(CurrencyText(w.r[size_t(k)] - w.r[size_t(k - 1)], 0));
     }
     strgrdSummary->item(11, 2)->setText(strgrdSummary->item(10, 2)->text());
+    fitSummaryColumns();
+}
+
+// The figures' columns as wide as their widest (bold) text, the actions' column the rest
+// of the table: at the usual window size every figure is in view, none cut at the edge.
+void TfrmWzdWhatIf::fitSummaryColumns()
+{
+    for (int c = 1; c < 3; ++c) {
+        strgrdSummary->resizeColumnToContents(c);
+        strgrdSummary->setColumnWidth(c, strgrdSummary->columnWidth(c) + 6);
+    }
+    strgrdSummary->resizeRowToContents(0);
 }
 
 void TfrmWzdWhatIf::CreateWaterfallChart(TWaterfallChart *cht, float ruin)

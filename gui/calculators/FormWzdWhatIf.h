@@ -148,6 +148,7 @@ private:
     void buildClientPage();
     void buildActionsPage();
     void buildAttributionPage();
+    void fitSummaryColumns();
     void buildPanels();
     void wirePanels();
     void closePanel(bool readValues);

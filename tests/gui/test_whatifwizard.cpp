@@ -3,6 +3,7 @@
 // attribution page, saving and Finish.
 #include "AppFixture.h"
 #include "CalcServer.h"
+#include "WindowRoom.h"
 #include "ClientRecords.h"
 #include "DialogAnswers.h"
 #include "FormAudit.h"
@@ -391,6 +392,30 @@ private Q_SLOTS:
         SetRadioGroupIndex(w->rdgpSpending, 2);
         w->btnUpdateSpending->click();
         QCOMPARE(float(w->txtConsumption->Value()), w->SavedSusConsBequest);
+    }
+
+    // At the window's default size the summary table reads whole: every heading and
+    // figure in its cell, none cut at the table's right edge.
+    void theSummaryTableReadsWholeAtTheDefaultSize()
+    {
+        const TDefaultWindowSize size(false); // the wizard opens from the home page
+        start(single); // the couple's saved actions stay as the other tests expect them
+        openPanel(w->frmTileNRA);
+        w->trkNRA1->setValue(60); // an earlier retirement: the impact is a loss
+        w->btnUpdateNRA->click();
+        w->btnCalculate->click();
+        app->TakeMessages();
+        QCOMPARE(w->wiz1->ActivePage(), w->pgAttributions);
+        w->pgcResults->setCurrentWidget(w->strgrdSummary);
+        QTRY_VERIFY2_WITH_TIMEOUT(w->strgrdSummary->isVisible(), "the summary tab shown", kLongestWaitMs);
+        QCoreApplication::sendPostedEvents(); // the layouts of the new size
+        QVERIFY(w->strgrdSummary->item(2, 1)->text().startsWith(QLatin1Char('('))); // a loss, in brackets
+        QVERIFY(!w->strgrdSummary->item(11, 2)->text().isEmpty());
+        QVERIFY2(TDefaultWindowSize::Kept(), qPrintable(QStringLiteral("%1 px wide").arg(frmMain->width())));
+        const QStringList cut = CutCells(w->strgrdSummary);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        shot(frmMain, QStringLiteral("whatif-summary-1200"));
+        w->pgcResults->setCurrentIndex(0);
     }
 
     // "Edit chart properties..." on the two painted charts: what the dialog
