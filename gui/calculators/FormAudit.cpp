@@ -107,7 +107,8 @@ void TfrmAudit::BuildContent()
                 QStringLiteral("Simulation # (between 1 and 2000)"));
     OnSignal(btnCalculate, &QPushButton::clicked, this, &TfrmAudit::btnCalculateClick);
     OnSignal(btnSelectClient, &QPushButton::clicked, this, &TfrmAudit::btnSelectClientClick);
-    OnSignal(chkCouple, &QCheckBox::clicked, this, &TfrmAudit::chkCoupleClick);
+    // Any change of the tick, clicked or set by the picker.
+    OnSignal(chkCouple, &QCheckBox::toggled, this, &TfrmAudit::chkCoupleClick);
     FormCreate();
     chkCoupleClick();
 }

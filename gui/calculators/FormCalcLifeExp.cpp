@@ -96,7 +96,8 @@ void TfrmCalcLifeExp::BuildContent()
 
     OnSignal(btnCalculate, &QPushButton::clicked, this, &TfrmCalcLifeExp::btnCalculateClick);
     OnSignal(btn1, &QPushButton::clicked, this, &TfrmCalcLifeExp::btn1Click);
-    OnSignal(chkCouple, &QCheckBox::clicked, this, &TfrmCalcLifeExp::chkCoupleClick);
+    // Any change of the tick, clicked or set by the picker.
+    OnSignal(chkCouple, &QCheckBox::toggled, this, &TfrmCalcLifeExp::chkCoupleClick);
     OnSignal(trkYears, &QSlider::valueChanged, this, &TfrmCalcLifeExp::trkYearsPropertiesChange);
     UpdatePartnerVisibility();
 }
@@ -111,7 +112,14 @@ void TfrmCalcLifeExp::showEvent(QShowEvent *e)
 
 void TfrmCalcLifeExp::FormShow() { UpdatePartnerVisibility(); }
 
-void TfrmCalcLifeExp::chkCoupleClick() { UpdatePartnerVisibility(); }
+void TfrmCalcLifeExp::chkCoupleClick()
+{
+    UpdatePartnerVisibility();
+    // The headline and the curves shown are a single client's or a couple's: under the other
+    // tick they would read as what they are not, until the next run.
+    if (m_resultShown && m_resultCouple != chkCouple->isChecked())
+        ClearResult();
+}
 
 void TfrmCalcLifeExp::UpdatePartnerVisibility()
 {
@@ -155,6 +163,7 @@ void TfrmCalcLifeExp::btnCalculateClick()
         ClearResult();
         return;
     }
+    m_resultShown = true;
     try {
         ChartCurveOfDeath();
         ChartSurvivalProb();
@@ -252,12 +261,14 @@ void TfrmCalcLifeExp::trkYearsPropertiesChange()
 {
     EnsureContent();
     lblYears->setText(QStringLiteral("Probability of surviving %1 years").arg(trkYears->value()));
-    ChartSurvivalProb();
+    if (m_resultShown)
+        ChartSurvivalProb();
 }
 
 void TfrmCalcLifeExp::ClearResult()
 {
     static_cast<TLifeExpResults &>(*this) = TLifeExpResults();
+    m_resultShown = false;
     if (!ContentBuilt())
         return;
     for (QLabel *l : {lble0xy, lblLongevityRisk, lbl_e0x1, lbl_e0x1_x, lbl_Pe0x1, lbl_Pe0x1_x, lbl_e0x2, lbl_e0x2_y,

@@ -37,6 +37,8 @@ private:
     void setInputsEnabled(bool enabled);
     // Whether the figures held are a couple's: the slider redraws them long after the run.
     bool m_resultCouple = false;
+    // Whether the labels and charts show a run's figures (not cleared since).
+    bool m_resultShown = false;
 };
 
 extern TfrmCalcLifeExp *frmCalcLifeExp;

@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMimeData>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +96,15 @@ void pickNext(const QString &id)
         frmSelectClient->strgrdClients->selectRow(rowOf(id) - 1);
         frmSelectClient->btnSelectClient->click();
     });
+}
+
+// A click of the mouse on the box of a check box, as the adviser ticks it.
+void tick(QCheckBox *box)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
 } // namespace
@@ -280,6 +290,75 @@ private Q_SLOTS:
         QVERIFY(!le()->pgcLifeExpectancy->isTabVisible(2));
         QVERIFY(!le()->pgcLifeExpectancy->tabBar()->isVisible());
         QCOMPARE(le()->pgcLifeExpectancy->currentIndex(), 0);
+    }
+
+    // The headline's caption and figures are of one kind: ticking "Couple?" after a single
+    // client's run puts no couple's caption over the client's figures, and unticking it after
+    // a couple's run leaves no couple's figures under the client's. The next run shows its own.
+    void theHeadlineCaptionIsAlwaysTheFiguresOwn_data()
+    {
+        QTest::addColumn<bool>("couple"); // the first run's
+        QTest::newRow("single, then ticked") << false;
+        QTest::newRow("couple, then unticked") << true;
+    }
+    void theHeadlineCaptionIsAlwaysTheFiguresOwn()
+    {
+        QFETCH(bool, couple);
+        frmMain->navitmNavLifeExpectancy->click();
+        const QByteArray table = lifeTable(40, 50, 60); // 21.5, 24.25 and 27.75 years
+        calculateWith(table, couple);
+        QCOMPARE(le()->lble0xy->text(), couple ? QStringLiteral("27.8 years") : QStringLiteral("21.5 years"));
+        QCOMPARE(le()->pnlSummary->isVisible(), couple);
+
+        tick(le()->chkCouple);
+        QCOMPARE(le()->chkCouple->isChecked(), !couple);
+        QCOMPARE(le()->pnlSummary->isVisible(), !couple);
+        QCOMPARE(le()->lble0xy->text(), QString());
+        QCOMPARE(le()->lblLongevityRisk->text(), QString());
+        QCOMPARE(le()->lbl_e0x1->text(), QString());
+        QVERIFY(pointsOf(le()->chtE0X, 0).isEmpty());
+        QVERIFY(pointsOf(le()->chtSurvival, 0).isEmpty());
+        // Nor does the slider draw the old run's survival again.
+        le()->trkYears->setValue(le()->trkYears->value() == 12 ? 13 : 12);
+        QCOMPARE(le()->lblSurvival->text(), QString());
+        QVERIFY(pointsOf(le()->chtSurvival, 0).isEmpty());
+
+        {
+            TTinyServerScope tiny(dmAPI->client1, 200, "text/plain", table);
+            le()->btnCalculate->click();
+        }
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(le()->lble0xy->text(), couple ? QStringLiteral("21.5 years") : QStringLiteral("27.8 years"));
+        QCOMPARE(le()->pnlSummary->isVisible(), !couple);
+        QVERIFY(!le()->lblSurvival->text().isEmpty());
+        QCOMPARE(pointsOf(le()->chtSurvival, 2).isEmpty(), couple);
+    }
+
+    // The tick set by the program (the picker fills it) shows or hides the partner as a click does.
+    void aTickSetWithoutAClickShowsThePartnerToo_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("life expectancy") << "lifeexp";
+        QTest::newRow("demographic simulations") << "audit";
+    }
+    void aTickSetWithoutAClickShowsThePartnerToo()
+    {
+        QFETCH(QString, window);
+        const bool lifeExp = window == QLatin1String("lifeexp");
+        if (lifeExp)
+            frmMain->navitmNavLifeExpectancy->click();
+        else
+            frmMain->btn1->click();
+        QCheckBox *box = lifeExp ? le()->chkCouple : frmAudit->chkCouple;
+        QWidget *partner = lifeExp ? static_cast<QWidget *>(le()->pnlPartner) : frmAudit->pnlPartner;
+        QVERIFY(lifeExp ? le()->isVisible() : frmAudit->isVisible());
+        box->setChecked(false);
+        box->setChecked(true);
+        QVERIFY(partner->isVisible());
+        if (lifeExp)
+            QVERIFY(le()->pgcLifeExpectancy->tabBar()->isVisible());
+        box->setChecked(false);
+        QVERIFY(!partner->isVisible());
     }
 
     // For the statement of advice: a stored client, no message, and success said.
