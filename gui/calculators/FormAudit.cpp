@@ -14,7 +14,9 @@
 #include "WindowHooks.h"
 
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 
 TfrmAudit *frmAudit = nullptr;
 
@@ -25,17 +27,38 @@ constexpr int kSims = 2000;
 
 QString percentText(float fraction) { return DisplayLocale().toString(100.0 * fraction, 'f', 2) + QStringLiteral("%"); }
 
+// Each column as wide as its widest text and the heading row as tall as its lines: the
+// grid is given that width, so that no figure is cut at its right edge.
+void fitGrid(TStringGrid *g)
+{
+    const QFontMetrics fm(g->font());
+    const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 6;
+    int total = 0;
+    for (int c = 0; c < g->ColCount(); ++c) {
+        int widest = 0;
+        for (int r = 0; r < g->RowCount(); ++r)
+            for (const QString &line : g->Cell(c, r).split(QLatin1Char('\n')))
+                widest = std::max(widest, fm.horizontalAdvance(line));
+        g->SetColWidth(c, widest + margin);
+        total += widest + margin;
+    }
+    int lines = 1;
+    for (int c = 0; c < g->ColCount(); ++c)
+        lines = std::max(lines, int(g->Cell(c, 0).count(QLatin1Char('\n'))) + 1);
+    g->SetRowHeight(0, std::max(g->rowHeight(1), fm.height() * lines + 6));
+    g->setMinimumWidth(total + 2 * g->frameWidth() + g->verticalScrollBar()->sizeHint().width());
+}
+
 void setupGrid(TStringGrid *g, const QStringList &headings, int rows)
 {
     g->SetColCount(int(headings.size()));
     g->SetRowCount(rows + 1);
     g->SetFixed(1, 1);
-    for (int c = 0; c < headings.size(); ++c) {
+    for (int c = 0; c < headings.size(); ++c)
         g->SetCell(c, 0, headings[c]);
-        g->SetColWidth(c, std::max(g->columnWidth(c), g->fontMetrics().horizontalAdvance(headings[c]) + 16));
-    }
     for (int r = 1; r <= rows; ++r)
         g->SetCell(0, r, QString::number(r));
+    fitGrid(g);
 }
 
 void setupHistogram(TResultChart *c, const QString &who)
@@ -117,16 +140,18 @@ void TfrmAudit::FormCreate()
 {
     for (QWidget *p : {pnlHistogram, pnlPercentiles, pnlSimulations})
         p->hide();
-    const QStringList experience = {QStringLiteral("Yr Client Dies"),  QStringLiteral("Yr Client Sick"),
-                                    QStringLiteral("Yr Client Frail"), QStringLiteral("Yr Partner Dies"),
-                                    QStringLiteral("Yr Partner Sick"), QStringLiteral("Yr Partner Frail")};
+    // Long headings in two lines, so that the grids fit beside each other and their charts.
+    const QStringList experience = {QStringLiteral("Yr Client\nDies"),  QStringLiteral("Yr Client\nSick"),
+                                    QStringLiteral("Yr Client\nFrail"), QStringLiteral("Yr Partner\nDies"),
+                                    QStringLiteral("Yr Partner\nSick"), QStringLiteral("Yr Partner\nFrail")};
     setupGrid(strgrdCOD_Histogram,
               {QStringLiteral("Year"), QStringLiteral("tPx"), QStringLiteral("tPy"), QStringLiteral("tPxy"),
                QStringLiteral("tPx.Qx+t"), QStringLiteral("tPy.Qy+t"), QStringLiteral("tPxy - t-1Pxy")},
               kYears);
     setupGrid(strgrdDemSimsHistogram,
-              {QStringLiteral("Year"), QStringLiteral("Propn who die - Client"), QStringLiteral("Propn who die - Partner"),
-               QStringLiteral("Propn who die - Joint Life Last Survivor")},
+              {QStringLiteral("Year"), QStringLiteral("Propn who die -\nClient"),
+               QStringLiteral("Propn who die -\nPartner"),
+               QStringLiteral("Propn who die - Joint\nLife Last Survivor")},
               kYears);
     setupGrid(strgrdDemSimPercentiles, QStringList{QStringLiteral("Percentile")} + experience, kYears);
     setupGrid(strgrdDemSims, QStringList{QStringLiteral("Percentile")} + experience, kSims);
@@ -256,6 +281,8 @@ void TfrmAudit::ShowHistogram()
         for (int k = 1; k <= 3; ++k)
             strgrdDemSimsHistogram->SetCell(k, t, percentText(DS.arHistogram[t][k]));
     }
+    fitGrid(strgrdCOD_Histogram);
+    fitGrid(strgrdDemSimsHistogram);
 }
 
 void TfrmAudit::ShowPercentiles()
@@ -289,6 +316,7 @@ void TfrmAudit::showExperiences(TResultChart *chart, TStringGrid *grid, int n,
     }
     chart->SetPoints(0, client);
     chart->SetPoints(1, partner);
+    fitGrid(grid);
 }
 
 void TfrmAudit::ClearResult()

@@ -2,6 +2,7 @@
 // picker's hand-over to both, and the chart menu, against the stand-in.
 #include "AppFixture.h"
 #include "CalcServer.h"
+#include "WindowRoom.h"
 #include "ClientRecords.h"
 #include "FormAudit.h"
 #include "FormCalcLifeExp.h"
@@ -474,6 +475,39 @@ private Q_SLOTS:
         QCOMPARE(frmAudit->strgrdCOD_Histogram->Cell(0, 100), QStringLiteral("100"));
         QCOMPARE(frmAudit->strgrdCOD_Histogram->Cell(1, 100), QStringLiteral("0.00%"));
         QCOMPARE(frmAudit->strgrdDemSimsHistogram->Cell(1, 37), QStringLiteral("2.00%"));
+    }
+
+    // At the window's default size the grids read whole: each heading in its lines and
+    // each figure in its cell, with no column cut at the grid's right edge.
+    void theSimulationGridsReadWholeAtTheDefaultSize_data()
+    {
+        QTest::addColumn<QString>("calcType");
+        QTest::newRow("histogram") << "Histogram";
+        QTest::newRow("percentiles") << "Percentiles";
+    }
+    void theSimulationGridsReadWholeAtTheDefaultSize()
+    {
+        QFETCH(QString, calcType);
+        const TDefaultWindowSize size(true); // a calculator of advanced mode
+        frmMain->btn1->click();
+        frmAudit->cmbCalcType->setCurrentText(calcType);
+        frmAudit->chkCouple->setChecked(true);
+        frmAudit->chkCoupleClick();
+        frmAudit->btnCalculate->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        const QList<TStringGrid *> grids =
+            calcType == QLatin1String("Histogram")
+                ? QList<TStringGrid *>{frmAudit->strgrdCOD_Histogram, frmAudit->strgrdDemSimsHistogram}
+                : QList<TStringGrid *>{frmAudit->strgrdDemSimPercentiles};
+        QTRY_VERIFY2_WITH_TIMEOUT(grids.first()->isVisible(), "the result panel shown", kLongestWaitMs);
+        QCoreApplication::sendPostedEvents(); // the layouts of the new size
+        QVERIFY2(TDefaultWindowSize::Kept(), qPrintable(QStringLiteral("%1 px wide").arg(frmMain->width())));
+        for (TStringGrid *g : grids) {
+            QVERIFY(!g->Cell(1, 1).isEmpty());
+            const QStringList cut = CutCells(g);
+            QVERIFY2(cut.isEmpty(), qPrintable(g->objectName() + QLatin1Char(' ') + cut.join(QStringLiteral("; "))));
+        }
+        shot(frmMain, QStringLiteral("audit-") + calcType.toLower() + QStringLiteral("-1200"));
     }
 
     // A refusal, or a reply that lost its end (a broken chunked framing passes
