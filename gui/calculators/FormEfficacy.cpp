@@ -31,6 +31,16 @@ void TfrmEfficacy::BuildContent()
                               QColor(0x42, 0x92, 0xc6));
     chtWxNRA_Total->setTitle(QStringLiteral("Distribution of wealth at retirement"));
     chtWxNRA_Total->HideLeftAxis();
+    // Each edit as wide as its largest figure and the gauge at its own size: the captions
+    // beside them keep the rest, also beside the wider bar of advanced mode.
+    const auto room = [](TNumberEdit *e, const QString &widest) {
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(widest) + 16);
+    };
+    for (TNumberEdit *e : {txtProbRuin, txtPropnRxRuin, txtProbLoss, txtSizeLoss, txtVol})
+        room(e, QStringLiteral("100.0%"));
+    room(txtNoYrsInRuin, QStringLiteral("100.0 yrs"));
+    room(txtBequestVal, QStringLiteral("99,999,999"));
+    gaugeSuccess->setFixedWidth(gaugeSuccess->minimumWidth());
     OnSignal(btnCalculate, &QPushButton::clicked, this, &TfrmEfficacy::btnCalculateClick);
 }
 

@@ -9,6 +9,7 @@
 #include "FormSusConsumption.h"
 #include "SusConsLookup.h"
 #include "UiResultWidgets.h"
+#include "WindowRoom.h"
 #include "ClientRecords.h"
 
 #include <QChart>
@@ -291,6 +292,21 @@ private Q_SLOTS:
         frmMain->DockPage(frmEfficacy);
         QVERIFY(frmEfficacy->pnlWealthAtNRA->isVisible());
         QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // At the window's default size, beside the wider bar of advanced mode, every figure of
+    // the efficacy view reads whole in its edit.
+    void theEfficacyFiguresReadWholeAtTheDefaultSize()
+    {
+        const TDefaultWindowSize size(true);
+        runEfficacy();
+        QTRY_VERIFY2_WITH_TIMEOUT(frmEfficacy->txtProbRuin->isVisible(), "the efficacy view shown", kLongestWaitMs);
+        QCoreApplication::sendPostedEvents(); // the layouts of the new size
+        QVERIFY(!frmEfficacy->txtNoYrsInRuin->displayText().isEmpty());
+        QVERIFY2(TDefaultWindowSize::Kept(), qPrintable(QStringLiteral("%1 px wide").arg(frmMain->width())));
+        const QStringList cut = CutEdits(frmEfficacy);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        shot(frmMain, QStringLiteral("efficacy-advanced"));
     }
 
     void anotherClientClearsTheEfficacyView()
