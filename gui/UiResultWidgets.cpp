@@ -425,8 +425,10 @@ void TResultChart::redraw()
                 const int every = std::max(1, int(std::ceil(double(n) * (widest + 14) / room)));
                 QStringList labels;
                 for (int k = 0; k < s.points.size(); ++k) {
-                    // The category axis drops repeated labels: keep each one distinct.
-                    QString label = k % every == 0 ? QString::number(s.points[k].x() / m_barLabelUnit, 'f', 0) : QString();
+                    // The category axis drops repeated and null labels: keep each one distinct,
+                    // and a blank one as a zero-width space.
+                    QString label = k % every == 0 ? QString::number(s.points[k].x() / m_barLabelUnit, 'f', 0)
+                                                   : QString(QChar(0x200B));
                     while (labels.contains(label))
                         label += QChar(0x200B);
                     labels << label;
