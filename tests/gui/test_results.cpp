@@ -12,7 +12,11 @@
 #include "WindowRoom.h"
 #include "ClientRecords.h"
 
+#include <QBarCategoryAxis>
 #include <QChart>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QContextMenuEvent>
 #include <QLegendMarker>
 #include <QSignalSpy>
@@ -307,6 +311,50 @@ private Q_SLOTS:
         const QStringList cut = CutEdits(frmEfficacy);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         shot(frmMain, QStringLiteral("efficacy-advanced"));
+    }
+
+    // At the window's default size the bars of the distribution of wealth at retirement
+    // carry their own amounts (in thousands): a label under every bar or every other one,
+    // none under a neighbour's bar, and no two of them meeting.
+    void theWealthAtRetirementBarsCarryTheirOwnAmounts()
+    {
+        QString before; // retirement ahead: the panel is shown
+        for (const TClientSummary &e : std::as_const(arClientSummaries))
+            if (e.Surname == QLatin1String("Patel"))
+                before = e.ID;
+        QVERIFY(dmAPI->LoadClientInfo(before));
+        const TDefaultWindowSize size(false);
+        runEfficacy();
+        TResultChart *chart = frmEfficacy->chtWxNRA_Total;
+        QTRY_VERIFY2_WITH_TIMEOUT(chart->isVisible() && chart->IsBuilt(), "the histogram shown", kLongestWaitMs);
+        QCoreApplication::sendPostedEvents(); // the layouts of the new size, and the redraw for it
+
+        QStringList amounts;
+        for (int k = 1; k <= 10; ++k)
+            amounts << QString::number(double(frmEfficacy->WealthAtNRA_Total.arValues[k]) / 1000, 'f', 0);
+        auto *axis = qobject_cast<QBarCategoryAxis *>(chart->Chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QStringList labels;
+        for (const QString &c : axis->categories())
+            labels << QString(c).remove(QChar(0x200B));
+        const QString both = labels.join(QLatin1Char('|')) + QStringLiteral(" for ") + amounts.join(QLatin1Char('|'));
+        QVERIFY2(labels.size() == amounts.size(), qPrintable(both));
+        for (int k = 0; k < labels.size(); ++k) {
+            QVERIFY2(labels[k].isEmpty() || labels[k] == amounts[k], qPrintable(both));
+            QVERIFY2(!labels[k].isEmpty() || (k > 0 && !labels[k - 1].isEmpty()), qPrintable(both));
+        }
+
+        auto *view = chart->findChild<QChartView *>();
+        QVERIFY(view);
+        QList<QRectF> drawn;
+        for (QGraphicsItem *item : view->scene()->items())
+            if (auto *t = dynamic_cast<QGraphicsTextItem *>(item);
+                t && t->isVisible() && amounts.contains(t->toPlainText().remove(QChar(0x200B))))
+                drawn << t->sceneBoundingRect();
+        QCOMPARE(int(drawn.size()), int(labels.size() - labels.count(QString())));
+        for (int i = 0; i < drawn.size(); ++i)
+            for (int j = i + 1; j < drawn.size(); ++j)
+                QVERIFY2(!drawn[i].intersects(drawn[j]), qPrintable(both));
     }
 
     void anotherClientClearsTheEfficacyView()
