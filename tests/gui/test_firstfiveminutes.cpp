@@ -490,7 +490,7 @@ private Q_SLOTS:
         const QString text = advice = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Prepared for ") + kClient), qPrintable(text.left(400)));
         QVERIFY(text.contains(QStringLiteral("You told us you would like to spend %1 each year").arg(CurrencyText(50000, 0))));
-        QVERIFY(text.contains(QStringLiteral("Retiring later")));
+        QVERIFY(text.contains(QStringLiteral("Your retirement age")));
         // The amounts the what-if wizard showed, without and with retiring at 70.
         const QString without = QStringLiteral("Without changes you can sustainably spend %1 a year")
                                     .arg(frmWzdWhatIf->strgrdSummary->item(1, 2)->text());

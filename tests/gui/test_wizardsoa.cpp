@@ -170,7 +170,7 @@ double redExtent(const QImage &image)
 
 
 // The headings of the what-if pieces, by action.
-const QStringList kPieceHeadings = {"Retiring later",       "Saving more",        "The age pension",
+const QStringList kPieceHeadings = {"Your retirement age",  "Your savings",       "The age pension",
                                     "Working after retirement", "Your investment strategy", "Your super fund",
                                     "Releasing home equity", "Discretionary spending", "Your bequest"};
 
