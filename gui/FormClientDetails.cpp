@@ -332,6 +332,10 @@ void TfrmClients::ShowDerivedDisplays()
 
 void TfrmClients::btnCreateNewClick()
 {
+    m_beforeCreate.reset();
+    if (pgctrl1->isTabVisible(pgctrl1->indexOf(tabMember))) // a stored record is shown
+        m_beforeCreate = ActiveClient;
+    m_tokenBeforeCreate = ActiveAdviserToken;
     TClient R;
     InitialiseClient(R);
     R.tblClientID = NewGUIDText();
@@ -493,6 +497,19 @@ void TfrmClients::ResetWizards()
 
 void TfrmClients::btnCancelClick()
 {
+    if (CRUD == QLatin1String("CREATE")) {
+        // The new record was never stored: nothing of it stays to be edited, deleted or run.
+        ActiveAdviserToken = m_tokenBeforeCreate;
+        if (!m_beforeCreate) {
+            FormCreate();
+            SetEnabledState(false);
+            btnStartModelling->setEnabled(false);
+            pgctrl1->setCurrentIndex(0);
+            btnCreateNew->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        ActiveClient = *m_beforeCreate;
+    }
     SendClientDataToForm(ActiveClient);
     SetEnabledState(false);
     ShowDerivedDisplays();

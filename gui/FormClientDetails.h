@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QChartView;
 
@@ -113,6 +114,10 @@ private:
     // Salary tables whose rows below hold the default schedule, written by
     // their default button since the record was shown.
     QSet<const TYearTable *> m_defaultsBelow;
+    // What was shown when "Create new client record" was pressed, for a cancel
+    // to go back to: a record that exists, or none (the select page).
+    std::optional<TClient> m_beforeCreate;
+    QString m_tokenBeforeCreate;
 };
 
 extern TfrmClients *frmClients;

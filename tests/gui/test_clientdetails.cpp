@@ -253,6 +253,41 @@ private Q_SLOTS:
             w->btnCancel->click();
     }
 
+    // A creation cancelled leaves nothing of the record that was never stored:
+    // the record shown before comes back, or the select page when there was none.
+    void aCancelledCreationLeavesNoRecordBehind_data()
+    {
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("after a pick") << true;
+        QTest::newRow("with nothing shown") << false;
+    }
+    void aCancelledCreationLeavesNoRecordBehind()
+    {
+        QFETCH(bool, picked);
+        w->ForgetClient();
+        QString id;
+        if (picked) {
+            pick(QStringLiteral("Mr John Smith"));
+            id = w->ActiveClient.tblClientID;
+        }
+        w->btnCreateNew->click();
+        w->txtSurname1->setText(QStringLiteral("Newcomer"));
+        w->btnCancel->click();
+        QVERIFY(!w->btnUpdate->isVisibleTo(w));
+        if (picked) {
+            QVERIFY(w->btnEdit->isVisibleTo(w));
+            QCOMPARE(w->ActiveClient.tblClientID, id);
+            QCOMPARE(w->txtSurname1->text(), QStringLiteral("Smith"));
+            QVERIFY(w->btnStartModelling->isEnabled());
+        } else {
+            QCOMPARE(w->pgctrl1->currentIndex(), 0);
+            QVERIFY(!w->pgctrl1->isTabVisible(w->pgctrl1->indexOf(w->tabMember)));
+            QVERIFY(!w->btnStartModelling->isEnabled());
+            QVERIFY(w->ActiveClient.tblClientID.isEmpty());
+        }
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
     void theFlowsShowTheirExactTexts()
     {
         // The empty record of a fresh window cannot be edited or saved.
