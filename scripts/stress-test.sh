@@ -8,7 +8,8 @@
 #     loaded      one clone on every core (ctest -j$(nproc)), with that load on every core
 #     two-clones  two clones at once, each on every core, with the load beside them
 #     all         each of the above (the default)
-#   RUNS: how many times each (default 1).
+#   RUNS: how many times each, one after the other in the same clean clones
+#         (the first run builds them; default 1).
 #
 # Prints one line per run with its wall time; logs stay in the folder it names.
 # Exits non-zero when any run failed.
@@ -41,47 +42,52 @@ clone() {
     git clone --quiet "$top" "$work/$1"
 }
 
-# suite NAME CORE-LIST: ./test.sh in clone NAME on those cores; prints the result line.
+# suite NAME RUN CORE-LIST: ./test.sh in clone NAME on those cores; prints the result line.
 suite() {
-    local name=$1 list=$2 t0 t1 rc=0
+    local name=$1 run=$2 list=$3 t0 t1 rc=0 log
+    log="$work/$name-$run.log"
     t0=$(date +%s)
-    (cd "$work/$name" && CI=true taskset -c "$list" bash .ci/run) >"$work/$name.log" 2>&1 || rc=$?
+    (cd "$work/$name" && CI=true taskset -c "$list" bash .ci/run) >"$log" 2>&1 || rc=$?
     t1=$(date +%s)
     if [ "$rc" = 0 ]; then
-        echo "$name: passed in $((t1 - t0)) s"
+        echo "$name run $run: passed in $((t1 - t0)) s"
     else
-        echo "$name: FAILED (exit $rc) after $((t1 - t0)) s, log $work/$name.log"
-        grep -E "\*\*\*Failed|\*\*\*Timeout|FAIL!|FAILED" "$work/$name.log" | head -20
+        echo "$name run $run: FAILED (exit $rc) after $((t1 - t0)) s, log $log"
+        grep -E "\*\*\*Failed|\*\*\*Timeout|FAIL!|FAILED" "$log" | head -20
     fi
     return "$rc"
 }
 
 all_cores="0-$((cores - 1))"
-for ((i = 1; i <= runs; i++)); do
-    if [ "$mode" = all ] || [ "$mode" = two-cores ]; then
-        clone two-cores-$i
-        start_load 2 0,1
-        suite two-cores-$i 0,1 || failed=1
-        stop_load
-    fi
-    if [ "$mode" = all ] || [ "$mode" = loaded ]; then
-        clone loaded-$i
-        start_load "$cores" "$all_cores"
-        suite loaded-$i "$all_cores" || failed=1
-        stop_load
-    fi
-    if [ "$mode" = all ] || [ "$mode" = two-clones ]; then
-        clone clone-a-$i
-        clone clone-b-$i
-        start_load "$cores" "$all_cores"
-        suite clone-a-$i "$all_cores" >"$work/clone-a-$i.result" 2>&1 &
+if [ "$mode" = all ] || [ "$mode" = two-cores ]; then
+    clone two-cores
+    start_load 2 0,1
+    for ((i = 1; i <= runs; i++)); do
+        suite two-cores "$i" 0,1 || failed=1
+    done
+    stop_load
+fi
+if [ "$mode" = all ] || [ "$mode" = loaded ]; then
+    clone loaded
+    start_load "$cores" "$all_cores"
+    for ((i = 1; i <= runs; i++)); do
+        suite loaded "$i" "$all_cores" || failed=1
+    done
+    stop_load
+fi
+if [ "$mode" = all ] || [ "$mode" = two-clones ]; then
+    clone clone-a
+    clone clone-b
+    start_load "$cores" "$all_cores"
+    for ((i = 1; i <= runs; i++)); do
+        suite clone-a "$i" "$all_cores" >"$work/clone-a-$i.result" 2>&1 &
         a=$!
-        suite clone-b-$i "$all_cores" >"$work/clone-b-$i.result" 2>&1 &
+        suite clone-b "$i" "$all_cores" >"$work/clone-b-$i.result" 2>&1 &
         b=$!
         wait "$a" || failed=1
         wait "$b" || failed=1
-        stop_load
         cat "$work/clone-a-$i.result" "$work/clone-b-$i.result"
-    fi
-done
+    done
+    stop_load
+fi
 exit "$failed"
