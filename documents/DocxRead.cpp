@@ -736,45 +736,29 @@ void Read(const QByteArray &package, TRichDocument &doc)
     QTextCursor c(fresh.Body());
     rd.ReadBlocks(body, c);
 
-    // The header: the first section's.
+    // The header and the footer: the first section's.
     pugi::xml_node sect = sectPrs.empty() ? pugi::xml_node() : sectPrs.front();
-    if (sect) {
+    const auto readPart = [&](const char *reference, QTextDocument *into) {
         for (pugi::xml_node h : sect.children())
-            if (Is(h, "headerReference") && Attr(h, "type") == u"default") {
+            if (Is(h, reference) && Attr(h, "type") == u"default") {
                 const QString hp = rd.rels.value(Attr(h, "id"));
                 if (parts.find(hp) == parts.end())
-                    break;
+                    return;
                 Reader hr{parts, fresh};
                 hr.numFormats = rd.numFormats;
-                hr.target = fresh.Header();
+                hr.target = into;
                 hr.part = hp;
                 hr.rels = ReadRels(parts, hp);
                 hr.target->setDefaultFont(fresh.Body()->defaultFont());
                 pugi::xml_document hd;
                 QTextCursor hc(hr.target);
                 hr.ReadBlocks(hr.Load(hd, hp), hc);
-                break;
+                return;
             }
-    }
-
-    // The footer: the first section's.
+    };
     if (sect) {
-        for (pugi::xml_node h : sect.children())
-            if (Is(h, "footerReference") && Attr(h, "type") == u"default") {
-                const QString fp = rd.rels.value(Attr(h, "id"));
-                if (parts.find(fp) == parts.end())
-                    break;
-                Reader fr{parts, fresh};
-                fr.numFormats = rd.numFormats;
-                fr.target = fresh.Footer();
-                fr.part = fp;
-                fr.rels = ReadRels(parts, fp);
-                fr.target->setDefaultFont(fresh.Body()->defaultFont());
-                pugi::xml_document fd;
-                QTextCursor fc(fr.target);
-                fr.ReadBlocks(fr.Load(fd, fp), fc);
-                break;
-            }
+        readPart("headerReference", fresh.Header());
+        readPart("footerReference", fresh.Footer());
     }
 
     auto settings = parts.find(QStringLiteral("word/settings.xml"));
