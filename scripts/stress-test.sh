@@ -10,6 +10,8 @@
 #     all         each of the above (the default)
 #   RUNS: how many times each, one after the other in the same clean clones
 #         (the first run builds them; default 1).
+#   STRESS_CORES=2-7 keeps the loaded and two-clones modes (clones and load) on those cores,
+#   so that two-cores can run beside them on 0 and 1.
 #
 # Prints one line per run with its wall time; logs stay in the folder it names.
 # Exits non-zero when any run failed.
@@ -20,7 +22,8 @@ runs=${2:-1}
 command -v stress-ng >/dev/null || { echo "stress-ng is missing: apt-get install stress-ng" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallyra-stress.XXXXXX")
 echo "clones and logs in $work"
-cores=$(nproc)
+all_cores=${STRESS_CORES:-0-$(($(nproc) - 1))}
+cores=$(taskset -c "$all_cores" nproc)
 failed=0
 load_pid=
 
@@ -58,7 +61,6 @@ suite() {
     return "$rc"
 }
 
-all_cores="0-$((cores - 1))"
 if [ "$mode" = all ] || [ "$mode" = two-cores ]; then
     clone two-cores
     start_load 2 0,1
