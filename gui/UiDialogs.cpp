@@ -33,6 +33,21 @@ public:
 private:
     bool m_was;
 };
+
+// The window a message belongs over: the dialog in front, else the active
+// window, never the busy notice just taken down. A box owned by a hidden
+// window is not the one the window manager gives the keyboard to, and Qt
+// hands the keyboard back from the dialog it blocks: the two pass it to and
+// fro for ever and the box is never painted.
+QWidget *MessageOwner()
+{
+    const auto usable = [](QWidget *w) { return w && w != frmModal && w->isVisible(); };
+    if (QWidget *w = QApplication::activeModalWidget(); usable(w))
+        return w;
+    if (QWidget *w = QApplication::activeWindow(); usable(w))
+        return w;
+    return frmMain;
+}
 } // namespace
 
 int TWidgetUiHooks::MessageDlg(const QString &text, TMsgDlgType type, int buttons)
@@ -58,7 +73,7 @@ int TWidgetUiHooks::MessageDlg(const QString &text, TMsgDlgType type, int button
         std |= QMessageBox::Cancel;
     if (!std)
         std = QMessageBox::Ok;
-    QMessageBox box(icon, QStringLiteral("Tallyra Retirement Calculator"), text, std, QApplication::activeWindow());
+    QMessageBox box(icon, QStringLiteral("Tallyra Retirement Calculator"), text, std, MessageOwner());
     box.setTextFormat(Qt::PlainText); // server text is never rich text
     switch (box.exec()) {
     case QMessageBox::Yes: return mbYes;

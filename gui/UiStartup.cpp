@@ -109,6 +109,12 @@ void CreateApplicationForms()
     create(frmWizard, "frmWizard");
     progress(80);
     create(frmWizardSoA, "frmWizardSoA");
+    // The dialogs run on their own belong to the main window. A window manager
+    // hands the keyboard to a message over a dialog only when that dialog is
+    // some window's: over one of no window the manager and Qt pass the keyboard
+    // to and fro for ever, and the message is never painted.
+    for (QDialog *d : std::initializer_list<QDialog *>{frmSelectClient, frmSetConsumption, frmPDF, frmWizard, frmWizardSoA})
+        d->setParent(frmMain, d->windowFlags());
     progress(0);
     refresh();
 }

@@ -17,6 +17,9 @@
 #include <QCalendarWidget>
 #include <QSpinBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -153,6 +156,34 @@ private:
                                                        : QStringLiteral("no widget"));
         return QString();
     }
+    static bool underX()
+    {
+        return QGuiApplication::platformName() == QLatin1String("xcb") &&
+               !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    }
+    // xdotool's word, bounded; "" when it did what it was asked.
+    static QString xdotool(const QStringList &args)
+    {
+        QProcess p;
+        EndWithParent(p);
+        p.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), args);
+        const QString what = QStringLiteral("xdotool ") + args.join(QLatin1Char(' '));
+        if (!p.waitForFinished(kLongestWaitMs)) {
+            p.kill();
+            p.waitForFinished(kActivationMs);
+            return what + QStringLiteral(" did not finish");
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return what + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return QString();
+    }
+    // A click through the X server in the middle of `b`.
+    static QString clickThroughX(QAbstractButton *b)
+    {
+        const QPoint at = b->mapToGlobal(b->rect().center());
+        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                        QStringLiteral("click"), QStringLiteral("1")});
+    }
     // Clicks into the field, selects what it holds and types over it, then
     // leaves it with Tab as an adviser would.
     QString typeOver(QWidget *field, const QString &text)
@@ -264,24 +295,8 @@ private Q_SLOTS:
     // typed through the server itself by xdotool reach the date box as well.
     void aDateTypedThroughTheXServerIsTaken()
     {
-        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty())
+        if (!underX())
             QSKIP("needs the xcb platform and xdotool");
-        // xdotool's word, bounded; "" when it did what it was asked.
-        const auto run = [&](const QStringList &args) {
-            QProcess p;
-            EndWithParent(p);
-            p.start(xdotool, args);
-            const QString what = QStringLiteral("xdotool ") + args.join(QLatin1Char(' '));
-            if (!p.waitForFinished(kLongestWaitMs)) {
-                p.kill();
-                p.waitForFinished(kActivationMs);
-                return what + QStringLiteral(" did not finish");
-            }
-            if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-                return what + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
-            return QString();
-        };
         STEP(pick(QStringLiteral("Mr John Smith")));
         STEP(click(w->btnEdit));
         auto *dob = w->findChild<QWidget *>(QStringLiteral("txtDOB1"));
@@ -292,17 +307,77 @@ private Q_SLOTS:
         };
         STEP(showTabOf(dob));
         // The server's own keyboard focus on the window, as a click on it would give.
-        STEP(run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(frmMain->winId())}));
+        STEP(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(frmMain->winId())}));
         STEP(activate());
         dob->setFocus(Qt::TabFocusReason);
         STEP(waitForKeyboard(dob, QStringLiteral("the date box")));
-        STEP(run({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
+        STEP(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
                   QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("15/6/72")}));
         STEP(shows(QStringLiteral("15/6/72")));
-        STEP(run({QStringLiteral("key"), QStringLiteral("Tab")}));
+        STEP(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
         STEP(shows(QStringLiteral("15/06/1972")));
         QCOMPARE(w->lblAge1->text(), DisplayLocale().toString(AgeInYears(QDate(1972, 6, 15)), 'f', 1));
         STEP(click(w->btnCancel));
+    }
+
+    // Under an X server with a window manager: the message that follows a
+    // call made from a dialog (the consumption goal's save, which puts up the
+    // busy notice) comes over that dialog and takes the Return typed on the
+    // server, rather than fighting the dialog for the keyboard unanswered.
+    void theMessageAfterASaveTakesTheKeysTypedOnTheServer()
+    {
+        if (!underX())
+            QSKIP("needs the xcb platform and xdotool");
+        STEP(pick(QStringLiteral("Mr John Smith")));
+        STEP(click(w->btnStartModelling));
+        app->ShowRealMessageBoxes(true);
+        const auto answeredByTheTest = qScopeGuard([this] { app->ShowRealMessageBoxes(false); });
+        // Timers do what an adviser at the keyboard would, from inside whichever
+        // dialog's event loop is running: click "Save and Return" through the
+        // server, then type Return on the message that comes.
+        QString clicked = QStringLiteral("the consumption dialog was never shown on the screen");
+        QTimer::singleShot(0, frmSetConsumption, [&] {
+            if (QTest::qWaitForWindowExposed(frmSetConsumption, kLongestWaitMs))
+                clicked = clickThroughX(frmSetConsumption->btnSave);
+        });
+        QString said;
+        QString typed = QStringLiteral("no message came after \"Save and Return\"");
+        QTimer answer;
+        answer.setInterval(50);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !said.isEmpty())
+                return;
+            said = box->text();
+            if (!QTest::qWaitForWindowExposed(box, kLongestWaitMs)) {
+                typed = QStringLiteral("the message \"%1\" was never shown on the screen").arg(said);
+                return;
+            }
+            // A moment for the window manager to hand it the keyboard; whether it kept it is what the Return shows.
+            (void)QTest::qWaitFor([&] { return !box || box->isActiveWindow(); }, kActivationMs);
+            typed = xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        });
+        answer.start();
+        // Whatever is still up then is put away, and the test fails.
+        bool putAway = false;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&] {
+            putAway = true;
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Ok);
+            frmSetConsumption->reject();
+        });
+        limit.start(kLongestWaitMs);
+        frmMain->lblConsumptionClick();
+        answer.stop();
+        limit.stop();
+        STEP(clicked);
+        STEP(typed);
+        QCOMPARE(said, QStringLiteral("Client parameters updated"));
+        QVERIFY2(!putAway, "the message did not take the Return typed on the server, and was put away");
+        QVERIFY(!frmSetConsumption->isVisible());
+        QVERIFY(!frmModal->isVisible());
     }
 
     // The arrow keys step the part of the date under the cursor; the calendar sets a date.

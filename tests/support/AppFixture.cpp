@@ -37,14 +37,7 @@ TAppFixture::TAppFixture(const TStandinProcess::Options &options)
     g_previous = qInstallMessageHandler(quietHandler);
     AppSettings::SetSettingsFileName(IniPath());
     SetProductSuffix(options.productSuffix);
-    m_hooks->SetResponder([this](const QString &text, TMsgDlgType, int buttons) {
-        messages << text;
-        if (onMessage)
-            onMessage(text);
-        if (!answers.isEmpty())
-            return answers.takeFirst();
-        return (buttons & mbNo) ? int(mbNo) : int(mbOK);
-    });
+    ShowRealMessageBoxes(false);
     SetAppUi(m_hooks.get());
     CreateApplicationForms();
     frmMain->show();
@@ -56,6 +49,24 @@ TAppFixture::~TAppFixture()
     DestroyApplicationForms();
     SetAppUi(nullptr);
     AppSettings::SetSettingsFileName(QString());
+}
+
+int TAppFixture::answer(const QString &text, int buttons)
+{
+    messages << text;
+    if (onMessage)
+        onMessage(text);
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return (buttons & mbNo) ? int(mbNo) : int(mbOK);
+}
+
+void TAppFixture::ShowRealMessageBoxes(bool real)
+{
+    if (real)
+        m_hooks->SetResponder({});
+    else
+        m_hooks->SetResponder([this](const QString &text, TMsgDlgType, int buttons) { return answer(text, buttons); });
 }
 
 QString TAppFixture::IniPath() const { return m_dir.filePath(QStringLiteral("tallyra.ini")); }

@@ -31,6 +31,9 @@ public:
     QList<int> answers;
     // Called as each message box is answered (to look at the windows at that moment).
     std::function<void(const QString &)> onMessage;
+    // Real message boxes from now on (true), for a test of the boxes themselves
+    // under an X server, or answered by the test again (false).
+    void ShowRealMessageBoxes(bool real);
     // File dialogs: answered from files.queue, never shown.
     TFileAnswers files;
 
@@ -41,6 +44,8 @@ public:
     void LogIn(const QString &email = QString(), const QString &password = QString());
 
 private:
+    int answer(const QString &text, int buttons);
+
     QTemporaryDir m_dir;
     std::unique_ptr<TStandinProcess> m_standin;
     std::unique_ptr<TWidgetUiHooks> m_hooks;
