@@ -96,7 +96,8 @@ void TfrmSusCons::trkAmtPropertiesChange()
     // A progress bar ignores a value outside its range and would keep the last one.
     progBequest->setValue(std::clamp(qRound(r.AvgBequestPerc), 0, 100));
     txtBequestVal->setValue(r.AvgBequestVal);
-    const float success = TruncTenths(100.0f - float(txtProbRuin->Value()));
+    // The chance of success complements the shortfall as shown, so that the two read 100 together.
+    const float success = SuccessTenths(float(txtProbRuin->Value()));
     gaugeSuccess->setPosition(success);
     gaugeSuccess->setPenColour(ToQColor(TfrmEfficacy::Success2Colour(success)));
     chtWxOverTime->ClearSeries();

@@ -388,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(frmSusCons->lblAmt->text(), QStringLiteral("Impact of consuming:  ") + CurrencyText(r.Amount, 0));
         QCOMPARE(float(frmSusCons->txtProbRuin->Value()), r.ProbRuin);
         QCOMPARE(float(frmSusCons->txtBequestVal->Value()), r.AvgBequestVal);
-        QCOMPARE(frmSusCons->gaugeSuccess->Position(), TruncTenths(100 - r.ProbRuin));
+        QCOMPARE(frmSusCons->gaugeSuccess->Position(), SuccessTenths(r.ProbRuin));
         QCOMPARE(frmSusCons->chtWxOverTime->Points(1).size(), ar[r.Row].arWxTotal.size());
         const TRuinAreas areas = SplitRuinAreas(ar);
         QCOMPARE(frmSusCons->chtRuin->Points(0), areas.Frugal);
@@ -409,6 +409,33 @@ private Q_SLOTS:
         frmSusCons->trkAmt->setValue(100);
         QCOMPARE(float(frmSusCons->txtProbRuin->Value()), ar[10].ProbRuin);
         QCOMPARE(float(frmSusCons->txtNoYrsInRuin->Value()), ar[10].AvgYrsInRuin);
+    }
+
+    // The shortfall probability and the chance of success read 100 together,
+    // whichever way the shortfall's tenth falls.
+    void theGaugeAndTheShortfallShownAddUpToAHundred_data()
+    {
+        QTest::addColumn<float>("probRuin"); // percent, as the reply's rows hold it
+        QTest::addColumn<QString>("shortfall");
+        QTest::addColumn<float>("success");
+        QTest::newRow("tenth rounded down") << 9.54f << "9.5%" << 90.5f;
+        QTest::newRow("tenth rounded up") << 12.37f << "12.4%" << 87.6f;
+        QTest::newRow("a whole number") << 25.0f << "25.0%" << 75.0f;
+        QTest::newRow("next to nothing") << 0.04f << "0.0%" << 100.0f;
+    }
+    void theGaugeAndTheShortfallShownAddUpToAHundred()
+    {
+        QFETCH(float, probRuin);
+        QFETCH(QString, shortfall);
+        QFETCH(float, success);
+        runSusCons();
+        TArray0To10OfTSusCons ar = frmSusCons->arSusCons;
+        ar[0].ProbRuin = probRuin;
+        frmSusCons->arSusCons = ar;
+        frmSusCons->trkAmt->setValue(0);
+        frmSusCons->trkAmtPropertiesChange();
+        QCOMPARE(frmSusCons->txtProbRuin->text(), shortfall);
+        QCOMPARE(frmSusCons->gaugeSuccess->Position(), success);
     }
 
     void aResultAtTheOldPositionReplacesTheOldFigures()
