@@ -22,31 +22,54 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' HUP INT TERM
 
-# waitfor WHAT COMMAND...: polls COMMAND for up to 20 s.
+# waitfor ALIVE COMMAND...: polls COMMAND for up to 20 s while process ALIVE runs.
 waitfor() {
-  what=$1
+  alive=$1
   shift
   i=0
   until "$@" >/dev/null 2>&1; do
     i=$((i + 1))
-    if [ "$i" -gt 200 ]; then
-      echo "run-under-x: waited in vain for $what"
-      cat "$dir/xvfb.log" "$dir/wm.log" 2>/dev/null
-      exit 1
-    fi
+    [ "$i" -gt 200 ] && return 1
+    kill -0 "$alive" 2>/dev/null || return 1
     sleep 0.1
   done
 }
 
-# The server picks a free display itself and writes its number once it takes clients.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xpid=$!
-waitfor "the X server to start" grep -q . "$dir/display"
-DISPLAY=:$(cat "$dir/display")
-export DISPLAY
-matchbox-window-manager -use_titlebar no >"$dir/wm.log" 2>&1 &
-wmpid=$!
-waitfor "the window manager to start" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+# An X server on a free display, which it picks itself and writes once it
+# takes clients, and a window manager on it.
+start_x() {
+  : >"$dir/display"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>>"$dir/xvfb.log" &
+  xpid=$!
+  waitfor "$xpid" grep -q . "$dir/display" || return 1
+  DISPLAY=:$(cat "$dir/display")
+  export DISPLAY
+  waitfor "$xpid" xprop -root || return 1
+  matchbox-window-manager -use_titlebar no >>"$dir/wm.log" 2>&1 &
+  wmpid=$!
+  waitfor "$wmpid" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+stop_x() {
+  [ -z "$wmpid" ] || kill "$wmpid" 2>/dev/null
+  [ -z "$xpid" ] || kill "$xpid" 2>/dev/null
+  wait
+  wmpid=
+  xpid=
+}
+
+# Servers started side by side (ctest -j, two clones) can reach for the same
+# display, and the one that loses fails: it is put away and started again.
+attempt=1
+until start_x; do
+  stop_x
+  if [ "$attempt" -ge 5 ]; then
+    echo "run-under-x: no X server and window manager after $attempt tries"
+    cat "$dir/xvfb.log" "$dir/wm.log" 2>/dev/null
+    exit 1
+  fi
+  attempt=$((attempt + 1))
+  sleep "$attempt"
+done
 
 # In the background, so that a signal to this script ends it at once.
 QT_QPA_PLATFORM=xcb timeout -k 10 "$limit" "$@" &
