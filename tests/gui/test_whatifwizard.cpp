@@ -318,8 +318,10 @@ private Q_SLOTS:
         frmMain->ConsumptionPA = 0;
         dmAPI->SCUP.DesiredConsumption = 0;
         w->LoadUpdatedParametersFromSCUP(true);
+        // The whole bequest: half of it can move the server's figure by less than
+        // they differ between one client's simulations and another's.
         openPanel(w->frmTileBequest);
-        w->trkBequest->setValue(-50);
+        w->trkBequest->setValue(-100);
         w->btnUpdateBequest->click();
         openPanel(w->frmTileNRA);
         w->trkNRA1->setValue(69);
@@ -362,7 +364,7 @@ private Q_SLOTS:
         // What was saved is the chosen actions and the goal.
         const TLoggedRequest saved = app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).last();
         QCOMPARE(saved.value(QStringLiteral("sNRA1")), QStringLiteral("69"));
-        QCOMPARE(saved.value(QStringLiteral("sBequestPerc")), QStringLiteral("-50"));
+        QCOMPARE(saved.value(QStringLiteral("sBequestPerc")), QStringLiteral("-100"));
         shot(w, QStringLiteral("whatif-attribution"));
         w->pgcResults->setCurrentIndex(1);
         shot(w, QStringLiteral("whatif-summary"));
@@ -548,7 +550,7 @@ private Q_SLOTS:
         shot(w, QStringLiteral("whatif-progress"));
         const int bars = int(w->chtVsASFA->Bars().size());
         const QString label = w->lblCalcDetail->text();
-        w->nBequestPerc = 40; // the caller sets the chosen values
+        w->nBequestPerc = 100; // the caller sets the chosen values; twice the bequest, sure to move the result
         app->Standin().clearLog();
         QVERIFY(w->RunWhatIfAnalysis(10, false));
         QCOMPARE(requests("projection/suscon"), 2);

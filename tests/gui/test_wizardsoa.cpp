@@ -1107,9 +1107,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("couple");
         QTest::addColumn<TSusConsClientUpdateParams>("actions");
         QTest::addColumn<QList<int>>("moved"); // actions that must move the result
-        // Her own retirement age never saved ("-999"), his later.
+        // Her own retirement age never saved ("-999"), his later. An action that must
+        // move the result is one far beyond the few hundred dollars by which the
+        // server's figures differ between one client's simulations and another's:
+        // the whole bequest, not half of it, which at times moves it by less.
         QTest::newRow("couple") << "Mrs Priya Patel" << true
-                                << plan({{"NRA1", "-999"}, {"NRA2", "70"}, {"BequestPerc", "-50"}})
+                                << plan({{"NRA1", "-999"}, {"NRA2", "70"}, {"BequestPerc", "-100"}})
                                 << QList<int>{ttNRA, ttBequest};
         QTest::newRow("single") << "Mr John Smith" << false
                                 << plan({{"NRA1", "70"}, {"HomeEqRelease", "40"}, {"DiscSpendPerc", "-30"}})
@@ -1172,7 +1175,8 @@ private Q_SLOTS:
     // Through the pages, after the consumption section: nothing left to fill.
     void theWhatIfPageFillsItsSectionWhole()
     {
-        prepareWhatIf(QStringLiteral("Mrs Priya Patel"), plan({{"NRA2", "70"}, {"BequestPerc", "-50"}}));
+        // The whole bequest, so that its piece is sure to be in (see whatIfSectionForEachHousehold).
+        prepareWhatIf(QStringLiteral("Mrs Priya Patel"), plan({{"NRA2", "70"}, {"BequestPerc", "-100"}}));
         W()->wzdSoA->SetActivePage(W()->pgReportType);
         SetRadioGroupIndex(W()->rdgrpReportType, rWhatIf);
         for (int i = 0; i < 12 && W()->wzdSoA->ActivePage() != W()->pgWhatIf; ++i)
