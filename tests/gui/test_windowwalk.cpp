@@ -582,10 +582,33 @@ class TestWindowWalk : public QObject {
     }
 
     // Looks at `window` on each of its tabs; the picture of each goes to the screens folder.
+    // Until the window's layout holds still: the texts a page just took ask for
+    // room through layout requests, and on a busy machine a short pause can end
+    // before they are all handled, when a label still has the width it had.
+    static void settle(QWidget *window)
+    {
+        auto shape = [window] {
+            QList<QRect> g{window->geometry()};
+            for (const QWidget *w : window->findChildren<QWidget *>())
+                g << (w->isVisibleTo(window) ? w->geometry() : QRect());
+            return g;
+        };
+        QList<QRect> before = shape();
+        for (int pass = 0; pass < 50; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const QList<QRect> now = shape();
+            if (pass > 0 && now == before)
+                return;
+            before = now;
+        }
+        QFAIL(qPrintable(QStringLiteral("the layout of %1 never held still").arg(window->objectName())));
+    }
+
     QStringList look(QWidget *window, const QString &name)
     {
         QStringList faults;
-        QTest::qWait(50);
+        settle(window);
         QString skin = frmMain->skin1->SkinName() == kDark ? QStringLiteral("dark") : QStringLiteral("light");
         if (!m_pass.isEmpty())
             skin += QLatin1Char('-') + m_pass;
