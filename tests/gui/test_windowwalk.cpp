@@ -581,7 +581,6 @@ class TestWindowWalk : public QObject {
         return PP;
     }
 
-    // Looks at `window` on each of its tabs; the picture of each goes to the screens folder.
     // Until the window's layout holds still: the texts a page just took ask for
     // room through layout requests, and on a busy machine a short pause can end
     // before they are all handled, when a label still has the width it had.
@@ -605,6 +604,7 @@ class TestWindowWalk : public QObject {
         QFAIL(qPrintable(QStringLiteral("the layout of %1 never held still").arg(window->objectName())));
     }
 
+    // Looks at `window` on each of its tabs; the picture of each goes to the screens folder.
     QStringList look(QWidget *window, const QString &name)
     {
         QStringList faults;
