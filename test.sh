@@ -5,6 +5,8 @@
 # and the script fails when either did.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# A new compiler warning fails the run, here and in the fuzz build.
+export TALLYRA_WERROR=ON
 "$top/scripts/setup.sh"
 
 status=0

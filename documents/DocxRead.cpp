@@ -206,6 +206,7 @@ void ReadParaProps(const pugi::xml_node &pPr, QTextBlockFormat &f, int *outline)
 }
 
 struct Reader {
+    Reader(const Parts &p, TRichDocument &d) : parts(p), doc(d) {}
     const Parts &parts;
     TRichDocument &doc;
     QTextDocument *target = nullptr;

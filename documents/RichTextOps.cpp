@@ -143,7 +143,7 @@ TFieldLines FieldOnlyLines(QTextDocument *doc)
     collectTables(doc->rootFrame(), tables);
     for (QTextTable *t : std::as_const(tables)) {
         // Whether the cells from `first` on along a line hold fields and nothing else.
-        const auto onlyFields = [t](int count, int first, const auto &cellAt) {
+        const auto onlyFields = [](int count, int first, const auto &cellAt) {
             int fields = 0, other = 0;
             for (int i = first; i < count; ++i) {
                 const int k = fieldsOnly(cellText(cellAt(i)));

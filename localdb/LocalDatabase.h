@@ -12,6 +12,7 @@
 #include <QVariantHash>
 
 #include <functional>
+#include <utility>
 
 // The connection's parameters, as "Name=Value" lines.
 struct TDBConnection {
@@ -25,6 +26,10 @@ struct TDBConnection {
 enum class TDBFieldKind { AutoInc, Integer, Float, Boolean, Date, Text };
 
 struct TDBField {
+    TDBField(QString fieldName, TDBFieldKind fieldKind, int textSize = 0)
+        : name(std::move(fieldName)), kind(fieldKind), size(textSize)
+    {
+    }
     QString name;
     TDBFieldKind kind;
     int size = 0;            // text fields

@@ -31,7 +31,7 @@ step() { printf '== %s\n' "$*"; }
 step "configure and build $out"
 mkdir -p "$out"
 CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DTALLYRA_FUZZ=ON -DTALLYRA_GUI=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_WERROR="${TALLYRA_WERROR:-OFF}" >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
 cmake --build "$out" -j"${TALLYRA_JOBS:-$(nproc)}" --target "${fuzzers[@]}" "${tests[@]}"
 
 step "seed corpus"

@@ -601,7 +601,6 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
     c[cDividends] = nsTaxed;
     c[cSharesGain] = nsEarnings - nsTaxed;
     c[cCashInterest] = cashInterest;
-    double contributionsTax = 0;
     for (int i = 0; i < 2; ++i) {
         const TPerson &p = h.p[i];
         const double share = s.alive[i] ? superGrowth(h, p, age[i]) : 0;
@@ -610,7 +609,6 @@ bool projectYear(const THousehold &h, const TScenario &sc, double level, int t, 
         const double earningsTax = t <= p.retireYear && earnings > 0 ? earnings * kAccumulationEarningsTax : 0;
         const double fees = s.super[i] > 0 ? std::min(s.super[i], s.super[i] * p.fees.rate + p.fees.fixed * price) : 0;
         const double contTax = superCont[i] * kContributionsTax;
-        contributionsTax += contTax;
         s.super[i] = std::max(0.0, s.super[i] + earnings - earningsTax - fees + superCont[i] - contTax);
         const int at = i == 0 ? cSuperStart1 : cSuperStart2; // the partner's block follows the client's
         c[cSuperReturn1 + i] = ret;

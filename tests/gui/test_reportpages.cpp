@@ -475,7 +475,7 @@ private Q_SLOTS:
                 if (a->isVisible() && qobject_cast<QValueAxis *>(a))
                     QVERIFY2((a->alignment() == Qt::AlignLeft ? leftNumbers : bottomNumbers) >= 2,
                              qPrintable(name + QStringLiteral(": no numbers on an axis among ") + shown.join(" | ")));
-                QVERIFY(smallest < 1e9);
+            QVERIFY(smallest < 1e9);
             // Its picture on paper, and in the section editor at the editor's zoom.
             const TSectionPicture &p = sectionPictures[c];
             const double pointsPerPixel = printed[c].WidthPx / printed[c].Ppi * 72 / p.Pixels;

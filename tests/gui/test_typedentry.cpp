@@ -41,7 +41,7 @@ void typeKeys(const QString &text)
     for (const QChar c : text) {
         QWidget *to = QApplication::focusWidget();
         QVERIFY2(to, "no widget has the keyboard");
-        const int key = c.isLetterOrNumber() && c.unicode() < 0x80 ? c.toUpper().unicode() : Qt::Key_unknown;
+        const int key = c.isLetterOrNumber() && c.unicode() < 0x80 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
         QTest::sendKeyEvent(QTest::Press, to, Qt::Key(key), QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, to, Qt::Key(key), QString(c), Qt::NoModifier);
     }
