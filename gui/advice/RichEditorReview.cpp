@@ -88,8 +88,9 @@ private:
     }
     void AddToDictionary()
     {
-        if (!checker_->AddToDictionary(current_))
-            AppUi().ShowMessage(tr("The word could not be added to the user dictionary."));
+        QString error;
+        if (!checker_->AddToDictionary(current_, &error))
+            AppUi().ShowMessage(tr("The word could not be added to the user dictionary. ") + error);
         Next(start_);
     }
     void Change()

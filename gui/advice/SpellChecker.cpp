@@ -2,6 +2,7 @@
 
 #include "Modules.h"
 #include "SpellEngine.h"
+#include "WindowHooks.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -201,32 +202,43 @@ QString TSpellChecker::UserDictionaryPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/User.dic");
 }
 
-bool TSpellChecker::AddToDictionary(const QString &word)
+bool TSpellChecker::AddToDictionary(const QString &word, QString *error)
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     const QString w = word.trimmed();
     if (w.isEmpty())
-        return false;
+        return fail(QStringLiteral("There is no word to add."));
     if (m_speller)
         m_speller->Add(toDic(w));
     m_cache.remove(w);
     m_ignored.insert(w); // accepted now, also while the dictionaries still load
+    Recheck();
 
     const QString path = UserDictionaryPath();
     QStringList words;
     QFile in(path);
-    if (in.open(QIODevice::ReadOnly | QIODevice::Text))
-        words = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    in.close();
-    bool saved = true;
-    if (!words.contains(w)) {
-        words << w;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile out(path);
-        saved = out.open(QIODevice::WriteOnly | QIODevice::Text)
-                && out.write((words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) >= 0 && out.commit();
+    if (in.exists()) {
+        // A dictionary that could not be read would be saved over with this one word.
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+            return fail(QStringLiteral("The user dictionary %1 could not be read: %2").arg(path, in.errorString()));
+        const QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("The user dictionary %1 could not be read: %2").arg(path, in.errorString()));
+        words = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    Recheck();
-    return saved;
+    if (words.contains(w))
+        return true;
+    words << w;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray out = (words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(out) != out.size() || !file.commit())
+        return fail(QStringLiteral("The user dictionary %1 could not be saved: %2").arg(path, file.errorString()));
+    return true;
 }
 
 void TSpellChecker::IgnoreAll(const QString &word)
@@ -418,7 +430,11 @@ QMenu *TSpellChecker::CreateContextMenu(QTextEdit *edit, const QPoint &pos)
     }
     auto *add = new QAction(QStringLiteral("Add to Dictionary"), menu);
     add->setObjectName(QStringLiteral("actSpellAdd"));
-    connect(add, &QAction::triggered, this, [this, word] { AddToDictionary(word); });
+    connect(add, &QAction::triggered, this, [this, word] {
+        QString error;
+        if (!AddToDictionary(word, &error))
+            AppUi().ShowMessage(QStringLiteral("The word could not be added to the user dictionary. ") + error);
+    });
     auto *ignore = new QAction(QStringLiteral("Ignore All"), menu);
     ignore->setObjectName(QStringLiteral("actSpellIgnore"));
     connect(ignore, &QAction::triggered, this, [this, word] { IgnoreAll(word); });

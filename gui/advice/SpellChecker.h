@@ -38,8 +38,10 @@ public:
     // True for a correct word, and for every word while nothing is loaded.
     bool IsCorrect(const QString &word);
     QStringList Suggestions(const QString &word, int max = 8);
-    // Adds the word to the user dictionary (kept on disk) and to this session.
-    bool AddToDictionary(const QString &word);
+    // Adds the word to this session and to the user dictionary on disk; false,
+    // with the reason in `error`, when the dictionary could not be read or saved
+    // (it is then left as it was).
+    bool AddToDictionary(const QString &word, QString *error = nullptr);
     // Accepts the word for this session only.
     void IgnoreAll(const QString &word);
     static QString UserDictionaryPath();

@@ -6,6 +6,7 @@
 #include "TextMarks.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
@@ -14,6 +15,11 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTemporaryDir>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +156,52 @@ private Q_SLOTS:
         next.WaitUntilLoaded();
         QVERIFY(next.IsCorrect(QStringLiteral("Tallyra")));
         QVERIFY(!next.IsCorrect(QStringLiteral("Qwertyx")));
+    }
+
+    // A user dictionary its user cannot read is never saved over with the one
+    // word added. Root reads any file, so the case runs as an unprivileged user.
+    void anUnreadableUserDictionaryIsNeverSavedOver()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+        const QString folder = dir.filePath(QCoreApplication::applicationName());
+        const QString path = folder + QStringLiteral("/User.dic");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        const QByteArray content = "Tallyra\nKorrin\nsuperannuant\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        // Writable by all (so that only the reading fails), readable by none.
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            QStandardPaths::setTestModeEnabled(false);
+            qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+            if (TSpellChecker::UserDictionaryPath() != path)
+                ::_exit(9);
+            if (::geteuid() == 0) {
+                const gid_t nobody = 65534;
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+                    || ::setresuid(nobody, nobody, nobody) != 0)
+                    ::_exit(10);
+            }
+            if (QFile(path).open(QIODevice::ReadOnly))
+                ::_exit(11); // the user could read it after all
+            TSpellChecker session;
+            QString error;
+            const bool added = session.AddToDictionary(QStringLiteral("Qwertyx"), &error);
+            ::_exit(added ? 12 : error.contains(QLatin1String("could not be read")) ? 0 : 13);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("User.dic")});
     }
 
     void missingDictionaryMarksNothing()
