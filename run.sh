@@ -28,7 +28,8 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
        fi ;;
   esac
 fi
-"$top/scripts/setup.sh"
+# The program, the stand-in and the templates; ./test.sh builds the tests, fuzzers and benchmarks.
+"$top/scripts/setup.sh" tallyra tallyra-standin tallyra_templates
 
 demo="$top/build/demo"
 mkdir -p "$demo"
