@@ -3,6 +3,7 @@
 #include "Utilities.h"
 #include "IniFile.h"
 #include "Modules.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -455,26 +455,15 @@ private Q_SLOTS:
         f.close();
         // Writable by all (so that only the reading fails), readable by none.
         QVERIFY(QFile::setPermissions(path, QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            if (::geteuid() == 0) {
-                const gid_t nobody = 65534;
-                if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-                    || ::setresuid(nobody, nobody, nobody) != 0)
-                    ::_exit(10);
-            }
+        const int code = ExitCodeAsNobody([&] {
             TIniFile ini(path);
             if (ini.LoadError().isEmpty())
-                ::_exit(11); // the user could read it after all
+                return 11; // the user could read it after all
             ini.WriteString(QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("1"));
             QString error;
-            ::_exit(ini.UpdateFile(&error) ? 12 : error.contains(QLatin1String("could not be read")) ? 0 : 13);
-        }
-        int status = -1;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+            return ini.UpdateFile(&error) ? 12 : error.contains(QLatin1String("could not be read")) ? 0 : 13;
+        });
+        QCOMPARE(code, 0);
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);

@@ -4,6 +4,7 @@
 #include "SpellChecker.h"
 #include "TestRuns.h"
 #include "TextMarks.h"
+#include "Unprivileged.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,10 +17,6 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTemporaryDir>
-
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -174,30 +171,19 @@ private Q_SLOTS:
         f.close();
         // Writable by all (so that only the reading fails), readable by none.
         QVERIFY(QFile::setPermissions(path, QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
+        const int code = ExitCodeAsNobody([&] {
             QStandardPaths::setTestModeEnabled(false);
             qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
             if (TSpellChecker::UserDictionaryPath() != path)
-                ::_exit(9);
-            if (::geteuid() == 0) {
-                const gid_t nobody = 65534;
-                if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-                    || ::setresuid(nobody, nobody, nobody) != 0)
-                    ::_exit(10);
-            }
+                return 9;
             if (QFile(path).open(QIODevice::ReadOnly))
-                ::_exit(11); // the user could read it after all
+                return 11; // the user could read it after all
             TSpellChecker session;
             QString error;
             const bool added = session.AddToDictionary(QStringLiteral("Qwertyx"), &error);
-            ::_exit(added ? 12 : error.contains(QLatin1String("could not be read")) ? 0 : 13);
-        }
-        int status = -1;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+            return added ? 12 : error.contains(QLatin1String("could not be read")) ? 0 : 13;
+        });
+        QCOMPARE(code, 0);
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
