@@ -23,8 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Set by the gate when it refused a request whose body is still unread.
-thread_local bool t_closeAfterReply = false;
+// What the worker knows of the request it serves, beyond what httplib parsed.
+struct TRequestFacts {
+    bool closeAfterReply = false; // its body is unread, or its framing could not be read
+    bool saysClose = false;       // httplib's reply says "Connection: close" on its own
+};
+thread_local TRequestFacts t_request;
 
 bool waitFor(int fd, short events, int ms)
 {
@@ -483,14 +487,14 @@ TGuardedServer::TGuardedServer(const Limits &limits)
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-        auto refuse = [&](int status, const char *text) {
+        auto refuse = [&](int status, const std::string &text) {
             res.status = status;
             res.set_content(text, "text/plain; charset=utf-8");
-            t_closeAfterReply = true;
+            closeAfterReply(res);
             return HandlerResponse::Handled;
         };
         if (m_gate && !m_gate(req, res)) {
-            t_closeAfterReply = true;
+            closeAfterReply(res);
             return HandlerResponse::Handled;
         }
         if (req.has_header("Transfer-Encoding"))
@@ -499,20 +503,69 @@ TGuardedServer::TGuardedServer(const Limits &limits)
         if (!length.empty()
             && (length.size() > 12 || length.find_first_not_of("0123456789") != std::string::npos
                 || std::stoull(length) > m_limits.maxBody))
-            return refuse(413, "Request refused: the request is larger than 16 MB");
+            return refuse(413, tooLargeText());
+        // httplib reads the body of a POST alone: another method's body would be
+        // read as the next request.
+        if (req.method != "POST" && !length.empty() && std::stoull(length) > 0)
+            closeAfterReply(res);
         return HandlerResponse::Unhandled;
     });
-    // httplib's own refusals (a malformed request, a body too large) carry no text.
-    set_error_handler(HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+    // httplib's own refusals carry no text: a request whose line, headers or
+    // body could not be read. What follows it on the connection cannot be told
+    // from the rest of it, so the connection ends with the reply.
+    set_error_handler(HandlerWithResponse([this](const httplib::Request &, httplib::Response &res) {
         if (!res.body.empty())
             return HandlerResponse::Unhandled;
-        // httplib itself refuses form bodies above 8 KB.
-        const char *text = res.status == 413 ? "Request refused: the request is too large"
-            : res.status == 404              ? "Unknown resource"
-                                             : "Request refused: the request could not be read";
+        closeAfterReply(res);
+        const std::string text = res.status == 413 ? tooLargeText()
+            : res.status == 404                    ? "Unknown resource"
+                                                   : "Request refused: the request could not be read";
         res.set_content(text, "text/plain; charset=utf-8");
         return HandlerResponse::Handled;
     }));
+}
+
+std::string TGuardedServer::tooLargeText() const
+{
+    return "Request refused: the request is larger than " + std::to_string(m_limits.maxBody / (1024 * 1024)) + " MB";
+}
+
+void TGuardedServer::closeAfterReply(httplib::Response &res)
+{
+    if (!t_request.closeAfterReply && !t_request.saysClose)
+        res.set_header("Connection", "close");
+    t_request.closeAfterReply = true;
+}
+
+void TGuardedServer::Post(const std::string &pattern, Handler handler)
+{
+    // The body is read here, not by httplib: its reading would refuse a form
+    // above 8 KB after reading it whole (the limit is the server's, checked
+    // from the length before a byte is read), and would read a body that
+    // declares no length to the end of the connection (it has none).
+    httplib::Server::Post(pattern, [this, handler = std::move(handler)](const httplib::Request &req,
+                                                                        httplib::Response &res,
+                                                                        const httplib::ContentReader &reader) {
+        httplib::Request full = req;
+        if (req.has_header("Content-Length")) {
+            bool tooLarge = false;
+            const bool read = reader([&](const char *data, size_t n) {
+                // Counted as it arrives: a compressed body unpacks past its length.
+                tooLarge = full.body.size() + n > m_limits.maxBody;
+                if (!tooLarge)
+                    full.body.append(data, n);
+                return !tooLarge;
+            });
+            if (!read) {
+                res.status = tooLarge ? 413 : 400;
+                res.set_content(tooLarge ? tooLargeText() : "Request refused: the request could not be read",
+                                "text/plain; charset=utf-8");
+                closeAfterReply(res);
+                return;
+            }
+        }
+        handler(full, res);
+    });
 }
 
 int TGuardedServer::BindLoopback(int port)
@@ -535,11 +588,15 @@ bool TGuardedServer::process_and_close_socket(socket_t sock)
 
 void TGuardedServer::serve(std::unique_ptr<TConnection> c)
 {
+    t_request = TRequestFacts();
     TDeadlineStream strm(c->fd, c->requestDue, int(write_timeout_sec_ * 1000), std::move(c->buffer), c->awaiting);
     bool closed = false;
-    t_closeAfterReply = false;
-    const bool ok = process_request(strm, c->requestsLeft <= 1, closed, nullptr);
-    if (t_closeAfterReply) {
+    const bool last = c->requestsLeft <= 1;
+    t_request.saysClose = last;
+    const bool ok = process_request(strm, last, closed, [last](httplib::Request &req) {
+        t_request.saysClose = last || req.get_header_value("Connection") == "close";
+    });
+    if (t_request.closeAfterReply) {
         // The unread body: a little is drained so that the reply is not lost to a reset.
         ::shutdown(c->fd, SHUT_WR);
         char sink[16384];

@@ -9,7 +9,8 @@
 // coming longest, and is refused only when all are being answered. Bodies
 // above a size are refused before they are read, and the listen queue holds a
 // crowd of clients. A gate refuses requests (the Basic pair) before their body
-// is read; the connection is then closed.
+// is read; the connection is then closed, as it is after a request that could
+// not be read whole, so that nothing of one request is taken for the next.
 #include <httplib.h>
 
 #include <cstddef>
@@ -38,6 +39,10 @@ public:
     const Limits &GetLimits() const { return m_limits; }
     void SetGate(Gate gate) { m_gate = std::move(gate); }
 
+    // Routes a POST; its body, read here within the limit, is in req.body.
+    // (httplib's own POST routes are hidden: their reading is not bounded so.)
+    void Post(const std::string &pattern, Handler handler);
+
     // Binds to 127.0.0.1 (port 0: any free one); the port, or -1.
     int BindLoopback(int port);
 
@@ -51,6 +56,9 @@ protected:
 private:
     // On a worker: the requests of a connection whose headers have arrived.
     void serve(std::unique_ptr<TConnection> connection);
+    std::string tooLargeText() const;
+    // The reply says so, and the connection ends once it is sent.
+    static void closeAfterReply(httplib::Response &res);
 
     Limits m_limits;
     Gate m_gate;

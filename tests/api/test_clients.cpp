@@ -353,6 +353,88 @@ private Q_SLOTS:
         QVERIFY(DeleteClient(arClientSummaries.at(k).Details, e.AdviserToken));
     }
 
+    // A record comes back from the server as it was saved, created and then
+    // updated, field for field: texts of any length the form takes (titles in
+    // any script, names in the stored code page), characters the form encoding
+    // must carry, yearly lists of every year.
+    void aRecordComesBackAsSaved_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("longLists");
+        QTest::newRow("texts of 5,000 characters and lists of every year")
+            << QStringLiteral("Dr & Mrs = +100% \u6F22\u5B57 \u20AC; ").repeated(200).left(5000)
+            << QStringLiteral("Zo\u00EB O'Brien-Lef\u00E8vre & Co = 100% + ").repeated(200).left(5000) << true;
+        QTest::newRow("short texts and lists") << QStringLiteral("Ms") << QStringLiteral("Ada") << false;
+    }
+    void aRecordComesBackAsSaved()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        QFETCH(bool, longLists);
+        const auto list = [](int values, double first, double step) {
+            QString s;
+            for (int i = 0; i < values; ++i)
+                s += QString::number(first + i * step, 'f', 3) + QLatin1Char(',');
+            return s;
+        };
+        TClient c = sampleClient();
+        c.Couple = true;
+        c.PartnerGender = QStringLiteral("Male");
+        c.PartnerHealth = QStringLiteral("Average");
+        c.PartnerDOB = QDate(1960, 7, 1);
+        if (longLists) {
+            c.TimeWorked1 = list(50, 100, -1.125);
+            c.TimeWorked2 = list(50, 50.5, 0.25);
+            c.SavingsPerc1 = list(50, 9.5, 0.125);
+            c.SavingsPerc2 = list(50, 999.875, -3.5);
+            c.RxIncome1 = list(20, 987654321.125, 1000.5);
+            c.RxIncome2 = list(20, 12345.5, 0.125);
+            c.RxIncomeJoint = list(20, 999999999999.875, -1);
+            c.DiscSpendInRx = list(20, 20000, 250.25);
+        }
+        // Each text its own, so that a field read as another one shows.
+        const QStringList texts = {title, title + QLatin1Char('.'), name, name + QLatin1Char('s'),
+                                   name + QLatin1Char('p'), name + QStringLiteral("ps")};
+        QString TClient::*const fields[] = {&TClient::Title, &TClient::PartnerTitle, &TClient::Name,
+                                            &TClient::Surname, &TClient::PartnerName, &TClient::PartnerSurname};
+        QString TClient::*const lists[] = {&TClient::TimeWorked1, &TClient::TimeWorked2, &TClient::SavingsPerc1,
+                                           &TClient::SavingsPerc2, &TClient::RxIncome1, &TClient::RxIncome2,
+                                           &TClient::RxIncomeJoint, &TClient::DiscSpendInRx};
+        auto readBack = [&](const TClient &saved) {
+            QVERIFY(LoadClientList());
+            const int k = FindClientIndexByID(saved.tblClientID);
+            QVERIFY(k >= 0);
+            const TClientSummary e = arClientSummaries.at(k);
+            QCOMPARE(e.Title, saved.Title);
+            QCOMPARE(e.Name, saved.Name);
+            QCOMPARE(e.Surname, saved.Surname);
+            QCOMPARE(ReadClient(e.ID, e.AdviserID, e.AdviserToken), k);
+            const TClient &read = arClientSummaries.at(k).Details;
+            for (QString TClient::*f : fields)
+                QCOMPARE(read.*f, saved.*f);
+            for (QString TClient::*f : lists)
+                QCOMPARE(read.*f, saved.*f);
+        };
+        for (int i = 0; i < 6; ++i)
+            c.*fields[i] = texts[i];
+        s->ui.messages.clear();
+        QVERIFY2(CreateClient(c), qPrintable(s->ui.messages.join(QLatin1Char('\n'))));
+        readBack(c);
+        if (QTest::currentTestFailed())
+            return;
+        TClient changed = arClientSummaries.at(FindClientIndexByID(c.tblClientID)).Details;
+        // The two titles change places, and each name takes the next one's.
+        changed.Title = texts[1];
+        changed.PartnerTitle = texts[0];
+        for (int i = 2; i < 6; ++i)
+            changed.*fields[i] = texts[2 + (i - 1) % 4];
+        QVERIFY2(UpdateClient(changed, arClientSummaries.at(FindClientIndexByID(c.tblClientID)).AdviserToken),
+                 qPrintable(s->ui.messages.join(QLatin1Char('\n'))));
+        readBack(changed);
+        QVERIFY(DeleteClient(changed, arClientSummaries.at(FindClientIndexByID(c.tblClientID)).AdviserToken));
+    }
+
     // What a record may hold that does not fit: another client's record is
     // refused; numbers beyond their fields read as 0.
     void recordRepliesThatDoNotFit_data()

@@ -95,6 +95,26 @@ std::string readAll(int fd, int ms)
     return out;
 }
 
+// The replies one after another on a connection, each as long as its Content-Length says.
+QList<THttpReply> parseReplies(std::string raw)
+{
+    QList<THttpReply> replies;
+    while (raw.rfind("HTTP/1.1 ", 0) == 0) {
+        const size_t head = raw.find("\r\n\r\n");
+        if (head == std::string::npos)
+            break;
+        THttpReply r;
+        r.status = std::atoi(raw.c_str() + 9);
+        const std::string headers = raw.substr(0, head + 2);
+        const size_t length = headers.find("\r\nContent-Length: ");
+        const size_t bytes = length == std::string::npos ? 0 : size_t(std::atol(headers.c_str() + length + 18));
+        r.body = raw.substr(head + 4, bytes);
+        replies << r;
+        raw.erase(0, std::min(raw.size(), head + 4 + bytes));
+    }
+    return replies;
+}
+
 THttpReply parseReply(const std::string &raw)
 {
     THttpReply r;
@@ -202,6 +222,8 @@ private Q_SLOTS:
     void slowHeadersHoldNoWorker_data();
     void slowHeadersHoldNoWorker();
     void tricklingBodiesMakeRoom();
+    void requestsOnOneConnectionStayApart_data();
+    void requestsOnOneConnectionStayApart();
     void basicHeader_data();
     void basicHeader();
     void logResumesAfterWriteFailure();
@@ -320,11 +342,15 @@ void TestStandin::largeRequests_data()
                                        << qint64(0) << 413 << "Request refused: the request is larger than 16 MB";
     QTest::newRow("a length of 30 digits") << post + pair + "Content-Length: " + QByteArray(30, '9') + "\r\n\r\n"
                                            << qint64(0) << 413 << "Request refused: the request is larger than 16 MB";
-    QTest::newRow("a form above 8 KB") << post + pair + "Content-Length: 9000\r\n\r\n" << qint64(9000) << 413
-                                       << "Request refused: the request is too large";
+    // A form up to the limit is read: httplib's own form limit (8 KB) is not the server's.
+    const QString noVersion = QStringLiteral("Invalid version, please update your software");
+    QTest::newRow("a form above 8 KB") << post + pair + "Content-Length: 9000\r\n\r\n" << qint64(9000) << 200
+                                       << noVersion;
+    QTest::newRow("a form of 16 MB, read whole")
+        << post + pair + "Content-Length: " + QByteArray::number(limit) + "\r\n\r\n" << limit << 200 << noVersion;
     QTest::newRow("chunked") << post + pair + "Transfer-Encoding: chunked\r\n\r\n" << qint64(0) << 411
                              << "Request refused: send the body with a Content-Length";
-    // Not a form: httplib refuses form bodies above 8 KB on its own.
+    // Not a form: a body of another type is read up to the same limit.
     const QByteArray octets = "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                               "Content-Type: application/octet-stream\r\n";
     QTest::newRow("16 MB, read whole") << octets + pair + "Content-Length: " + QByteArray::number(limit) + "\r\n\r\n"
@@ -518,6 +544,57 @@ void TestStandin::tricklingBodiesMakeRoom()
         QVERIFY2(r.status == 200, qPrintable(QStringLiteral("handshake %1: %2 %3").arg(i + 1).arg(r.status).arg(
                                       QString::fromStdString(r.body))));
     }
+}
+
+void TestStandin::requestsOnOneConnectionStayApart_data()
+{
+    // What is sent on one connection at once, and the statuses of the replies
+    // it gets before the connection ends. Nothing of a request that could not
+    // be read, or whose body was not read, is taken for a request.
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QList<int>>("statuses");
+    const std::string body = "version=0.4+ALPHA";
+    const std::string keepOpen = request("POST", "info/handshake", body);
+    const QByteArray next = QByteArray::fromStdString(
+        keepOpen.substr(0, keepOpen.find("Connection: close\r\n")) + keepOpen.substr(keepOpen.find("Authorization")));
+    const QByteArray last = QByteArray::fromStdString(keepOpen);
+    const QByteArray longHeader = "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + QByteArray(9000, 'a')
+        + "\r\nAuthorization: Basic dGVzdDpwYXNz\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+          "Content-Length: 17\r\n\r\n"
+        + QByteArray::fromStdString(body);
+    QTest::newRow("two requests") << next + last << QList<int>{200, 200};
+    QTest::newRow("a header line over 8 KB") << longHeader << QList<int>{400};
+    QTest::newRow("a header line over 8 KB, then a request") << longHeader + next << QList<int>{400};
+    QTest::newRow("a request line over 8 KB, then a request")
+        << "POST /" + QByteArray(9000, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + next << QList<int>{414};
+    QTest::newRow("a line that is no request, then a request") << "HELLO\r\n\r\n" + next << QList<int>{400};
+    QTest::newRow("a GET whose body is a request")
+        << "GET /admin/emailexists/a@b.example HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic dGVzdDpwYXNz\r\n"
+           "Content-Length: " + QByteArray::number(next.size()) + "\r\n\r\n" + next
+        << QList<int>{200};
+    // A request without a length has no body.
+    QTest::newRow("a POST without a length, then a request")
+        << "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic dGVzdDpwYXNz\r\n\r\n" + last
+        << QList<int>{200, 200};
+}
+
+void TestStandin::requestsOnOneConnectionStayApart()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QList<int>, statuses);
+    static TStandinProcess standin(bareStandin());
+    if (!standin.isRunning())
+        QVERIFY(standin.start());
+    const int fd = connectTo(standin.port());
+    QVERIFY(fd >= 0);
+    ::send(fd, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL);
+    // Until the server ends the connection (it would after 5 s idle).
+    const QList<THttpReply> replies = parseReplies(readAll(fd, kLongestWaitMs));
+    ::close(fd);
+    QList<int> seen;
+    for (const THttpReply &r : replies)
+        seen << r.status;
+    QCOMPARE(seen, statuses);
 }
 
 void TestStandin::basicHeader_data()
