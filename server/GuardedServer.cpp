@@ -30,6 +30,13 @@ struct TRequestFacts {
 };
 thread_local TRequestFacts t_request;
 
+// The length of the head (its blank line included), or npos while it has not come whole.
+size_t headLength(const std::string &buffer)
+{
+    const size_t end = buffer.find("\r\n\r\n");
+    return end == std::string::npos ? end : end + 4;
+}
+
 bool waitFor(int fd, short events, int ms)
 {
     pollfd p{fd, events, 0};
@@ -170,7 +177,13 @@ struct TGuardedServer::TConnection {
     Clock::time_point requestDue; // from its first byte: the whole request is due by then
     std::atomic<bool> awaiting = false; // on a worker, waiting for the rest of its request
 
-    bool HeadComplete() const { return buffer.find("\r\n\r\n") != std::string::npos; }
+    bool HeadComplete() const { return headLength(buffer) != std::string::npos; }
+    // The head has come, or is still coming, past the limit.
+    bool HeadTooLarge(size_t maxHead) const
+    {
+        const size_t length = headLength(buffer);
+        return length == std::string::npos ? buffer.size() >= maxHead : length > maxHead;
+    }
     void Wait(const TServerLimits &limits)
     {
         waiting = Clock::now();
@@ -348,6 +361,13 @@ private:
         return true;
     }
 
+    void refuseHead(TConnection &c)
+    {
+        refuseAndClose(c.fd, "431 Request Header Fields Too Large", "Request refused: the request's headers are too large");
+        c.fd = -1;
+        Close(c); // counts the address down
+    }
+
     void toWorker(std::unique_ptr<TConnection> c)
     {
         {
@@ -373,7 +393,10 @@ private:
             for (auto &c : arrived) {
                 if (!admit(*c, waiting))
                     continue;
-                if (c->HeadComplete())
+                // A kept-alive connection may bring the next head whole, and a head past the limit.
+                if (c->HeadTooLarge(m_limits.maxHead))
+                    refuseHead(*c);
+                else if (c->HeadComplete())
                     toWorker(std::move(c));
                 else
                     waiting.push_back(std::move(c));
@@ -407,13 +430,10 @@ private:
                         gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
                     }
                 }
-                if (!gone && c->HeadComplete()) {
+                if (!gone && c->HeadTooLarge(m_limits.maxHead)) {
+                    refuseHead(*c);
+                } else if (!gone && c->HeadComplete()) {
                     toWorker(std::move(c));
-                } else if (!gone && c->buffer.size() > m_limits.maxHead) {
-                    refuseAndClose(c->fd, "431 Request Header Fields Too Large",
-                                   "Request refused: the request's headers are too large");
-                    c->fd = -1;
-                    Close(*c); // counts the address down
                 } else if (gone || now >= (c->started ? c->requestDue : c->idleUntil)) {
                     Close(*c);
                 } else {

@@ -348,6 +348,22 @@ void TestStandin::largeRequests_data()
                                        << noVersion;
     QTest::newRow("a form of 16 MB, read whole")
         << post + pair + "Content-Length: " + QByteArray::number(limit) + "\r\n\r\n" << limit << 200 << noVersion;
+    // The request line and headers may fill 64 KiB, blank line included, and not a byte more,
+    // also when they come in one piece.
+    const auto headOf = [&](qsizetype length) {
+        QByteArray head = post + pair + "Content-Length: 0\r\n";
+        for (qsizetype rest = length - head.size() - 2; rest > 0;) {
+            qsizetype line = std::min<qsizetype>(rest, 8000);
+            if (rest - line > 0 && rest - line < 10)
+                line -= 10;
+            head += "X-Pad: " + QByteArray(line - 9, 'p') + "\r\n";
+            rest -= line;
+        }
+        return head + "\r\n";
+    };
+    QTest::newRow("a head of 64 KiB") << headOf(65536) << qint64(0) << 200 << noVersion;
+    QTest::newRow("a head a byte over 64 KiB") << headOf(65537) << qint64(0) << 431
+                                               << "Request refused: the request's headers are too large";
     QTest::newRow("chunked") << post + pair + "Transfer-Encoding: chunked\r\n\r\n" << qint64(0) << 411
                              << "Request refused: send the body with a Content-Length";
     // Not a form: a body of another type is read up to the same limit.
