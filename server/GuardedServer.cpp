@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,8 +29,46 @@ using Clock = std::chrono::steady_clock;
 struct TRequestFacts {
     bool closeAfterReply = false; // its body is unread, or its framing could not be read
     bool saysClose = false;       // httplib's reply says "Connection: close" on its own
+    int contentLengths = 0;       // Content-Length lines in the head
+    std::vector<std::string> authorizations; // Authorization values as sent
 };
 thread_local TRequestFacts t_request;
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// The header lines of a request head as httplib reads them (lines that end in
+// CRLF, after the request line), with the values as sent: httplib decodes
+// %XX in header values, so a gate that read its copy would judge other bytes.
+TRequestFacts factsOf(std::string_view head)
+{
+    TRequestFacts facts;
+    size_t at = head.find('\n');
+    while (at != std::string_view::npos && at + 1 < head.size()) {
+        const size_t from = at + 1;
+        at = head.find('\n', from);
+        if (at == std::string_view::npos || at == from || head[at - 1] != '\r')
+            continue;
+        const std::string_view line = head.substr(from, at - 1 - from);
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        const std::string_view name = line.substr(0, colon);
+        if (sameName(name, "Content-Length"))
+            ++facts.contentLengths;
+        else if (sameName(name, "Authorization"))
+            facts.authorizations.emplace_back(value);
+    }
+    return facts;
+}
 
 // The length of the head (its blank line included), or npos while it has not come whole.
 size_t headLength(const std::string &buffer)
@@ -513,6 +553,12 @@ TGuardedServer::TGuardedServer(const Limits &limits)
             closeAfterReply(res);
             return HandlerResponse::Handled;
         };
+        // Two lengths or two pairs are read one way here and another way by a
+        // proxy in front: refused, whichever comes first.
+        if (t_request.contentLengths > 1)
+            return refuse(400, "Request refused: the header Content-Length is sent more than once");
+        if (t_request.authorizations.size() > 1)
+            return refuse(400, "Request refused: the header Authorization is sent more than once");
         if (m_gate && !m_gate(req, res)) {
             closeAfterReply(res);
             return HandlerResponse::Handled;
@@ -608,13 +654,17 @@ bool TGuardedServer::process_and_close_socket(socket_t sock)
 
 void TGuardedServer::serve(std::unique_ptr<TConnection> c)
 {
-    t_request = TRequestFacts();
+    t_request = factsOf(std::string_view(c->buffer).substr(0, headLength(c->buffer)));
     TDeadlineStream strm(c->fd, c->requestDue, int(write_timeout_sec_ * 1000), std::move(c->buffer), c->awaiting);
     bool closed = false;
     const bool last = c->requestsLeft <= 1;
     t_request.saysClose = last;
     const bool ok = process_request(strm, last, closed, [last](httplib::Request &req) {
         t_request.saysClose = last || req.get_header_value("Connection") == "close";
+        // The gate judges the pair as it was sent.
+        req.headers.erase("Authorization");
+        for (const std::string &value : t_request.authorizations)
+            req.headers.emplace("Authorization", value);
     });
     if (t_request.closeAfterReply) {
         // The unread body: a little is drained so that the reply is not lost to a reset.

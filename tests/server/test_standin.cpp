@@ -26,6 +26,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,6 +226,8 @@ private Q_SLOTS:
     void tricklingBodiesMakeRoom();
     void requestsOnOneConnectionStayApart_data();
     void requestsOnOneConnectionStayApart();
+    void headersSentTwice_data();
+    void headersSentTwice();
     void basicHeader_data();
     void basicHeader();
     void logResumesAfterWriteFailure();
@@ -613,35 +617,96 @@ void TestStandin::requestsOnOneConnectionStayApart()
     QCOMPARE(seen, statuses);
 }
 
+void TestStandin::headersSentTwice_data()
+{
+    // Headers of a handshake beside its own Content-Length and pair; each
+    // header that a server must read once is refused when sent twice, also
+    // with the same value, whichever of the two is right.
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    const QString twiceLength = QStringLiteral("Request refused: the header Content-Length is sent more than once");
+    const QString twicePair = QStringLiteral("Request refused: the header Authorization is sent more than once");
+    QTest::newRow("nothing more") << QByteArray() << 200
+                                  << "Connected to the Korrin calculation server (version 0.4)";
+    QTest::newRow("the length twice") << QByteArray("Content-Length: 17\r\n") << 400 << twiceLength;
+    QTest::newRow("a shorter length first") << QByteArray("Content-Length: 3\r\n") << 400 << twiceLength;
+    QTest::newRow("the length twice, in lower case") << QByteArray("content-length: 17\r\n") << 400 << twiceLength;
+    QTest::newRow("the pair twice") << QByteArray("Authorization: Basic dGVzdDpwYXNz\r\n") << 400 << twicePair;
+    QTest::newRow("another pair first") << QByteArray("Authorization: Basic b3RoZXI6cGFpcg==\r\n") << 400 << twicePair;
+}
+
+void TestStandin::headersSentTwice()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    static TStandinProcess standin(bareStandin());
+    if (!standin.isRunning())
+        QVERIFY(standin.start());
+    const std::string body = "version=0.4+ALPHA";
+    const std::string raw = "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        + extra.toStdString()
+        + "Authorization: Basic dGVzdDpwYXNz\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const THttpReply r = roundTrip(standin.port(), raw);
+    QCOMPARE(r.status, status);
+    QCOMPARE(QString::fromStdString(r.body), text);
+}
+
 void TestStandin::basicHeader_data()
 {
-    // The Authorization header of a handshake (test:pass is dGVzdDpwYXNz).
+    // The Authorization header of a handshake to a stand-in whose pair is
+    // test:pass (dGVzdDpwYXNz), or test:passw and test:passwd, whose Base64
+    // ends in padding (dGVzdDpwYXNzdw== and dGVzdDpwYXNzd2Q=). Only the
+    // standard spelling of the pair is the pair.
+    QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("authorization");
     QTest::addColumn<int>("status");
-    QTest::newRow("the pair") << QByteArray("Basic dGVzdDpwYXNz") << 200;
-    QTest::newRow("junk after the Base64") << QByteArray("Basic dGVzdDpwYXNz!!") << 401;
-    QTest::newRow("padding beyond the end") << QByteArray("Basic dGVzdDpwYXNz==") << 401;
-    QTest::newRow("a character that is no Base64") << QByteArray("Basic dGVzd*DpwYXNz") << 401;
-    QTest::newRow("a blank inside") << QByteArray("Basic dGVzdDpw YXNz") << 401;
-    QTest::newRow("two blanks after the scheme") << QByteArray("Basic  dGVzdDpwYXNz") << 401;
-    QTest::newRow("the pair twice") << QByteArray("Basic dGVzdDpwYXNz dGVzdDpwYXNz") << 401;
-    QTest::newRow("no scheme") << QByteArray("dGVzdDpwYXNz") << 401;
-    QTest::newRow("the pair without its password's end") << QByteArray("Basic dGVzdDpwYQ==") << 401; // test:pa
+    const QString pass = QStringLiteral("pass"), passw = QStringLiteral("passw"), passwd = QStringLiteral("passwd");
+    QTest::newRow("the pair") << pass << QByteArray("Basic dGVzdDpwYXNz") << 200;
+    QTest::newRow("junk after the Base64") << pass << QByteArray("Basic dGVzdDpwYXNz!!") << 401;
+    QTest::newRow("padding beyond the end") << pass << QByteArray("Basic dGVzdDpwYXNz==") << 401;
+    QTest::newRow("a character that is no Base64") << pass << QByteArray("Basic dGVzd*DpwYXNz") << 401;
+    // httplib reads %59 in a header as Y: the pair as sent is not Base64.
+    QTest::newRow("a letter written as a percent escape") << pass << QByteArray("Basic dGVzdDpw%59XNz") << 401;
+    QTest::newRow("a blank inside") << pass << QByteArray("Basic dGVzdDpw YXNz") << 401;
+    QTest::newRow("a tab inside") << pass << QByteArray("Basic dGVzdDpw\tYXNz") << 401;
+    QTest::newRow("two blanks after the scheme") << pass << QByteArray("Basic  dGVzdDpwYXNz") << 401;
+    QTest::newRow("the pair twice") << pass << QByteArray("Basic dGVzdDpwYXNz dGVzdDpwYXNz") << 401;
+    QTest::newRow("no scheme") << pass << QByteArray("dGVzdDpwYXNz") << 401;
+    QTest::newRow("the pair without its password's end") << pass << QByteArray("Basic dGVzdDpwYQ==") << 401; // test:pa
+    QTest::newRow("two pads") << passw << QByteArray("Basic dGVzdDpwYXNzdw==") << 200;
+    QTest::newRow("two pads missing") << passw << QByteArray("Basic dGVzdDpwYXNzdw") << 401;
+    QTest::newRow("one of two pads") << passw << QByteArray("Basic dGVzdDpwYXNzdw=") << 401;
+    QTest::newRow("three pads") << passw << QByteArray("Basic dGVzdDpwYXNzdw===") << 401;
+    QTest::newRow("two pads, unused bits set") << passw << QByteArray("Basic dGVzdDpwYXNzdx==") << 401;
+    QTest::newRow("one pad") << passwd << QByteArray("Basic dGVzdDpwYXNzd2Q=") << 200;
+    QTest::newRow("one pad missing") << passwd << QByteArray("Basic dGVzdDpwYXNzd2Q") << 401;
+    QTest::newRow("one pad, unused bits set") << passwd << QByteArray("Basic dGVzdDpwYXNzd2R=") << 401;
+    QTest::newRow("a pad inside") << passwd << QByteArray("Basic dGVzdDpw=YXNzd2Q") << 401;
 }
 
 void TestStandin::basicHeader()
 {
+    QFETCH(QString, password);
     QFETCH(QByteArray, authorization);
     QFETCH(int, status);
-    static TStandinProcess standin(bareStandin());
-    if (!standin.isRunning())
-        QVERIFY(standin.start());
+    static std::map<QString, std::unique_ptr<TStandinProcess>> standins;
+    auto &standin = standins[password];
+    if (!standin) {
+        TStandinProcess::Options options = bareStandin();
+        options.basicPassword = password;
+        standin = std::make_unique<TStandinProcess>(options);
+    }
+    if (!standin->isRunning())
+        QVERIFY(standin->start());
     const std::string body = "version=0.4+ALPHA";
     const std::string raw = "POST /info/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: "
         + authorization.toStdString()
         + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size())
         + "\r\n\r\n" + body;
-    QCOMPARE(roundTrip(standin.port(), raw).status, status);
+    QCOMPARE(roundTrip(standin->port(), raw).status, status);
 }
 
 void TestStandin::logResumesAfterWriteFailure()
