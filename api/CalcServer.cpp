@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "Errors.h"
+#include "ReplyRead.h"
 #include "WindowHooks.h"
 
 #include <QJsonArray>
@@ -142,7 +143,7 @@ void TLoginTable::Fill(const QString &replyText)
 {
     m_values.clear();
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(replyText.toUtf8(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(JsonBytes(replyText), &err);
     QJsonObject row;
     if (doc.isObject()) {
         row = doc.object();

@@ -44,12 +44,22 @@ void TName::append(const char *begin, const char *end)
     m_size += n;
 }
 
+QByteArray JsonBytes(const QString &text)
+{
+    const QChar mark(0xFEFF);
+    // One that begins the whole text is its byte-order mark.
+    const qsizetype from = text.startsWith(mark) ? 1 : 0;
+    if (text.indexOf(mark, from) < 0)
+        return text.toUtf8();
+    return text.left(from).toUtf8() + text.mid(from).replace(mark, QLatin1String("\\ufeff")).toUtf8();
+}
+
 TJsonReply::TJsonReply(const QString &text, const QString &what) : m_text(text), m_what(what)
 {
     if (readFlat())
         return;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(JsonBytes(text), &error);
     if (error.error != QJsonParseError::NoError)
         Fail(QStringLiteral("it is not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
     if (!doc.isObject())

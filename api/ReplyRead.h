@@ -16,6 +16,10 @@
 // A number truncated towards zero; 0 when it is not finite or outside the int range.
 int TruncToInt(double value);
 
+// JSON text as UTF-8 for Qt's reader. That reader drops a U+FEFF that begins a
+// string, taking it for a byte-order mark; written as an escape it is kept.
+QByteArray JsonBytes(const QString &text);
+
 // A member or key name built in place from texts and numbers ("SFR_" 12,
 // "TotalWx_Run_" 3 "_P_" 2): a reply's names are looked up by the thousand.
 class TName {

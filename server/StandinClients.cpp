@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 #include <cmath>
 #include <cstdlib>
@@ -90,6 +91,14 @@ std::string invalidField(const TFormFields &f)
     return std::string();
 }
 
+// Stored UTF-8 text whole: QString::fromStdString drops a U+FEFF that begins
+// it, taking it for a byte-order mark.
+QString textOf(const std::string &utf8)
+{
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
 QJsonValue typed(TFieldKind kind, const std::string &v)
 {
     double d = 0;
@@ -98,7 +107,7 @@ QJsonValue typed(TFieldKind kind, const std::string &v)
     case TFieldKind::Int: return parseInt(v, l) ? QJsonValue(qint64(l)) : QJsonValue(0);
     case TFieldKind::Float: return parseNumber(v, d) ? QJsonValue(d) : QJsonValue(0.0);
     case TFieldKind::Bool: return QJsonValue(v == "True");
-    default: return QJsonValue(QString::fromStdString(v));
+    default: return QJsonValue(textOf(v));
     }
 }
 

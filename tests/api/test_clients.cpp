@@ -356,7 +356,7 @@ private Q_SLOTS:
     // A record comes back from the server as it was saved, created and then
     // updated, field for field: texts of any length the form takes (titles in
     // any script, names in the stored code page), characters the form encoding
-    // must carry, yearly lists of every year.
+    // must carry, a byte-order mark that begins a text, yearly lists of every year.
     void aRecordComesBackAsSaved_data()
     {
         QTest::addColumn<QString>("title");
@@ -366,6 +366,8 @@ private Q_SLOTS:
             << QStringLiteral("Dr & Mrs = +100% \u6F22\u5B57 \u20AC; ").repeated(200).left(5000)
             << QStringLiteral("Zo\u00EB O'Brien-Lef\u00E8vre & Co = 100% + ").repeated(200).left(5000) << true;
         QTest::newRow("short texts and lists") << QStringLiteral("Ms") << QStringLiteral("Ada") << false;
+        QTest::newRow("a title that begins with U+FEFF") << QStringLiteral("\uFEFFMs") << QStringLiteral("Ada") << false;
+        QTest::newRow("a title that is U+FEFF alone") << QStringLiteral("\uFEFF") << QStringLiteral("Ada") << false;
     }
     void aRecordComesBackAsSaved()
     {

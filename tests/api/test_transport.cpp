@@ -511,6 +511,8 @@ private Q_SLOTS:
         QTest::newRow("CR LF") << QStringLiteral("Ann\r\nrole_name,ADMIN") << QStringLiteral("Ann role_name,ADMIN");
         QTest::newRow("CR") << QStringLiteral("Ann\rrole_name,ADMIN") << QStringLiteral("Ann role_name,ADMIN");
         QTest::newRow("two breaks") << QStringLiteral("A\n\nB") << QStringLiteral("A  B");
+        // Nor is anything else of the value lost, a byte-order mark that begins it included.
+        QTest::newRow("U+FEFF first") << QStringLiteral("\uFEFFAnn") << QStringLiteral("\uFEFFAnn");
     }
     void aLineBreakInALogInValueAddsNoLine()
     {
