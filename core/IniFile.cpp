@@ -198,6 +198,11 @@ bool TIniFile::UpdateFile(QString *error)
     QSaveFile f(m_fileName);
     if (!f.open(QIODevice::WriteOnly))
         return fail(f.errorString());
+    // Set on the new file before a byte is in it.
+    if (m_ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        f.cancelWriting();
+        return fail(f.errorString());
+    }
     if (f.write(out) != out.size()) {
         f.cancelWriting();
         return fail(f.errorString());

@@ -25,6 +25,9 @@ public:
     // Writes the file atomically; on failure the old file stays whole and
     // `error` says why. A file that could not be read is never overwritten.
     bool UpdateFile(QString *error = nullptr);
+    // For a file that holds a secret: written for its owner alone, whatever
+    // the umask or the rights of the file it replaces.
+    void SetOwnerOnly() { m_ownerOnly = true; }
 
 private:
     struct Line {
@@ -46,4 +49,5 @@ private:
     QString m_eol = QStringLiteral("\n");
     bool m_bom = false;
     bool m_ansi = false; // read (and written) as code page 1252, not UTF-8
+    bool m_ownerOnly = false;
 };

@@ -90,6 +90,7 @@ int main(int argc, char **argv)
     if (!clientIni.empty()) {
         // Points the program's settings at this server (the demo's set-up).
         TIniFile ini(QString::fromStdString(clientIni));
+        ini.SetOwnerOnly(); // it holds the Basic pair
         ini.WriteString(QStringLiteral("Server"), QStringLiteral("Server"), QStringLiteral("http://127.0.0.1"));
         ini.WriteString(QStringLiteral("Server"), QStringLiteral("Port"), QString::number(bound));
         const auto &c = standin.Config();

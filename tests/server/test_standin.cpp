@@ -1,6 +1,7 @@
 // The stand-in as a process on a loopback port, spoken to over raw sockets:
 // its test switch, the input it refuses, its limits under slow and huge
 // requests, its request log and the files it keeps.
+#include "IniFile.h"
 #include "RequestLog.h"
 #include "Standin.h"
 #include "StandinProcess.h"
@@ -8,6 +9,7 @@
 #include "TestRuns.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -230,6 +232,8 @@ private Q_SLOTS:
     void headersSentTwice();
     void basicHeader_data();
     void basicHeader();
+    void clientSettingsArePrivate_data();
+    void clientSettingsArePrivate();
     void logResumesAfterWriteFailure();
     void aStandinEndsWithTheTestThatStartedIt();
     void privateFilesAndMaskedHashes();
@@ -838,6 +842,44 @@ void TestStandin::readableFilesOfAnOlderRunAreMadePrivate()
     QCOMPARE(post(standin.port(), "admin/passwordreset", reset).status, 200);
     for (const QString &path : files)
         QVERIFY2(fileMode(path) == 0600, qPrintable(QStringLiteral("%1: %2").arg(path).arg(fileMode(path), 0, 8)));
+}
+
+void TestStandin::clientSettingsArePrivate_data()
+{
+    // The program's settings file that the stand-in writes holds the Basic
+    // pair: it is the user's alone under a umask that leaves new files
+    // readable to all, also when it was there before, readable to all.
+    QTest::addColumn<QByteArray>("before"); // empty: no file
+    QTest::newRow("a new file") << QByteArray();
+    QTest::newRow("a file readable to all") << QByteArray("[Skin]\nSkin=Dark\n");
+}
+
+void TestStandin::clientSettingsArePrivate()
+{
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("tallyra.ini"));
+    if (!before.isEmpty()) {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+        f.close();
+        QVERIFY(::chmod(ini.toLocal8Bit().constData(), 0644) == 0);
+    }
+    TStandinProcess::Options options = bareStandin();
+    options.extraArgs = {QStringLiteral("--write-client-ini"), ini};
+    TStandinProcess standin(options);
+    const mode_t umaskBefore = ::umask(022);
+    const bool started = standin.start();
+    ::umask(umaskBefore);
+    QVERIFY(started);
+    QCOMPARE(fileMode(ini), 0600);
+    const TIniFile written(ini);
+    QCOMPARE(written.ReadString(QStringLiteral("Server"), QStringLiteral("Port")), QString::number(standin.port()));
+    QCOMPARE(written.ReadString(QStringLiteral("Deployment"), QStringLiteral("BasicPassword")), QStringLiteral("pass"));
+    if (!before.isEmpty())
+        QCOMPARE(written.ReadString(QStringLiteral("Skin"), QStringLiteral("Skin")), QStringLiteral("Dark"));
+    // Nothing is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tallyra.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestStandin)
