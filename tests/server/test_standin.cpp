@@ -226,6 +226,7 @@ private Q_SLOTS:
     void slowHeadersHoldNoWorker_data();
     void slowHeadersHoldNoWorker();
     void tricklingBodiesMakeRoom();
+    void theBodyTricklingLongestMakesRoom();
     void requestsOnOneConnectionStayApart_data();
     void requestsOnOneConnectionStayApart();
     void headersSentTwice_data();
@@ -568,6 +569,56 @@ void TestStandin::tricklingBodiesMakeRoom()
         QVERIFY2(r.status == 200, qPrintable(QStringLiteral("handshake %1: %2 %3").arg(i + 1).arg(r.status).arg(
                                       QString::fromStdString(r.body))));
     }
+}
+
+void TestStandin::theBodyTricklingLongestMakesRoom()
+{
+    // At its address's limit, all 64 connections waiting for their bodies, a
+    // new one cuts the one whose request began first: here one that is
+    // neither the first nor the last to have reached a worker.
+    TStandinProcess standin(bareStandin());
+    QVERIFY(standin.start());
+    const std::string shake = request("POST", "info/handshake", "version=0.4+ALPHA");
+    const size_t head = shake.find("\r\n\r\n") + 4;
+    const size_t firstLine = shake.find("\r\n") + 2;
+    std::vector<int> open;
+    const auto closeAll = qScopeGuard([&] {
+        for (const int fd : open)
+            ::close(fd);
+    });
+    auto connectOne = [&] {
+        const int fd = connectTo(standin.port());
+        open.push_back(fd);
+        return fd;
+    };
+    int connections = 0;
+    const int longest = connectOne();
+    QVERIFY2(longest >= 0, std::strerror(errno));
+    ::send(longest, shake.data(), firstLine, MSG_NOSIGNAL);
+    QTRY_VERIFY2_WITH_TIMEOUT(serverSideUnread(standin.port(), connections) == 0 && connections == 1,
+                              "the first line read by the server", 10000);
+    // Later requests begin later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 63; ++i) {
+        if (i == 31)
+            ::send(longest, shake.data() + firstLine, head - firstLine, MSG_NOSIGNAL);
+        const int fd = connectOne();
+        QVERIFY2(fd >= 0, std::strerror(errno));
+        ::send(fd, shake.data(), head, MSG_NOSIGNAL);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(serverSideUnread(standin.port(), connections) == 0 && connections == 64,
+                              "the 64 headers read by the server", 10000);
+    for (const int fd : open)
+        ::send(fd, shake.data() + head, 1, MSG_NOSIGNAL);
+    QTRY_VERIFY2_WITH_TIMEOUT(serverSideUnread(standin.port(), connections) == 0 && connections == 64,
+                              "the first byte of each body read by its worker", 10000);
+
+    const THttpReply r = roundTrip(standin.port(), shake, 5000);
+    QCOMPARE(r.status, 200);
+    // The cut is made before the new connection is served.
+    QVERIFY2(closedByServer(longest), "the connection whose request began first is still open");
+    for (size_t i = 1; i < open.size(); ++i)
+        QVERIFY2(!closedByServer(open[i]), qPrintable(QStringLiteral("connection %1 was cut").arg(i + 1)));
 }
 
 void TestStandin::requestsOnOneConnectionStayApart_data()
