@@ -2,19 +2,20 @@
 
 #include "Ansi1252.h"
 #include "Errors.h"
+#include "HttpReply.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
 #include <QStringDecoder>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 TRESTClient::TRESTClient() = default;
 TRESTClient::~TRESTClient() = default;
@@ -25,16 +26,6 @@ QString TRESTClient::RequestURL(const QString &resource) const
     if (!url.endsWith(QLatin1Char('/')))
         url += QLatin1Char('/');
     return url + resource;
-}
-
-QNetworkAccessManager &TRESTClient::Manager()
-{
-    if (!m_manager) {
-        m_manager = std::make_unique<QNetworkAccessManager>();
-        // Redirects are followed by Execute itself, which decides where the Basic pair may go.
-        m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
-    return *m_manager;
 }
 
 void TRESTResponse::Clear()
@@ -139,22 +130,34 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 
 QString shown(const QUrl &url) { return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery); }
 
-// The reply did not come through whole: no connection, a reset, a cut-off body,
-// a protocol fault. The codes that only mirror an HTTP status (400 and 418 give
-// ProtocolInvalidOperationError, 407 ProxyAuthenticationRequiredError, other
-// 4xx the content errors) are answers; a content error under a status that is
-// no refusal is a body that could not be read (one that would not unpack).
-bool isTransportError(QNetworkReply::NetworkError e, int status)
-{
-    if (e == QNetworkReply::ProtocolInvalidOperationError || e == QNetworkReply::ProxyAuthenticationRequiredError)
-        return false;
-    const int code = int(e);
-    if (code >= 200 && code < 300)
-        return status < 400;
-    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
-}
-
 constexpr int kMaxRedirects = 10;
+
+// The request as it goes on the wire. Each goes on a connection of its own,
+// closed after the reply: no reply is ever read from a connection that
+// carried another.
+QByteArray requestBytes(const QUrl &url, bool post, const QByteArray &body, const TRESTClient &client, bool withPair)
+{
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1)
+        host += ':' + QByteArray::number(url.port());
+    QByteArray r = (post ? "POST " : "GET ") + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    r += "Accept: " + client.Accept.toUtf8() + "\r\n";
+    r += "Accept-Charset: " + client.AcceptCharset.toUtf8() + "\r\n";
+    r += "Accept-Encoding: gzip, deflate\r\nUser-Agent: Mozilla/5.0\r\nConnection: close\r\n";
+    if (withPair) {
+        const QByteArray pair = (client.Authenticator.Username + QLatin1Char(':') + client.Authenticator.Password).toUtf8();
+        r += "Authorization: Basic " + pair.toBase64() + "\r\n";
+    }
+    if (post)
+        r += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\n";
+    return r + "\r\n" + body;
+}
 
 } // namespace
 
@@ -168,120 +171,126 @@ void TRESTRequest::Execute()
     const QUrl configured = url;
     bool post = Method == TRESTRequestMethod::rmPOST;
     QByteArray body = post ? EncodedParams() : QByteArray();
-    const QByteArray pair = (Client.Authenticator.Username + QLatin1Char(':') + Client.Authenticator.Password).toUtf8();
 
     // The time-out bounds the whole call, redirects included: a server that
     // trickles its reply cannot hold the program (and user input) past it.
     const QDeadlineTimer deadline(Timeout, Qt::PreciseTimer);
-    QNetworkAccessManager &nam = Client.Manager();
     for (int hop = 0;; ++hop) {
-        nam.setProxy(isLoopback(url) ? QNetworkProxy(QNetworkProxy::NoProxy)
-                                     : QNetworkProxy(QNetworkProxy::DefaultProxy));
-        QNetworkRequest req(url);
-        req.setRawHeader("Accept", Client.Accept.toUtf8());
-        req.setRawHeader("Accept-Charset", Client.AcceptCharset.toUtf8());
+        const QString scheme = url.scheme().toLower();
+        const bool tls = scheme == QLatin1String("https");
+        if (!tls && scheme != QLatin1String("http"))
+            throw ETransportError(QStringLiteral("The server address \"%1\" is not an http or https address.")
+                                      .arg(shown(url)));
+        if (tls && !QSslSocket::supportsSsl())
+            throw ETransportError(QStringLiteral("Could not reach the server at %1: TLS is not available here.")
+                                      .arg(shown(configured)));
         // The Basic pair belongs to the configured server: a redirect elsewhere goes without it.
-        if (sameOrigin(url, configured))
-            req.setRawHeader("Authorization", "Basic " + pair.toBase64());
-        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        // A compressed body is bounded by the reply limit below, counted as it unpacks; the
-        // library's own check would drop one past 10 MB as an empty answer.
-        req.setDecompressedSafetyCheckThreshold(-1);
+        const QByteArray wire = requestBytes(url, post, body, Client, sameOrigin(url, configured));
 
-        QNetworkReply *reply = nullptr;
-        if (post) {
-            req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-            reply = nam.post(req, body);
-        } else {
-            reply = nam.get(req);
-        }
-        std::unique_ptr<QNetworkReply> guard(reply);
-
+        // Declared before the socket, which may signal as it goes.
+        const qint64 limit = Client.MaxReplyBytes;
+        THttpReplyReader reader(limit);
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         bool timedOut = false;
+        QString socketError;
+        std::unique_ptr<QTcpSocket> socket(tls ? new QSslSocket : new QTcpSocket);
+        socket->setProxy(isLoopback(url) ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                         : QNetworkProxy(QNetworkProxy::DefaultProxy));
+        QTcpSocket *const sock = socket.get();
+        auto take = [&] {
+            if (reader.State() == THttpReplyReader::TState::Reading)
+                reader.Feed(sock->readAll());
+            if (reader.State() != THttpReplyReader::TState::Reading)
+                loop.quit();
+        };
         QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
             timedOut = true;
-            reply->abort();
+            loop.quit();
         });
-        // The body is taken as it comes, so that one past the limit is dropped
-        // before it is whole: a server that keeps sending holds no more than that.
-        QByteArray bytes;
-        bool tooLarge = false;
-        const qint64 limit = Client.MaxReplyBytes;
-        auto throwTooLarge = [&] {
-            throw ETransportError(QStringLiteral("The reply of the server at %1 is larger than %2 MB, the most a "
-                                                 "reply may hold; it was not read.")
-                                      .arg(shown(configured))
-                                      .arg(double(limit) / (1024 * 1024), 0, 'g', 3));
-        };
-        auto takeBody = [&] {
-            if (tooLarge)
-                return;
-            const QByteArray piece = reply->readAll();
-            if (bytes.size() + piece.size() > limit) {
-                tooLarge = true;
-                bytes.clear();
-                reply->abort();
-                return;
-            }
-            bytes += piece;
-        };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (!tooLarge && announced.isValid() && announced.toLongLong() > limit) {
-                tooLarge = true;
-                reply->abort();
-            }
+        auto send = [&] { sock->write(wire); };
+        if (tls)
+            QObject::connect(static_cast<QSslSocket *>(sock), &QSslSocket::encrypted, &loop, send);
+        else
+            QObject::connect(sock, &QTcpSocket::connected, &loop, send);
+        QObject::connect(sock, &QTcpSocket::readyRead, &loop, take);
+        QObject::connect(sock, &QTcpSocket::disconnected, &loop, [&] {
+            take();
+            reader.End();
+            loop.quit();
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop, takeBody);
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished()) {
-            timer.start(std::max<qint64>(0, deadline.remainingTime()));
+        QObject::connect(sock, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
+            take();
+            if (e == QAbstractSocket::RemoteHostClosedError)
+                reader.End(); // a reply that runs to the end of the connection is whole
+            if (reader.State() == THttpReplyReader::TState::Reading && socketError.isEmpty())
+                socketError = sock->errorString();
+            loop.quit();
+        });
+        if (tls) {
+            auto *ssl = static_cast<QSslSocket *>(sock);
+            ssl->setPeerVerifyName(url.host());
+            ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+        } else {
+            sock->connectToHost(url.host(), quint16(url.port(80)));
+        }
+        timer.start(std::max<qint64>(0, deadline.remainingTime()));
+        while (reader.State() == THttpReplyReader::TState::Reading && !timedOut && socketError.isEmpty())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
-            timer.stop();
-        }
+        timer.stop();
+        QObject::disconnect(sock, nullptr, &loop, nullptr);
+        sock->abort();
 
-        if (timedOut) {
-            throw ETransportError(QStringLiteral("The server at %1 did not answer within %2 seconds.")
-                                      .arg(shown(configured))
-                                      .arg(Timeout / 1000.0, 0, 'g', 3));
-        }
-        if (tooLarge)
-            throwTooLarge();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || status.toInt() <= 0 || isTransportError(reply->error(), status.toInt())) {
+        if (reader.State() != THttpReplyReader::TState::Done) {
+            if (reader.Failure() == THttpReplyReader::TFailure::TooLarge)
+                throw ETransportError(QStringLiteral("The reply of the server at %1 is larger than %2 MB, the most a "
+                                                     "reply may hold; it was not read.")
+                                          .arg(shown(configured))
+                                          .arg(double(limit) / (1024 * 1024), 0, 'g', 3));
+            if (timedOut)
+                throw ETransportError(QStringLiteral("The server at %1 did not answer within %2 seconds.")
+                                          .arg(shown(configured))
+                                          .arg(Timeout / 1000.0, 0, 'g', 3));
+            switch (reader.Failure()) {
+            case THttpReplyReader::TFailure::Framing:
+                throw ETransportError(QStringLiteral("The reply of the server at %1 could not be read: %2.")
+                                          .arg(shown(configured), reader.Why()));
+            case THttpReplyReader::TFailure::Unpack:
+                throw ETransportError(QStringLiteral("The reply of the server at %1 could not be read: its "
+                                                     "compressed body does not unpack.")
+                                          .arg(shown(configured)));
+            case THttpReplyReader::TFailure::CutOff:
+                if (reader.HeadRead() && reader.Announced() >= 0)
+                    throw ETransportError(QStringLiteral("The reply of the server at %1 was cut off (%2 of %3 bytes).")
+                                              .arg(shown(configured))
+                                              .arg(reader.Received())
+                                              .arg(reader.Announced()));
+                if (reader.AnyByte())
+                    throw ETransportError(QStringLiteral("The reply of the server at %1 was cut off.").arg(shown(configured)));
+                break;
+            default:
+                break;
+            }
             throw ETransportError(QStringLiteral("Could not reach the server at %1: %2")
-                                      .arg(shown(configured), reply->errorString()));
-        }
-        takeBody();
-        if (tooLarge)
-            throwTooLarge();
-        // A body shorter than announced was cut off, whatever the library made of it.
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
-            && bytes.size() < announced.toLongLong()) {
-            throw ETransportError(QStringLiteral("The reply of the server at %1 was cut off (%2 of %3 bytes).")
-                                      .arg(shown(configured))
-                                      .arg(bytes.size())
-                                      .arg(announced.toLongLong()));
+                                      .arg(shown(configured),
+                                           socketError.isEmpty() ? QStringLiteral("the connection was closed before "
+                                                                                  "a reply came")
+                                                                 : socketError));
         }
 
-        const int code = status.toInt();
-        const QByteArray location = reply->rawHeader("Location");
+        const int code = reader.Status();
+        const QByteArray location = reader.Header("Location");
         if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && !location.isEmpty()) {
             const QUrl next = url.resolved(QUrl::fromEncoded(location));
             if (hop >= kMaxRedirects)
                 throw ETransportError(QStringLiteral("The server at %1 redirected the request too many times.")
                                           .arg(shown(configured)));
-            const QString scheme = next.scheme().toLower();
+            const QString nextScheme = next.scheme().toLower();
             if (!next.isValid() || next.host().isEmpty()
-                || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-                || (url.scheme().toLower() == QLatin1String("https") && scheme != QLatin1String("https"))) {
+                || (nextScheme != QLatin1String("https") && nextScheme != QLatin1String("http"))
+                || (tls && nextScheme != QLatin1String("https"))) {
                 throw ETransportError(QStringLiteral("The server at %1 redirected the request to %2, which is "
                                                      "not followed.")
                                           .arg(shown(configured), shown(next)));
@@ -304,10 +313,10 @@ void TRESTRequest::Execute()
         // Any HTTP status is an answer; its body goes to the caller like any other.
         Response.Clear();
         Response.StatusCode = code;
-        Response.StatusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        Response.ContentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+        Response.StatusText = QString::fromLatin1(reader.Reason());
+        Response.ContentType = QString::fromLatin1(reader.Header("Content-Type"));
         Response.ContentCharset = CharsetOf(Response.ContentType);
-        Response.RawBytes = std::move(bytes);
+        Response.RawBytes = reader.TakeBody();
         Response.Content = DecodeBody(Response.RawBytes, Response.ContentCharset);
         return;
     }

@@ -8,9 +8,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
-
-class QNetworkAccessManager;
 
 // The most a reply body may hold, after any decompression. The calculation
 // server's largest replies are an efficacy run over every simulation (0.4 MB)
@@ -47,11 +44,6 @@ public:
 
     // Base address, a "/" unless it already ends with one, then the resource.
     QString RequestURL(const QString &resource) const;
-
-    QNetworkAccessManager &Manager();
-
-private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
 };
 
 class TRESTResponse {
@@ -86,11 +78,12 @@ public:
     QByteArray EncodedParams() const;
     QString FullURL() const;
 
-    // Sends the request and waits for the whole reply. Any HTTP status is a
-    // reply; only a transport failure (refused, unknown host, time-out, TLS, a
-    // reset, a body cut off before its announced length or one larger than
-    // the client's MaxReplyBytes) raises ETransportError, and then Response
-    // keeps the previous reply. Redirects are followed; the Basic pair goes
+    // Sends the request on a connection of its own and waits for the whole
+    // reply. Any HTTP status is a reply; only a transport failure (refused,
+    // unknown host, time-out, TLS, a reset, a reply whose framing cannot be
+    // read, a body cut off before its end or one larger than the client's
+    // MaxReplyBytes) raises ETransportError, and then Response keeps the
+    // previous reply. Redirects are followed; the Basic pair goes
     // only to the configured server's origin, and a POST that a 307 or 308
     // sends to another origin is refused (its body holds what the configured
     // server alone may read, passwords among them).

@@ -12,6 +12,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// CRC-32 as gzip keeps it.
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+} // namespace
+
 class TestTransport : public QObject {
     Q_OBJECT
 
@@ -350,6 +366,20 @@ private Q_SLOTS:
             << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: 12\r\n\r\n"
                                  "not deflated"}
             << 0 << false << 5000;
+        // Chunks whose framing cannot be read: no empty or shortened answer.
+        const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+        QTest::newRow("a first chunk size that is no number")
+            << QList<QByteArray>{chunked + "zz\r\nhello\r\n0\r\n\r\n"} << 0 << false << 5000;
+        QTest::newRow("a chunk size that is no number, and nothing more")
+            << QList<QByteArray>{chunked + "zz\r\n\r\n"} << 0 << false << 5000;
+        QTest::newRow("a chunk size with letters after its digits")
+            << QList<QByteArray>{chunked + "5zz\r\nhello\r\n0\r\n\r\n"} << 0 << false << 5000;
+        QTest::newRow("a later chunk size that is no number")
+            << QList<QByteArray>{chunked + "5\r\nhello\r\nzz\r\n\r\n"} << 0 << false << 5000;
+        QTest::newRow("a chunk longer than its size")
+            << QList<QByteArray>{chunked + "3\r\nhello\r\n0\r\n\r\n"} << 0 << false << 5000;
+        QTest::newRow("chunks without the last one") << QList<QByteArray>{chunked + "5\r\nhello\r\n"} << 0 << false
+                                                     << 5000;
     }
     void aReplyThatDoesNotArriveWholeFails()
     {
@@ -395,6 +425,30 @@ private Q_SLOTS:
         chunked << "0\r\n\r\n";
         QTest::newRow("with a length") << sized;
         QTest::newRow("chunked") << chunked;
+        QTest::newRow("chunked, sizes in capitals with extensions, and a trailer")
+            << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1A;name=value\r\n",
+                                 body.left(26) + "\r\n", "a ; last\r\n" + body.mid(26) + "\r\n", "0\r\nX-Sum: 1\r\n\r\n"};
+        QTest::newRow("after an interim reply")
+            << QList<QByteArray>{"HTTP/1.1 100 Continue\r\n\r\n", sized.first()} + sized.mid(1);
+        QTest::newRow("to the end of the connection")
+            << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", body.left(10), body.mid(10)};
+        // Compressed, as the client asks for: each piece of the packed body alone.
+        const QByteArray zlib = qCompress(body).mid(4);
+        const QByteArray bare = zlib.mid(2).chopped(4);
+        QByteArray gzip = QByteArray::fromHex("1f8b0800000000000003") + bare;
+        for (const quint32 n : {crc32(body), quint32(body.size())})
+            for (int k = 0; k < 4; ++k)
+                gzip += char((n >> (8 * k)) & 0xFF);
+        const auto packed = [](const QByteArray &encoding, const QByteArray &bytes) {
+            QList<QByteArray> pieces{"HTTP/1.1 200 OK\r\nContent-Encoding: " + encoding + "\r\nContent-Length: "
+                                     + QByteArray::number(bytes.size()) + "\r\n\r\n",
+                                     bytes.left(1)};
+            for (qsizetype i = 1; i < bytes.size(); i += 5)
+                pieces << bytes.mid(i, 5);
+            return pieces;
+        };
+        QTest::newRow("gzip") << packed("gzip", gzip);
+        QTest::newRow("deflate") << packed("deflate", zlib);
     }
     void aReplyInPiecesWithinTheTimeOutArrivesWhole()
     {
