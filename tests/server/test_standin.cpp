@@ -380,6 +380,12 @@ void TestStandin::largeRequests_data()
                               "Content-Type: application/octet-stream\r\n";
     QTest::newRow("16 MB, read whole") << octets + pair + "Content-Length: " + QByteArray::number(limit) + "\r\n\r\n"
                                        << limit << 200 << "Invalid version, please update your software";
+    // The limit is on the body as it is read, unpacked: a few kilobytes may unpack to gigabytes.
+    const QByteArray packed = qCompress(QByteArray(limit + 1, 'x'), 9).mid(4);
+    QTest::newRow("a compressed body that unpacks past 16 MB")
+        << octets + pair + "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(packed.size())
+               + "\r\n\r\n" + packed
+        << qint64(0) << 413 << "Request refused: the request is larger than 16 MB";
 }
 
 void TestStandin::largeRequests()
