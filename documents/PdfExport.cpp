@@ -13,10 +13,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -26,13 +29,22 @@ namespace {
 constexpr double Dpi = RichText::kLayoutDpi;
 double mmToUnits(double mm) { return mm / 25.4 * Dpi; }
 
-std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument &source)
+// Ready for our pages and not laid out yet. A layout made for a document with a
+// page size lays all of it out at once, at no width, the costliest layout of
+// nested tables, only for our page to lay it out again; so does a margin set
+// once the layout is there.
+std::unique_ptr<QTextDocument> forLayout(std::unique_ptr<QTextDocument> doc)
 {
-    std::unique_ptr<QTextDocument> doc(source.clone());
+    doc->setPageSize(QSizeF(0, 0));
+    doc->setDocumentMargin(0);
     // The editors' tab stops and picture sizes are in 96-dpi units.
     RichText::UseLayoutDevice(doc.get());
-    doc->setDocumentMargin(0);
     return doc;
+}
+
+std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument &source)
+{
+    return forLayout(std::unique_ptr<QTextDocument>(source.clone()));
 }
 
 } // namespace
@@ -162,29 +174,45 @@ std::vector<TSectionStart> SectionStarts(const QTextDocument &body)
     return out;
 }
 
-// The part of the document from `from` to `to` (-1: the end), as a document of its own.
+// The part of the document from `from` to `to` (-1: the end), as a document of
+// its own. Only that part is copied: a copy of the whole document for each
+// section made the time grow with the square of the sections.
 std::unique_ptr<QTextDocument> SectionCopy(const QTextDocument &source, int from, int to)
 {
-    std::unique_ptr<QTextDocument> doc = layoutCopy(source);
-    if (to >= 0) {
-        QTextCursor tail(doc.get());
-        tail.setPosition(to - 1); // the end of the section's last paragraph
-        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        tail.removeSelectedText();
-    }
-    if (from > 0) {
-        const QTextBlock first = doc->findBlock(from);
-        QTextBlockFormat block = first.blockFormat();
-        block.setPageBreakPolicy(block.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore); // it starts a page anyway
-        const QTextCharFormat chars = first.charFormat();
-        QTextCursor head(doc.get());
-        head.setPosition(from, QTextCursor::KeepAnchor);
-        head.removeSelectedText();
-        // The section's first paragraph keeps its own format, not that of the text before it.
-        head.setBlockFormat(block);
-        head.setBlockCharFormat(chars);
-    }
-    return doc;
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(source.defaultFont());
+    doc->setDefaultTextOption(source.defaultTextOption());
+    doc->setIndentWidth(source.indentWidth());
+    doc->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
+    const QTextBlock first = source.findBlock(from);
+    const int end = to >= 0 ? to - 1 : source.characterCount() - 1; // the end of its last paragraph
+    QTextCursor part(first);
+    part.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCursor into(doc.get());
+    into.insertFragment(QTextDocumentFragment(part));
+    into.movePosition(QTextCursor::Start);
+    // A part that starts with a list item comes with an empty paragraph before it.
+    if (doc->blockCount() > source.findBlock(end).blockNumber() - first.blockNumber() + 1)
+        into.deleteChar();
+    // The first paragraph keeps its own format; a later section's starts a page anyway.
+    QTextBlockFormat block = first.blockFormat();
+    block.setObjectIndex(into.blockFormat().objectIndex()); // its list, if any, is the copy's
+    if (from > 0)
+        block.setPageBreakPolicy(block.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+    into.setBlockFormat(block);
+    into.setBlockCharFormat(first.charFormat());
+    // The pictures it shows, which a fragment does not carry.
+    QSet<QString> pictures;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (const QTextCharFormat f = it.fragment().charFormat(); f.isImageFormat()) {
+                const QString name = f.toImageFormat().name();
+                if (!pictures.contains(name)) {
+                    pictures.insert(name);
+                    doc->addResource(QTextDocument::ImageResource, QUrl(name), source.resource(QTextDocument::ImageResource, QUrl(name)));
+                }
+            }
+    return forLayout(std::move(doc));
 }
 
 } // namespace

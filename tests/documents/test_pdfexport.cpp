@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 #include <QTest>
 #include <QUrl>
@@ -105,6 +106,7 @@ private slots:
     void picturesTakeTheSizeTheDocumentGives_data();
     void picturesTakeTheSizeTheDocumentGives();
     void sectionsPrintOnTheirOwnPaper();
+    void aThousandSectionsPrintWhole();
     void proposedFileName_data();
     void proposedFileName();
     void failedWriteSaysSo();
@@ -542,6 +544,101 @@ void TestPdfExport::sectionsPrintOnTheirOwnPaper()
         if (std::abs(w.y0 - first[at].y0) < 1 && w.x0 > first[at].x1)
             number = w.text;
     QCOMPARE(number, QStringLiteral("3"));
+}
+
+// A report of a thousand sections, portrait and landscape by turns, some with
+// a table or a picture, some ending with their table, some opening with a
+// list: each section on its own page of its own paper, from the top of it,
+// with its own text and nothing of another's, its table and its picture on it,
+// and no page more.
+void TestPdfExport::aThousandSectionsPrintWhole()
+{
+    constexpr int sections = 1000;
+    TRichDocument doc;
+    doc.SetStandardStyles();
+    addHeader(*doc.Header(), 1);
+    QImage mark(40, 30, QImage::Format_RGB32);
+    mark.fill(Qt::darkGreen);
+    const QString picture = doc.AddImage(mark, QStringLiteral("mark"));
+    const TPageLayout tall = doc.FirstPage();
+    const TPageLayout wide = PageLayout::WithOrientation(tall, true);
+    QTextCursor c(doc.Body());
+    QStringList expectedSizes;
+    for (int i = 0; i < sections; ++i) {
+        const bool landscape = i % 2 == 1;
+        if (i > 0) {
+            QTextBlockFormat start;
+            start.setProperty(RichProperty::SectionPage, (landscape ? wide : tall).ToVariant());
+            start.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            c.insertBlock(start);
+        }
+        if (i % 13 == 6)
+            c.createList(QTextListFormat::ListDisc); // a section that opens with a list
+        c.insertText(QStringLiteral("Section%1").arg(i, 4, 10, QLatin1Char('0')));
+        for (int p = 0; p < 3; ++p) {
+            c.insertBlock(QTextBlockFormat());
+            c.insertText(QStringLiteral("What the figures of this part mean for your retirement, and how they were worked out. ").repeated(2));
+        }
+        if (i % 7 == 3 || i % 7 == 5) { // the second ends with its table, an empty paragraph after it
+            QTextTable *table = c.insertTable(2, 2, StandardTableFormat());
+            table->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("Cell%1").arg(i, 4, 10, QLatin1Char('0')));
+            c = table->lastCursorPosition();
+            c.movePosition(QTextCursor::NextBlock);
+            if (i % 7 == 3)
+                c.insertText(QStringLiteral("Below%1").arg(i, 4, 10, QLatin1Char('0')));
+        }
+        if (i % 50 == 25) {
+            c.insertBlock(QTextBlockFormat());
+            QTextImageFormat image;
+            image.setName(picture);
+            image.setWidth(40);
+            image.setHeight(30);
+            c.insertImage(image);
+        }
+        expectedSizes << (landscape ? QStringLiteral("842x595") : QStringLiteral("595x842"));
+    }
+    QCOMPARE(PageLayout::Sections(doc).size(), sections);
+
+    const QString pdf = dir_.filePath(QStringLiteral("thousand.pdf"));
+    QCOMPARE(ExportDocumentPdf(pdf, doc), QString());
+    QCOMPARE(PdfPageSizes(pdf), expectedSizes);
+
+    const QList<TPage> pages = wordsByPage(pdf);
+    QCOMPARE(pages.size(), sections);
+    static const QRegularExpression ours(QStringLiteral("^(Section|Cell|Below)(\\d{4})$"));
+    double firstTop = -1;
+    for (int i = 0; i < sections; ++i) {
+        QStringList marks;
+        for (const TWord &w : pages[i]) {
+            const auto m = ours.match(w.text);
+            if (m.hasMatch()) {
+                QCOMPARE(m.captured(2).toInt(), i); // nothing of another section
+                marks << m.captured(1);
+            }
+            if (m.hasMatch() && m.captured(1) == u"Section") { // at the top of its page, as the first section
+                if (firstTop < 0)
+                    firstTop = w.y0;
+                QVERIFY2(std::abs(w.y0 - firstTop) < 1, qPrintable(QStringLiteral("%1 at %2").arg(w.text).arg(w.y0)));
+            }
+        }
+        QStringList expected{QStringLiteral("Section")};
+        if (i % 7 == 3 || i % 7 == 5)
+            expected << QStringLiteral("Cell");
+        if (i % 7 == 3)
+            expected << QStringLiteral("Below");
+        QCOMPARE(marks, expected);
+        QVERIFY(texts(pages[i]).contains(QStringLiteral("Statement")));
+    }
+    // The pictures, each on its section's page.
+    QList<int> picturePages;
+    const QStringList listed = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'));
+    for (const QString &line : listed.mid(2))
+        if (const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts); !fields.isEmpty())
+            picturePages << fields[0].toInt();
+    QList<int> expectedPictures;
+    for (int i = 25; i < sections; i += 50)
+        expectedPictures << i + 1;
+    QCOMPARE(picturePages, expectedPictures);
 }
 
 void TestPdfExport::proposedFileName_data()
