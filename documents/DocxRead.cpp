@@ -571,6 +571,9 @@ struct Reader {
 
     void ReadTable(const pugi::xml_node &tbl, QTextCursor &c)
     {
+        // Refused before anything lays it out: the cost doubles with each level.
+        if (cellDepth >= RichTables::kMaxNesting)
+            throw EDocumentError(RichTables::TooDeepText());
         std::vector<std::vector<pugi::xml_node>> rows;
         int cols = 0;
         for (pugi::xml_node tr : tbl.children()) {

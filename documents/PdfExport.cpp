@@ -2,6 +2,7 @@
 
 #include "MergeFields.h"
 #include "RichDocument.h"
+#include "RichTables.h"
 #include "RichTextOps.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -393,6 +394,10 @@ void TPdfPagination::PaintPage(QPainter &painter, int page) const
 QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTextDocument *header,
                   const TPdfPageSetup &setup, const QTextDocument *footer)
 {
+    // Tables nested in the editor as deep as no file may bring them.
+    for (const QTextDocument *part : {&body, header, footer})
+        if (part && RichTables::Nesting(*part) > RichTables::kMaxNesting)
+            return RichTables::TooDeepText();
     TPdfPagination pages(body, header, setup, footer);
     pages.UpdateTocPages();
 

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextTable>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -213,5 +214,24 @@ void ApplyStyle(QTextTable *table, const TTableStyle &style)
 }
 
 QString StyleOf(const QTextTable *table) { return table->format().property(RichProperty::TableStyle).toString(); }
+
+namespace {
+int NestingIn(const QTextFrame *frame)
+{
+    int deepest = 0;
+    for (const QTextFrame *child : frame->childFrames())
+        deepest = std::max(deepest, NestingIn(child));
+    return deepest + (qobject_cast<const QTextTable *>(frame) ? 1 : 0);
+}
+} // namespace
+
+int Nesting(const QTextDocument &doc) { return NestingIn(doc.rootFrame()); }
+
+QString TooDeepText()
+{
+    return QStringLiteral("The document has tables nested more than %1 deep (a table in a cell of a table, and so on); "
+                          "this program lays out tables nested at most %1 deep.")
+        .arg(kMaxNesting);
+}
 
 } // namespace RichTables

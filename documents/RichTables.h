@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+class QTextDocument;
 class QTextTable;
 
 namespace RichTables {
@@ -39,5 +40,15 @@ const QList<TTableStyle> &Styles();
 // Borders, shading and the header row's text; the table remembers the style's name.
 void ApplyStyle(QTextTable *table, const TTableStyle &style);
 QString StyleOf(const QTextTable *table);
+
+// Tables go at most this deep inside cells of tables. Laying a table out lays
+// each cell out twice, once to learn its column's widths and once at the width
+// it gets, so each level doubles the work: 8 levels cost 256 times their text,
+// 20 a million times. Reports use two or three.
+inline constexpr int kMaxNesting = 8;
+// How deep the document's tables go: 0 without tables, 1 for a table, 2 for a table in a cell of one.
+int Nesting(const QTextDocument &doc);
+// Why a document with tables nested deeper is refused.
+QString TooDeepText();
 
 } // namespace RichTables

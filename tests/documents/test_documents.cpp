@@ -124,6 +124,8 @@ private Q_SLOTS:
     void encryptionReadByPeer();
     void badFiles_data();
     void badFiles();
+    void tablesNestedTooDeepAreRefused_data();
+    void tablesNestedTooDeepAreRefused();
     void decryptedTemplatesAreKeptUntilTheFileChanges();
     void docxAgainstPythonDocx();
     void sectionsTablesAndFieldsAgainstPythonDocx();
@@ -256,6 +258,64 @@ void TestDocuments::badFiles()
         QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
     }
     QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
+}
+
+// Tables in cells of tables from another program: 8 levels read whole, one
+// more is refused with a message that names the limit, in the body or the
+// page header alike, and the document keeps what it had.
+void TestDocuments::tablesNestedTooDeepAreRefused_data()
+{
+    QTest::addColumn<QString>("part"); // where the tables stand
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("8 deep") << "word/document.xml" << 8 << false;
+    QTest::newRow("9 deep") << "word/document.xml" << 9 << true;
+    QTest::newRow("20 deep") << "word/document.xml" << 20 << true;
+    QTest::newRow("9 deep in the page header") << "word/header1.xml" << 9 << true;
+}
+
+void TestDocuments::tablesNestedTooDeepAreRefused()
+{
+    QFETCH(QString, part);
+    QFETCH(int, depth);
+    QFETCH(bool, refused);
+    auto source = FromMarkup(QStringLiteral("Opening words\nNESTHERE\nClosing words\n"));
+    QTextCursor(source->Header()).insertText(QStringLiteral("NESTHERE"));
+    // Each level a paragraph and, in the same cell, the next level's table.
+    QByteArray nested;
+    for (int level = depth; level >= 1; --level)
+        nested = "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Level" + QByteArray::number(level) + "</w:t></w:r></w:p>" + nested
+                 + "<w:p/></w:tc></w:tr></w:tbl>";
+    TZipEntries entries = UnpackedForTest(Docx::Write(*source));
+    bool placed = false;
+    for (auto &[name, data] : entries)
+        if (name == part) {
+            const qsizetype mark = data.indexOf("NESTHERE");
+            QVERIFY(mark > 0);
+            const qsizetype from = data.lastIndexOf("<w:p>", mark) >= 0 ? data.lastIndexOf("<w:p>", mark) : data.lastIndexOf("<w:p ", mark);
+            const qsizetype to = data.indexOf("</w:p>", mark) + 6;
+            data.replace(from, to - from, nested);
+            placed = true;
+        }
+    QVERIFY(placed);
+
+    auto doc = FromMarkup(QStringLiteral("What was there before.\n"));
+    try {
+        Docx::Read(PackZip(entries, 6), *doc);
+        QVERIFY2(!refused, "the read should have failed");
+    } catch (const EDocumentError &e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("tables nested more than 8 deep")), qPrintable(e.message()));
+        QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
+        QVERIFY(!doc->HasHeader());
+        return;
+    }
+    QCOMPARE(RichTables::Nesting(*doc->Body()), depth);
+    const QString text = doc->Body()->toPlainText();
+    for (int level = 1; level <= depth; ++level)
+        QVERIFY2(text.contains(QStringLiteral("Level%1\n").arg(level)), qPrintable(text));
+    QVERIFY(text.startsWith(QStringLiteral("Opening words")));
+    QVERIFY(text.endsWith(QStringLiteral("Closing words")));
 }
 
 // The session keeps decrypted templates: a second load skips the key

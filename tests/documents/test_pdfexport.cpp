@@ -12,6 +12,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -88,6 +89,18 @@ void addRows(QTextCursor &c, int from, int count)
 
 QString pdfInfo(const QString &pdf) { return RunTool(QStringLiteral("pdfinfo"), {pdf}); }
 
+// A table holding a paragraph and, in the same cell, the next level's table.
+void addNestedTables(QTextDocument &doc, int depth)
+{
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    for (int level = 1; level <= depth; ++level) {
+        QTextTable *table = c.insertTable(1, 1, StandardTableFormat());
+        c = table->cellAt(0, 0).firstCursorPosition();
+        c.insertText(QStringLiteral("Level%1").arg(level));
+    }
+}
+
 } // namespace
 
 class TestPdfExport : public QObject {
@@ -107,6 +120,8 @@ private slots:
     void picturesTakeTheSizeTheDocumentGives();
     void sectionsPrintOnTheirOwnPaper();
     void aThousandSectionsPrintWhole();
+    void tablesNestedTooDeepAreRefused_data();
+    void tablesNestedTooDeepAreRefused();
     void proposedFileName_data();
     void proposedFileName();
     void failedWriteSaysSo();
@@ -639,6 +654,42 @@ void TestPdfExport::aThousandSectionsPrintWhole()
     for (int i = 25; i < sections; i += 50)
         expectedPictures << i + 1;
     QCOMPARE(picturePages, expectedPictures);
+}
+
+// Tables nested in the editor deeper than a file may bring them: 8 levels
+// print, one more is refused with a message that names the limit, in the body
+// or the header alike, and the file already there stays as it was.
+void TestPdfExport::tablesNestedTooDeepAreRefused_data()
+{
+    QTest::addColumn<bool>("inHeader");
+    QTest::addColumn<int>("depth");
+    QTest::newRow("8 deep") << false << 8;
+    QTest::newRow("9 deep") << false << 9;
+    QTest::newRow("9 deep in the header") << true << 9;
+}
+
+void TestPdfExport::tablesNestedTooDeepAreRefused()
+{
+    QFETCH(bool, inHeader);
+    QFETCH(int, depth);
+    QTextDocument body(QStringLiteral("Opening words")), header(QStringLiteral("Header words"));
+    addNestedTables(inHeader ? header : body, depth);
+    const QString pdf = dir_.filePath(QStringLiteral("nested.pdf"));
+    QFile old(pdf);
+    QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate) && old.write("the report before") > 0);
+    old.close();
+
+    const QString error = ExportPdf(pdf, body, &header);
+    if (depth <= 8) {
+        QCOMPARE(error, QString());
+        const QStringList words = texts(wordsByPage(pdf).value(0));
+        for (int level = 1; level <= depth; ++level)
+            QVERIFY2(words.contains(QStringLiteral("Level%1").arg(level)), qPrintable(words.join(QLatin1Char(' '))));
+        return;
+    }
+    QVERIFY2(error.contains(QStringLiteral("tables nested more than 8 deep")), qPrintable(error));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the report before"));
 }
 
 void TestPdfExport::proposedFileName_data()

@@ -3,10 +3,11 @@
 // page; page layout reaching the PDF; mail-merge fields filled for the current
 // client; spelling, word count and protection with or without a password;
 // table design; a picture's size; the zoom box; footer page numbers; the free
-// editor's .docx both ways and where its file dialogs start; and the docked
-// report's own "File" tab.
+// editor's .docx both ways, tables nested too deep refused, and where its file
+// dialogs start; and the docked report's own "File" tab.
 #include "AppFixture.h"
 #include "CalcServer.h"
+#include "Docx.h"
 #include "FormMain.h"
 #include "FormPDF.h"
 #include "FormRTF.h"
@@ -453,6 +454,37 @@ private Q_SLOTS:
         Click(frmReport, QStringLiteral("actNew"));
         QCOMPARE(app->TakeMessages(), QStringList{QStringLiteral("Do you want to save the changes to the document?")});
         QVERIFY(editor->Body()->toPlainText().contains(QStringLiteral("Retirement plan")));
+    }
+
+    // A .docx from elsewhere with tables nested deeper than the PDF can lay out
+    // in time is refused on opening, with the limit named; the editor keeps
+    // the document it had.
+    void aDocumentNestedTooDeepIsRefused()
+    {
+        TRichEditor *editor = Free();
+        Type(editor, QStringLiteral("Kept advice"));
+        const QString kept = dir.filePath(QStringLiteral("kept.docx"));
+        app->files.Next(kept);
+        Click(frmReport, QStringLiteral("actSaveAs"));
+        TRichDocument deep;
+        QTextCursor c(deep.Body());
+        for (int level = 1; level <= 9; ++level) {
+            c = c.insertTable(1, 1, StandardTableFormat())->cellAt(0, 0).firstCursorPosition();
+            c.insertText(QStringLiteral("Level%1").arg(level));
+        }
+        const QString docx = dir.filePath(QStringLiteral("deep.docx"));
+        QFile out(docx);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(Docx::Write(deep)) > 0);
+        out.close();
+
+        app->files.Next(docx);
+        Click(frmReport, QStringLiteral("actOpen"));
+        const QStringList messages = app->TakeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("tables nested more than 8 deep")), qPrintable(messages[0]));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Kept advice"));
+        QCOMPARE(editor->FileName(), kept);
+        QVERIFY(!editor->Body()->isModified());
     }
 
     // "Spelling" finds each misspelt word and mends it with a suggestion or
