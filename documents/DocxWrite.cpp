@@ -562,7 +562,7 @@ QByteArray SettingsXml(const TRichDocument &doc)
 {
     Writer w;
     w.Begin(QStringLiteral("settings"));
-    if (doc.IsProtected()) {
+    if (!doc.Protection.isEmpty()) { // enforced or not, as it was read
         w.x.writeStartElement(W, QStringLiteral("documentProtection"));
         for (auto it = doc.Protection.begin(); it != doc.Protection.end(); ++it)
             w.x.writeAttribute(W, it.key(), it.value());

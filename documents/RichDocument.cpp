@@ -161,8 +161,17 @@ void TRichDocument::Assign(const TRichDocument &other)
     SetFirstPage(other.FirstPage());
 }
 
+bool TRichDocument::IsProtected() const
+{
+    // An on/off value; without one the protection is not enforced.
+    const QString enforced = Protection.value(QStringLiteral("enforcement"));
+    return enforced == u"1" || enforced == u"true" || enforced == u"on";
+}
+
 bool TRichDocument::ProtectedByPassword() const
 {
+    if (!IsProtected())
+        return false;
     for (const char *hash : {"hash", "hashValue"})
         if (!Protection.value(QLatin1String(hash)).isEmpty())
             return true;

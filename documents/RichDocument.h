@@ -82,9 +82,11 @@ public:
     void ApplyStyle(QTextCursor &cursor, const QString &styleId) const;
 
     // Document protection as the file had it (attributes of its element); empty when none.
+    // Kept and written back also when the file does not enforce it.
     QMap<QString, QString> Protection;
-    bool IsProtected() const { return !Protection.isEmpty(); }
-    // Protection that only its password removes (OoxmlCrypto::CheckProtectionPassword).
+    // Protection in force, which makes the document read-only: its enforcement is on.
+    bool IsProtected() const;
+    // Protection in force that only its password removes (OoxmlCrypto::CheckProtectionPassword).
     bool ProtectedByPassword() const;
     // Read-only for everyone; with a password, its salted hash is kept to check it by.
     void ProtectReadOnly(const QString &password = QString());

@@ -132,6 +132,8 @@ private Q_SLOTS:
     void passwordProtectionAgainstPython();
     void protectionOfOtherWordProcessors_data();
     void protectionOfOtherWordProcessors();
+    void protectionHoldsOnlyWhenEnforced_data();
+    void protectionHoldsOnlyWhenEnforced();
     void footerWithPageNumbersAgainstPythonDocx();
     void findReplace_data();
     void findReplace();
@@ -568,6 +570,49 @@ void TestDocuments::protectionOfOtherWordProcessors()
     const TProtectionCheck wrong = OoxmlCrypto::CheckProtectionPassword(read.Protection, QStringLiteral("Examplf"));
     QCOMPARE(right, python.isEmpty() ? TProtectionCheck::CannotCheck : TProtectionCheck::Fits);
     QCOMPARE(wrong, python.isEmpty() ? TProtectionCheck::CannotCheck : TProtectionCheck::Wrong);
+}
+
+// A file's protection holds only when its enforcement is on ("1", "true",
+// "on"); turned off ("0", "false", "off") or not said, as the format reads it
+// then, the document is neither read-only nor asks for a password, and the
+// protection is written back as it came, for the program that set it.
+void TestDocuments::protectionHoldsOnlyWhenEnforced_data()
+{
+    QTest::addColumn<QString>("enforcement"); // "-": no such attribute
+    QTest::addColumn<bool>("withPassword");
+    QTest::addColumn<bool>("inForce");
+    for (const bool password : {false, true}) {
+        const char *kind = password ? "with a password" : "read-only";
+        for (const char *on : {"1", "true", "on"})
+            QTest::addRow("%s, enforcement %s", kind, on) << on << password << true;
+        for (const char *off : {"0", "false", "off", "-"})
+            QTest::addRow("%s, enforcement %s", kind, off) << off << password << false;
+    }
+}
+
+void TestDocuments::protectionHoldsOnlyWhenEnforced()
+{
+    QFETCH(QString, enforcement);
+    QFETCH(bool, withPassword);
+    QFETCH(bool, inForce);
+    TRichDocument doc;
+    QTextCursor(doc.Body()).insertText(QStringLiteral("Their advice"));
+    if (withPassword)
+        doc.Protection = OoxmlCrypto::PasswordProtection(QStringLiteral("Example"), 1000);
+    else
+        doc.Protection = {{QStringLiteral("edit"), QStringLiteral("readOnly")}};
+    doc.Protection.remove(QStringLiteral("enforcement"));
+    if (enforcement != u"-")
+        doc.Protection.insert(QStringLiteral("enforcement"), enforcement);
+
+    TRichDocument read;
+    Docx::Read(Docx::Write(doc), read);
+    QCOMPARE(read.IsProtected(), inForce);
+    QCOMPARE(read.ProtectedByPassword(), inForce && withPassword);
+    QCOMPARE(read.Protection, doc.Protection);
+    TRichDocument again;
+    Docx::Read(Docx::Write(read), again);
+    QCOMPARE(again.Protection, doc.Protection);
 }
 
 // A footer with page numbers: python-docx finds it in the first section with

@@ -14,6 +14,7 @@
 #include "FormReport.h"
 #include "FormWizardSoA.h"
 #include "MergeFields.h"
+#include "OoxmlCrypto.h"
 #include "PageLayout.h"
 #include "PdfExport.h"
 #include "RichTables.h"
@@ -647,6 +648,45 @@ private Q_SLOTS:
         QCOMPARE(app->TakeMessages(),
                  QStringList{QStringLiteral("This document's password is kept in a form this program cannot check: it stays protected.")});
         QVERIFY(editor->IsProtected());
+    }
+
+    // A .docx whose protection is turned off opens for editing, asks for no
+    // password nobody set, and keeps that protection, still off, when saved.
+    void protectionTurnedOffLeavesTheDocumentEditable()
+    {
+        frmMain->DockPage(Final());
+        TRichEditor *editor = Final()->Editor();
+        editor->NewDocument();
+        TRichDocument theirs;
+        QTextCursor(theirs.Body()).insertText(QStringLiteral("Their advice"));
+        theirs.Protection = OoxmlCrypto::PasswordProtection(QStringLiteral("nobody knows"), 1000);
+        theirs.Protection.insert(QStringLiteral("enforcement"), QStringLiteral("false"));
+        const QString docx = dir.filePath(QStringLiteral("turned-off.docx"));
+        QFile out(docx);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(Docx::Write(theirs)) > 0);
+        out.close();
+
+        app->files.Next(docx);
+        Click(Final(), QStringLiteral("actOpen"));
+        QVERIFY(!editor->IsProtected());
+        QVERIFY(!Action(Final(), QStringLiteral("actUnprotect"))->isEnabled());
+        QVERIFY(Action(Final(), QStringLiteral("actProtect"))->isEnabled());
+        QVERIFY(Action(Final(), QStringLiteral("actBold"))->isEnabled());
+        QTextCursor end(editor->Body());
+        end.movePosition(QTextCursor::End);
+        editor->SetTextCursor(end);
+        Type(editor, QStringLiteral(" as edited"));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Their advice as edited"));
+
+        app->files.Next(docx);
+        Click(Final(), QStringLiteral("actSaveAs"));
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QFile in(docx);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        TRichDocument saved;
+        Docx::Read(in.readAll(), saved);
+        QCOMPARE(saved.Body()->toPlainText(), QStringLiteral("Their advice as edited"));
+        QCOMPARE(saved.Protection, theirs.Protection);
     }
 
     // The zoom box shows the editor's zoom, also one off its list after zoom
