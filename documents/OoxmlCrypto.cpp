@@ -13,9 +13,11 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace OoxmlCrypto {
 namespace {
@@ -366,7 +368,9 @@ const EVP_MD *ProtectionHashOfSid(const QString &sid)
     }
 }
 
-QByteArray IteratedHash(const EVP_MD *md, const QByteArray &salt, const QByteArray &input, int spinCount)
+// Empty when `cancel` was set while the rounds ran.
+QByteArray IteratedHash(const EVP_MD *md, const QByteArray &salt, const QByteArray &input, int spinCount,
+                        const std::atomic_bool *cancel = nullptr)
 {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     unsigned char h[EVP_MAX_MD_SIZE];
@@ -377,9 +381,13 @@ QByteArray IteratedHash(const EVP_MD *md, const QByteArray &salt, const QByteArr
         || EVP_DigestFinal_ex(ctx.get(), h, &len) != 1)
         throw EDocumentError(QStringLiteral("The password could not be hashed."));
     for (int i = 0; i < spinCount; ++i) {
+        if (cancel && i % 4096 == 0 && cancel->load(std::memory_order_relaxed))
+            return {};
         unsigned char round[4];
         qToLittleEndian(quint32(i), round);
-        if (EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1 || EVP_DigestUpdate(ctx.get(), h, len) != 1
+        // Started again on the digest it holds: naming the digest each round
+        // looks its implementation up again, half the time of a round.
+        if (EVP_DigestInit_ex2(ctx.get(), nullptr, nullptr) != 1 || EVP_DigestUpdate(ctx.get(), h, len) != 1
             || EVP_DigestUpdate(ctx.get(), round, 4) != 1 || EVP_DigestFinal_ex(ctx.get(), h, &len) != 1)
             throw EDocumentError(QStringLiteral("The password could not be hashed."));
     }
@@ -474,16 +482,42 @@ TStoredHash StoredHash(const QMap<QString, QString> &protection)
 
 bool CanCheckProtectionPassword(const QMap<QString, QString> &protection) { return StoredHash(protection).md != nullptr; }
 
-TProtectionCheck CheckProtectionPassword(const QMap<QString, QString> &protection, const QString &password)
+TProtectionCheck CheckProtectionPassword(const QMap<QString, QString> &protection, const QString &password,
+                                         const std::atomic_bool *cancel)
 {
     const TStoredHash stored = StoredHash(protection);
     if (!stored.md)
         return TProtectionCheck::CannotCheck;
-    // Either form may hash the password itself or its legacy key, depending on who wrote it.
-    for (const QString &input : {password, LegacyPasswordKey(password)})
-        if (SameBytes(IteratedHash(stored.md, stored.salt, PasswordBytes(input), stored.spinCount), stored.hash))
-            return TProtectionCheck::Fits;
-    return TProtectionCheck::Wrong;
+    // Either form may hash the password itself or its legacy key, depending on
+    // who wrote it. Both are hashed to the end, side by side: a wrong password
+    // costs what a right one does, and the check one chain of rounds.
+    const auto hash = [&](const QString &input) {
+        return IteratedHash(stored.md, stored.salt, PasswordBytes(input), stored.spinCount, cancel);
+    };
+    QByteArray ofKey;
+    std::exception_ptr failure;
+    std::thread beside([&] {
+        try {
+            ofKey = hash(LegacyPasswordKey(password));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    QByteArray ofPassword;
+    try {
+        ofPassword = hash(password);
+    } catch (...) {
+        beside.join();
+        throw;
+    }
+    beside.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (ofPassword.isEmpty() || ofKey.isEmpty())
+        return TProtectionCheck::Cancelled;
+    const bool passwordFits = SameBytes(ofPassword, stored.hash);
+    const bool keyFits = SameBytes(ofKey, stored.hash);
+    return passwordFits || keyFits ? TProtectionCheck::Fits : TProtectionCheck::Wrong;
 }
 
 TContainer ReadContainer(const QByteArray &file)

@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QString>
 
+#include <atomic>
+
 namespace OoxmlCrypto {
 
 // True when the bytes start like a compound file (an encrypted package).
@@ -32,12 +34,15 @@ QByteArray WriteContainer(const TContainer &streams);
 // H(salt + password as UTF-16LE), then `spinCount` rounds of H(hash + round number as 4 bytes LE).
 QMap<QString, QString> PasswordProtection(const QString &password, int spinCount = 100000);
 
-enum class TProtectionCheck { Fits, Wrong, CannotCheck };
+enum class TProtectionCheck { Fits, Wrong, CannotCheck, Cancelled };
 // Whether `password` removes the protection. Reads our form (algorithmName,
 // hashValue, saltValue, spinCount) and the older one other word processors
 // write (cryptAlgorithmSid, hash, salt, cryptSpinCount), which hashes the
-// password's legacy key; CannotCheck for a hash we do not know.
-TProtectionCheck CheckProtectionPassword(const QMap<QString, QString> &protection, const QString &password);
+// password's legacy key; CannotCheck for a hash we do not know. A file may ask
+// for up to 10,000,000 rounds, seconds of work: `cancel`, when given, is
+// watched as they run, and once set the check ends as Cancelled.
+TProtectionCheck CheckProtectionPassword(const QMap<QString, QString> &protection, const QString &password,
+                                         const std::atomic_bool *cancel = nullptr);
 bool CanCheckProtectionPassword(const QMap<QString, QString> &protection);
 
 // The older word processors' 32-bit key of a password, as the 8 hex digits of

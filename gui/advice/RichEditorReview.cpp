@@ -13,12 +13,20 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <exception>
+#include <memory>
 
 namespace {
 
@@ -129,6 +137,48 @@ QString CannotCheckText()
     return QObject::tr("This document's password is kept in a form this program cannot check: it stays protected.");
 }
 
+// The password checked off the window's thread: a file may ask for seconds of
+// hashing. The window keeps painting; input is held back, as during a server
+// call, until after a moment a notice offers to cancel and takes it alone.
+OoxmlCrypto::TProtectionCheck CheckPassword(QWidget *parent, const QMap<QString, QString> &protection,
+                                            const QString &password)
+{
+    constexpr int kNoticeAfterMs = 400;
+    std::atomic_bool cancel{false};
+    auto result = OoxmlCrypto::TProtectionCheck::CannotCheck;
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            result = OoxmlCrypto::CheckProtectionPassword(protection, password, &cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop waiting;
+    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    worker->start();
+    QTimer::singleShot(kNoticeAfterMs, &waiting, &QEventLoop::quit);
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!worker->isFinished()) {
+        QProgressDialog notice(QObject::tr("Checking the password..."), QObject::tr("Cancel"), 0, 0, parent);
+        notice.setObjectName(QStringLiteral("dlgCheckingPassword"));
+        notice.setWindowTitle(QObject::tr("Unprotect Document"));
+        notice.setWindowModality(Qt::ApplicationModal);
+        notice.setAutoReset(false);
+        notice.setAutoClose(false);
+        QObject::connect(&notice, &QProgressDialog::canceled, &notice, &QDialog::reject);
+        QObject::connect(worker.get(), &QThread::finished, &notice, &QDialog::accept);
+        if (!worker->isFinished()) // else its end may have come before the connection
+            notice.exec();
+        if (!worker->isFinished())
+            cancel = true;
+    }
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
 QString WordCountText(const RichText::TWordCount &n)
 {
     return QObject::tr("Pages: %1\nWords: %2\nCharacters (no spaces): %3\nCharacters (with spaces): %4\nParagraphs: %5")
@@ -181,9 +231,11 @@ void AddReviewTab(TToolContext &ctx, TRibbonTab *tab)
                                         QString password;
                                         if (!EditorTools::AskPassword(editor, password))
                                             return;
-                                        switch (OoxmlCrypto::CheckProtectionPassword(doc->Protection, password)) {
+                                        switch (CheckPassword(editor, doc->Protection, password)) {
                                         case OoxmlCrypto::TProtectionCheck::Fits:
                                             break;
+                                        case OoxmlCrypto::TProtectionCheck::Cancelled:
+                                            return;
                                         case OoxmlCrypto::TProtectionCheck::Wrong:
                                             throw EDocumentError(QObject::tr("The password is incorrect: the document stays protected."));
                                         case OoxmlCrypto::TProtectionCheck::CannotCheck:

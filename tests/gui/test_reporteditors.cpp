@@ -49,6 +49,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -648,6 +649,47 @@ private Q_SLOTS:
         QCOMPARE(app->TakeMessages(),
                  QStringList{QStringLiteral("This document's password is kept in a form this program cannot check: it stays protected.")});
         QVERIFY(editor->IsProtected());
+    }
+
+    // A protection asking for the most rounds of hashing the format allows,
+    // seconds of work, is checked while the window goes on: a notice comes up
+    // that cancels the check, and the document stays protected, with no word
+    // of a wrong password.
+    void aLongPasswordCheckCanBeCancelled()
+    {
+        frmMain->DockPage(Final());
+        TRichEditor *editor = Final()->Editor();
+        TRichDocument theirs;
+        QTextCursor(theirs.Body()).insertText(QStringLiteral("Their advice"));
+        theirs.Protection = {{QStringLiteral("edit"), QStringLiteral("readOnly")}, {QStringLiteral("enforcement"), QStringLiteral("1")},
+                             {QStringLiteral("algorithmName"), QStringLiteral("SHA-512")},
+                             {QStringLiteral("spinCount"), QStringLiteral("10000000")},
+                             {QStringLiteral("hashValue"), QString::fromLatin1(QByteArray(64, 'x').toBase64())},
+                             {QStringLiteral("saltValue"), QString::fromLatin1(QByteArray(16, 'y').toBase64())}};
+        editor->SetDocument(theirs);
+        std::optional<TModalAnswer> notice;
+        QString seen;
+        const TModalAnswer ask(nullptr, [&](QWidget *d) {
+            QCOMPARE(d->objectName(), QStringLiteral("dlgUnprotect"));
+            d->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(QStringLiteral("a guess"));
+            notice.emplace(nullptr, [&](QWidget *n) {
+                seen = n->objectName();
+                auto *cancel = n->findChild<QPushButton *>();
+                QVERIFY(cancel);
+                QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }, QStringLiteral("the notice of the password check"));
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }, QStringLiteral("the password to unprotect with"));
+        Click(Final(), QStringLiteral("actUnprotect"));
+        QVERIFY2(ask.Answered(), qPrintable(ask.Failure()));
+        QVERIFY(notice);
+        QVERIFY2(notice->Answered(), qPrintable(notice->Failure()));
+        QCOMPARE(seen, QStringLiteral("dlgCheckingPassword"));
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(editor->IsProtected());
+        Type(editor, QStringLiteral("x"));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Their advice"));
     }
 
     // A .docx whose protection is turned off opens for editing, asks for no
