@@ -31,6 +31,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QStackedLayout>
+#include <QTableWidget>
 
 TfrmMain *frmMain = nullptr;
 
@@ -228,8 +229,18 @@ void TfrmMain::CurrentClientChanged()
 
 void TfrmMain::EndSession()
 {
+    // The calculators' inputs go back first: what their handlers write on the
+    // way goes with the server client's state below.
+    if (frmCalcLifeExp)
+        frmCalcLifeExp->ForgetSession();
+    if (frmAudit)
+        frmAudit->ForgetSession();
+    if (frmSelectClient)
+        frmSelectClient->ForgetSession();
     dmAPI->EndSession();
     RefreshClientGrids();
+    for (QTableWidget *grid : ClientGrids())
+        grid->clearSelection();
     // Every result window clears as for another client, also when none was current.
     m_shownClientID.clear();
     Q_EMIT ClientSwitched();

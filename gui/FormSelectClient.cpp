@@ -107,6 +107,15 @@ void TfrmSelectClient::OpenFor(const QString &callingForm)
         move(frmMain->frameGeometry().topLeft() + QPoint(100, -100));
 }
 
+void TfrmSelectClient::ForgetSession()
+{
+    CallingForm.clear();
+    if (!ContentBuilt())
+        return;
+    txtSearch->clear();
+    srchbx1->clear();
+}
+
 void TfrmSelectClient::calculateOn(QPushButton *btnCalculate)
 {
     // The calculator reports its own failures; the picker closes either way.

@@ -18,6 +18,8 @@ public:
     // Reloads the client list, shows it in the grids and opens the picker
     // modally for `callingForm`; afterwards it opens at the main window's corner.
     void OpenFor(const QString &callingForm);
+    // Another adviser has signed in: no search and no opener.
+    void ForgetSession();
 
     void FormShow();
     void btn1Click();

@@ -134,6 +134,8 @@ void TfrmAudit::BuildContent()
     OnSignal(chkCouple, &QCheckBox::toggled, this, &TfrmAudit::chkCoupleClick);
     FormCreate();
     chkCoupleClick();
+    m_fresh.Remember({spnAge1, cmbGender1, cmbHealth1, spnNRA1, chkCouple, spnAge2, cmbGender2, cmbHealth2, spnNRA2,
+                      chkNoDeath, cmbCalcType});
 }
 
 void TfrmAudit::FormCreate()
@@ -328,6 +330,13 @@ void TfrmAudit::ClearResult()
         p->hide();
     for (TResultChart *c : {chtDemHis_C, chtDemHis_P, chtDemHis_j, chtDemPercentiles, chtDemSims})
         c->ClearSeries();
+}
+
+void TfrmAudit::ForgetSession()
+{
+    ClearResult();
+    if (ContentBuilt())
+        m_fresh.Restore(); // the partner's inputs hide as the tick goes
 }
 
 void TfrmAudit::btnSelectClientClick()

@@ -2,6 +2,7 @@
 // The demographic-simulations audit window. It also owns the chart menu that
 // the charts of every result window offer.
 #include "DemographyResults.h"
+#include "UiFreshInputs.h"
 #include "UiLazy.h"
 #include "ui_FormAudit.h"
 
@@ -29,6 +30,8 @@ public:
     void menEdit1Click();
     // Hides the results (another client made current).
     void ClearResult();
+    // Another adviser has signed in: inputs and results as a fresh start shows them.
+    void ForgetSession();
 
 protected:
     void BuildContent() override;
@@ -48,6 +51,7 @@ private:
     TChartMenu *m_popChartEdit = nullptr;
     // Whether the results shown are a couple's (the tick may change after the run).
     bool m_resultCouple = false;
+    TFreshInputs m_fresh;
 };
 
 extern TfrmAudit *frmAudit;

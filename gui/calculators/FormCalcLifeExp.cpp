@@ -100,6 +100,7 @@ void TfrmCalcLifeExp::BuildContent()
     OnSignal(chkCouple, &QCheckBox::toggled, this, &TfrmCalcLifeExp::chkCoupleClick);
     OnSignal(trkYears, &QSlider::valueChanged, this, &TfrmCalcLifeExp::trkYearsPropertiesChange);
     UpdatePartnerVisibility();
+    m_fresh.Remember({spnAge1, cmbGender1, cmbHealth1, chkCouple, spnAge2, cmbGender2, cmbHealth2, trkYears});
 }
 
 void TfrmCalcLifeExp::showEvent(QShowEvent *e)
@@ -276,6 +277,13 @@ void TfrmCalcLifeExp::ClearResult()
         l->clear();
     for (TResultChart *c : {chtE0X, chtE0Y, chtE0XY, chtSurvival})
         c->ClearSeries();
+}
+
+void TfrmCalcLifeExp::ForgetSession()
+{
+    ClearResult();
+    if (ContentBuilt())
+        m_fresh.Restore(); // the partner's inputs hide as the tick goes
 }
 
 void TfrmCalcLifeExp::btn1Click()

@@ -2,6 +2,7 @@
 // The life-expectancy calculator.
 #include "ClientRecords.h"
 #include "DemographyResults.h"
+#include "UiFreshInputs.h"
 #include "UiLazy.h"
 #include "ui_FormCalcLifeExp.h"
 
@@ -27,6 +28,8 @@ public:
     void FormShow();
     // Empties the figures and charts (a failed request, another client made current).
     void ClearResult();
+    // Another adviser has signed in: inputs and figures as a fresh start shows them.
+    void ForgetSession();
 
 protected:
     void BuildContent() override;
@@ -39,6 +42,7 @@ private:
     bool m_resultCouple = false;
     // Whether the labels and charts show a run's figures (not cleared since).
     bool m_resultShown = false;
+    TFreshInputs m_fresh;
 };
 
 extern TfrmCalcLifeExp *frmCalcLifeExp;

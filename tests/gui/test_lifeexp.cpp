@@ -712,6 +712,116 @@ private Q_SLOTS:
         QCOMPARE(left->min(), 20.0);
         QCOMPARE(left->max(), 80.0);
     }
+
+    // ------------------------------------------------------------ the next adviser
+
+    // The next adviser to sign in finds both calculators and the picker as a
+    // fresh start shows them, whether or not their own client list loads:
+    // nothing of the last adviser's client is left to calculate again.
+    void theNextAdviserFindsTheCalculatorsFresh_data()
+    {
+        QTest::addColumn<QString>("clientList");
+        QTest::newRow("the client list loads") << QString();
+        QTest::newRow("the client list is refused") << QStringLiteral("500");
+    }
+    void theNextAdviserFindsTheCalculatorsFresh()
+    {
+        QFETCH(QString, clientList);
+        app->LogIn();
+        QString patel;
+        for (const TClientSummary &e : std::as_const(arClientSummaries))
+            if (e.DisplayedName == QLatin1String("Mrs Priya Patel"))
+                patel = e.ID;
+        QVERIFY(!patel.isEmpty());
+        // The last adviser: Mrs Patel picked, through a search, for both calculators.
+        auto pickPatel = [patel] {
+            whenPickerShown([patel] {
+                frmSelectClient->txtSearch->clear();
+                QTest::keyClicks(frmSelectClient->txtSearch, QStringLiteral("Pat"));
+                frmSelectClient->strgrdClients->selectRow(rowOf(patel) - 1);
+                frmSelectClient->btnSelectClient->click();
+            });
+        };
+        frmMain->btnAdvanced->click();
+        frmMain->navitmNavLifeExpectancy->click();
+        pickPatel();
+        le()->btn1->click();
+        frmMain->DockPage(frmAudit);
+        WithContent(frmAudit)->cmbCalcType->setCurrentIndex(0);
+        frmAudit->chkNoDeath->setChecked(false);
+        pickPatel();
+        frmAudit->btnSelectClient->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        // Her figures as the stand-in keeps them: a woman of better health with a partner, a man of average health.
+        QCOMPARE(le()->cmbGender1->currentText(), QStringLiteral("Female"));
+        QCOMPARE(le()->cmbHealth1->currentText(), QStringLiteral("Better"));
+        QVERIFY(le()->chkCouple->isChecked());
+        QCOMPARE(le()->cmbGender2->currentText(), QStringLiteral("Male"));
+        QVERIFY(!le()->lble0xy->text().isEmpty());
+        QVERIFY(frmAudit->chkCouple->isChecked());
+        QCOMPARE(frmSelectClient->txtSearch->text(), QStringLiteral("Pat"));
+
+        if (!clientList.isEmpty())
+            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
+        app->LogIn(QStringLiteral("other@tallyra.example"));
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
+        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        QCOMPARE(arClientSummaries.isEmpty(), !clientList.isEmpty());
+        app->TakeMessages();
+
+        frmMain->btnAdvanced->click();
+        frmMain->navitmNavLifeExpectancy->click();
+        QVERIFY(le()->isVisible());
+        // The designer's inputs: a man of 65 and average health, alone; the partner as designed, hidden.
+        QCOMPARE(le()->spnAge1->value(), 65.0);
+        QCOMPARE(le()->cmbGender1->currentText(), QStringLiteral("Male"));
+        QCOMPARE(le()->cmbHealth1->currentText(), QStringLiteral("Average"));
+        QVERIFY(!le()->chkCouple->isChecked());
+        QCOMPARE(le()->spnAge2->value(), 65.0);
+        QCOMPARE(le()->cmbGender2->currentText(), QStringLiteral("Female"));
+        QCOMPARE(le()->cmbHealth2->currentText(), QStringLiteral("Average"));
+        QVERIFY(!le()->pnlPartner->isVisible());
+        QCOMPARE(le()->trkYears->value(), 20);
+        QCOMPARE(le()->trkYears->maximum(), 50);
+        QCOMPARE(le()->lblYears->text(), QStringLiteral("Probability of surviving 20 years"));
+        for (QLabel *l : {le()->lble0xy, le()->lblLongevityRisk, le()->lbl_e0x1, le()->lbl_e0x2, le()->lblSurvival})
+            QCOMPARE(l->text(), QString());
+        QVERIFY(pointsOf(le()->chtSurvival, 0).isEmpty());
+
+        frmMain->DockPage(frmAudit);
+        QCOMPARE(frmAudit->spnAge1->value(), 65.0);
+        QCOMPARE(frmAudit->cmbGender1->currentText(), QStringLiteral("Male"));
+        QCOMPARE(frmAudit->cmbHealth1->currentText(), QStringLiteral("Average"));
+        QCOMPARE(frmAudit->spnNRA1->value(), 65.0);
+        QVERIFY(!frmAudit->chkCouple->isChecked());
+        QVERIFY(!frmAudit->pnlPartner->isVisible());
+        QCOMPARE(frmAudit->spnAge2->value(), 65.0);
+        QCOMPARE(frmAudit->cmbGender2->currentText(), QStringLiteral("Female"));
+        QCOMPARE(frmAudit->spnNRA2->value(), 65.0);
+        QVERIFY(frmAudit->chkNoDeath->isChecked());
+        QCOMPARE(frmAudit->cmbCalcType->currentText(), QStringLiteral("Histogram"));
+        for (QWidget *p : {frmAudit->pnlHistogram, frmAudit->pnlPercentiles, frmAudit->pnlSimulations})
+            QVERIFY(!p->isVisible());
+
+        QCOMPARE(frmSelectClient->txtSearch->text(), QString());
+        QCOMPARE(frmSelectClient->CallingForm, QString());
+        QVERIFY(frmSelectClient->strgrdClients->selectionModel()->selectedRows().isEmpty());
+
+        // One press asks for the man of 65 the page shows, for this adviser.
+        app->Standin().clearLog();
+        le()->btnCalculate->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        const auto sent = app->Standin().requests(QStringLiteral("demography/lifeexpectancy"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].value("s_username"), QStringLiteral("other@tallyra.example"));
+        QCOMPARE(sent[0].value("c_dob"), DateToISOText(DateOfBirthForAge(QDateTime::currentDateTime(), 65).date()));
+        QCOMPARE(sent[0].value("c_gender"), QStringLiteral("M"));
+        QCOMPARE(sent[0].value("c_health"), QStringLiteral("Average"));
+        QCOMPARE(sent[0].value("c_couple"), QStringLiteral("0"));
+
+        app->LogIn();
+        QCOMPARE(UserProfile.email, app->Standin().options().demoEmail);
+    }
 };
 
 QTEST_MAIN(TestLifeExp)
