@@ -4,6 +4,7 @@
 #include "FormMain.h"
 #include "UiApp.h"
 #include "UiDialogs.h"
+#include "UiWidgets.h"
 #include "WindowHooks.h"
 
 #include <QButtonGroup>
@@ -28,7 +29,7 @@ void TfrmSetConsumption::BuildContent()
     setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     txtConsumption->setReadOnly(false);
-    txtConsumption->setValue(50000);
+    txtConsumption->setValue(DefaultGoal());
     txtConsumption->SetFieldName(QStringLiteral("Consumption amount"));
     m_spending = new QButtonGroup(this);
     const QList<QRadioButton *> items = {rdoSpending0, rdoSpending1, rdoSpending2, rdoSpending3};
@@ -37,6 +38,33 @@ void TfrmSetConsumption::BuildContent()
     OnSignal(btnUpdateSpending, &QPushButton::clicked, this, &TfrmSetConsumption::btnUpdateSpendingClick);
     OnSignal(btnReturn, &QPushButton::clicked, this, &TfrmSetConsumption::btnReturnClick);
     OnSignal(btnSave, &QPushButton::clicked, this, &TfrmSetConsumption::btnSaveClick);
+    // Whether the amount is the default follows it however it changes.
+    OnSignal(txtConsumption, &TNumberEdit::valueChanged, this, &TfrmSetConsumption::ShowWhetherDefault);
+    OnSignal(txtConsumption, &QLineEdit::textEdited, this, &TfrmSetConsumption::ShowWhetherDefault);
+    OnSignal(cmbFrequency, &QComboBox::currentIndexChanged, this, &TfrmSetConsumption::ShowWhetherDefault);
+}
+
+float TfrmSetConsumption::DefaultGoal()
+{
+    TSimulation S;
+    TdmAPI::SetDefaultSimDetails(S);
+    return S.AnnualConsumption;
+}
+
+QString TfrmSetConsumption::DefaultGoalNote(double annual)
+{
+    return QStringLiteral("No consumption goal is saved for this client: the default of %1 a year is shown.")
+        .arg(CurrencyText(annual, 0));
+}
+
+void TfrmSetConsumption::ShowWhetherDefault()
+{
+    EnsureContent();
+    const bool noGoal = dmAPI && dmAPI->ClientIndx >= 0 && !dmAPI->CurrentClientID().isEmpty()
+                     && !(dmAPI->SCUP.DesiredConsumption > 0);
+    const double yearly = FrequencyMultiplier() * txtConsumption->Value();
+    lblConsumeDefault->setText(DefaultGoalNote(DefaultGoal()));
+    lblConsumeDefault->setVisible(noGoal && txtConsumption->Problem().isEmpty() && float(yearly) == DefaultGoal());
 }
 
 float TfrmSetConsumption::ASFAAmount(int index)
@@ -88,6 +116,7 @@ void TfrmSetConsumption::FormShow()
 {
     EnsureContent();
     btnSave->setEnabled(dmAPI && dmAPI->ClientIndx >= 0);
+    ShowWhetherDefault();
 }
 
 void TfrmSetConsumption::btnUpdateSpendingClick()

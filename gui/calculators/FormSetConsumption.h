@@ -20,6 +20,10 @@ public:
     int SpendingIndex() const;
     void SetSpendingIndex(int index);
     static float ASFAAmount(int index);
+    // The yearly amount offered to a client without a saved goal, and the line
+    // that says the amount shown is that default.
+    static float DefaultGoal();
+    static QString DefaultGoalNote(double annual);
 
     void FormShow();
     void btnUpdateSpendingClick();
@@ -35,6 +39,7 @@ private:
     int FrequencyMultiplier() const;
     void ApplyConsumptionToMain();
     bool AmountRefused();
+    void ShowWhetherDefault();
     QButtonGroup *m_spending = nullptr;
 };
 

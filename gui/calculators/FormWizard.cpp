@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "FormEfficacy.h"
 #include "FormMain.h"
+#include "FormSetConsumption.h"
 #include "FormSingleForecast.h"
 #include "FormSusConsumption.h"
 #include "UiApp.h"
@@ -350,12 +351,7 @@ void TfrmWizard::strgrdClientsClickCell(int ARow)
 }
 
 namespace {
-float defaultConsumption()
-{
-    TSimulation S;
-    TdmAPI::SetDefaultSimDetails(S);
-    return S.AnnualConsumption;
-}
+float defaultConsumption() { return TfrmSetConsumption::DefaultGoal(); }
 } // namespace
 
 void TfrmWizard::loadCurrentClient()
@@ -559,8 +555,7 @@ void TfrmWizard::txtConsumeAnnualExit()
     txtConsumeMonthly->setText(CurrencyText(annual / 12, 0));
     txtConsumeFortnightly->setText(CurrencyText(annual / 26, 0));
     txtConsumeWeekly->setText(CurrencyText(annual / 52, 0));
-    lblConsumeDefault->setText(QStringLiteral("No consumption goal is saved for this client: the default of %1 a year is shown.")
-                                   .arg(CurrencyText(annual, 0)));
+    lblConsumeDefault->setText(TfrmSetConsumption::DefaultGoalNote(annual));
     lblConsumeDefault->setVisible(consumptionIsDefault());
 }
 

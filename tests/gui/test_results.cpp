@@ -17,6 +17,7 @@
 #include <QChartView>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QScopeGuard>
 #include <QContextMenuEvent>
 #include <QLegendMarker>
 #include <QSignalSpy>
@@ -616,6 +617,93 @@ private Q_SLOTS:
         QCOMPARE(offset, QPoint(200, 100));
         QVERIFY(modal);
         QCOMPARE(frmMain->ConsumptionPA, 85000.0f);
+    }
+
+    // A client without a saved goal is shown the default amount marked as the
+    // calculation wizard marks it. An amount of the adviser's own, the same
+    // figure per month, the default for a client with a goal, or no client at
+    // all is no default shown for want of a goal.
+    void theDefaultAmountSaysItIsOne_data()
+    {
+        QTest::addColumn<QString>("client"); // "without" a saved goal, "with" one, or "none" current
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<QString>("typed"); // over the amount once the dialog is up; "" types nothing
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("no goal: the default") << "without" << 0 << QString() << true;
+        QTest::newRow("no goal: an amount typed over it") << "without" << 0 << QStringLiteral("45000") << false;
+        QTest::newRow("no goal: the default typed back") << "without" << 0 << QStringLiteral("50000") << true;
+        QTest::newRow("no goal: a text that is no amount") << "without" << 0 << QStringLiteral("50000x") << false;
+        QTest::newRow("no goal: the figure per month") << "without" << 1 << QString() << false;
+        QTest::newRow("a saved goal, the default typed") << "with" << 0 << QStringLiteral("50000") << false;
+        QTest::newRow("no client") << "none" << 0 << QString() << false;
+    }
+    void theDefaultAmountSaysItIsOne()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, frequency);
+        QFETCH(QString, typed);
+        QFETCH(bool, marked);
+        QString without, with;
+        for (const TClientSummary &e : std::as_const(arClientSummaries)) {
+            TSusConsClientUpdateParams saved;
+            QVERIFY(dmAPI->GetSusConParameters(e.ID, saved));
+            (saved.DesiredConsumption > 0 ? with : without) = e.ID;
+        }
+        QVERIFY(!without.isEmpty() && !with.isEmpty());
+        if (client == QLatin1String("none"))
+            dmAPI->ClearCurrentClient();
+        else
+            QVERIFY(dmAPI->LoadClientInfo(client == QLatin1String("with") ? with : without));
+        // As a fresh dialog shows it; a goal above 15,000 would be put in its place.
+        WithContent(frmSetConsumption)->txtConsumption->setValue(50000);
+        frmSetConsumption->cmbFrequency->setCurrentIndex(frequency);
+        frmMain->ConsumptionPA = 0;
+
+        bool shown = false;
+        QString note;
+        const TModalAnswer dialog(frmSetConsumption, [&](QWidget *) {
+            TNumberEdit *amount = frmSetConsumption->txtConsumption;
+            if (!typed.isEmpty()) {
+                amount->setFocus();
+                amount->selectAll();
+                QTest::keyClicks(amount, typed);
+            }
+            shown = frmSetConsumption->lblConsumeDefault->isVisible();
+            note = frmSetConsumption->lblConsumeDefault->text();
+            frmSetConsumption->reject();
+        }, QStringLiteral("The consumption dialog"));
+        QTest::mouseClick(frmMain->lblConsumption, Qt::LeftButton);
+        QVERIFY2(dialog.Answered(), qPrintable(dialog.Failure()));
+        QCOMPARE(shown, marked);
+        if (marked)
+            QCOMPARE(note, QStringLiteral("No consumption goal is saved for this client: the default of $50,000 a year is shown."));
+        app->TakeMessages();
+    }
+
+    // Once saved, the amount is the client's goal, no longer a default.
+    void aSavedDefaultIsTheGoal()
+    {
+        QString without;
+        for (const TClientSummary &e : std::as_const(arClientSummaries)) {
+            TSusConsClientUpdateParams saved;
+            QVERIFY(dmAPI->GetSusConParameters(e.ID, saved));
+            if (!(saved.DesiredConsumption > 0))
+                without = e.ID;
+        }
+        QVERIFY(dmAPI->LoadClientInfo(without));
+        const TSusConsClientUpdateParams kept = dmAPI->SCUP;
+        const auto restore = qScopeGuard([&] { QVERIFY(dmAPI->SaveSusConParameters(without, kept).Saved); });
+        WithContent(frmSetConsumption)->txtConsumption->setValue(50000);
+        frmSetConsumption->cmbFrequency->setCurrentIndex(0);
+        frmSetConsumption->show();
+        QVERIFY(frmSetConsumption->lblConsumeDefault->isVisible());
+        frmSetConsumption->btnSave->click();
+        QVERIFY(!frmSetConsumption->isVisible());
+        QCOMPARE(dmAPI->SCUP.DesiredConsumption, 50000.0f);
+        frmSetConsumption->show();
+        QVERIFY(!frmSetConsumption->lblConsumeDefault->isVisible());
+        frmSetConsumption->hide();
+        app->TakeMessages();
     }
 
     void aSmallGoalIsNotPrefilled()
