@@ -237,6 +237,10 @@ void TfrmMain::EndSession()
         frmAudit->ForgetSession();
     if (frmSelectClient)
         frmSelectClient->ForgetSession();
+    if (frmWizard)
+        frmWizard->ForgetSession();
+    if (frmSetConsumption)
+        frmSetConsumption->ForgetSession();
     dmAPI->EndSession();
     RefreshClientGrids();
     for (QTableWidget *grid : ClientGrids())

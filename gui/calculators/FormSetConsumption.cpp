@@ -42,6 +42,7 @@ void TfrmSetConsumption::BuildContent()
     OnSignal(txtConsumption, &TNumberEdit::valueChanged, this, &TfrmSetConsumption::ShowWhetherDefault);
     OnSignal(txtConsumption, &QLineEdit::textEdited, this, &TfrmSetConsumption::ShowWhetherDefault);
     OnSignal(cmbFrequency, &QComboBox::currentIndexChanged, this, &TfrmSetConsumption::ShowWhetherDefault);
+    m_fresh.Remember({txtConsumption, cmbFrequency, rdgpSpending});
 }
 
 float TfrmSetConsumption::DefaultGoal()
@@ -65,6 +66,14 @@ void TfrmSetConsumption::ShowWhetherDefault()
     const double yearly = FrequencyMultiplier() * txtConsumption->Value();
     lblConsumeDefault->setText(DefaultGoalNote(DefaultGoal()));
     lblConsumeDefault->setVisible(noGoal && txtConsumption->Problem().isEmpty() && float(yearly) == DefaultGoal());
+}
+
+void TfrmSetConsumption::ForgetSession()
+{
+    if (!ContentBuilt())
+        return;
+    m_fresh.Restore();
+    ShowWhetherDefault();
 }
 
 float TfrmSetConsumption::ASFAAmount(int index)

@@ -1,6 +1,7 @@
 #pragma once
 // The consumption dialog: the client's yearly consumption goal in retirement,
 // typed per year, month, fortnight or week, or taken from the ASFA standard.
+#include "UiFreshInputs.h"
 #include "UiLazy.h"
 #include "ui_FormSetConsumption.h"
 
@@ -25,6 +26,9 @@ public:
     static float DefaultGoal();
     static QString DefaultGoalNote(double annual);
 
+    // Another adviser has signed in: amount, frequency and standard as a fresh start shows them.
+    void ForgetSession();
+
     void FormShow();
     void btnUpdateSpendingClick();
     void btnReturnClick();
@@ -40,6 +44,7 @@ private:
     void ApplyConsumptionToMain();
     bool AmountRefused();
     void ShowWhetherDefault();
+    TFreshInputs m_fresh;
     QButtonGroup *m_spending = nullptr;
 };
 

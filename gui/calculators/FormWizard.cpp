@@ -245,6 +245,23 @@ void TfrmWizard::BuildContent()
     pnlAuditEfficacy->hide();
     wzd1->SetActivePage(pgClient);
     EnableWizardButtons(false);
+    m_fresh.Remember({wzd1});
+}
+
+void TfrmWizard::ForgetSession()
+{
+    if (!ContentBuilt())
+        return;
+    // Written, not edited: nothing of it reaches the client as the adviser's change.
+    bolUpdate = false;
+    m_loading = true;
+    m_fresh.Restore();
+    bolUpdate = true;
+    m_loading = false;
+    // Filled when first shown, so not among the inputs remembered.
+    if (cmbInvSimNo->count() > 0)
+        cmbInvSimNo->setCurrentIndex(0);
+    UpdateInvSim();
 }
 
 TfrmWizard::~TfrmWizard()

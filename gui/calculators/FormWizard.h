@@ -3,6 +3,7 @@
 // single forecast, the efficacy of a strategy, or sustainable consumption);
 // its confirmation page runs the calculation and docks the result view.
 #include "CalcRecords.h"
+#include "UiFreshInputs.h"
 #include "UiLazy.h"
 #include "UiWizard.h"
 #include "ui_FormWizard.h"
@@ -60,6 +61,8 @@ public:
     bool RunWizardEfficacy(TProjectionParams PP);
     bool RunWizardSusCons(TProjectionParams PP);
     static QString SuperTypeToStr(const QString &sSuperType);
+    // Another adviser has signed in: the search and the settings as a fresh start shows them.
+    void ForgetSession();
 
     // Handlers.
     void FormShow();
@@ -102,6 +105,7 @@ private:
     bool m_nra1Edited = false;
     bool m_nra2Edited = false;
     bool m_goalUnset = false; // the current client has no saved consumption goal
+    TFreshInputs m_fresh;
 };
 
 // The line of a bar: every panel but the last followed by ": ", then the last.

@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
@@ -728,6 +729,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, clientList);
         app->LogIn();
+        const auto demoAgain = qScopeGuard([this] { app->LogIn(); });
         QString patel;
         for (const TClientSummary &e : std::as_const(arClientSummaries))
             if (e.DisplayedName == QLatin1String("Mrs Priya Patel"))
@@ -818,9 +820,6 @@ private Q_SLOTS:
         QCOMPARE(sent[0].value("c_gender"), QStringLiteral("M"));
         QCOMPARE(sent[0].value("c_health"), QStringLiteral("Average"));
         QCOMPARE(sent[0].value("c_couple"), QStringLiteral("0"));
-
-        app->LogIn();
-        QCOMPARE(UserProfile.email, app->Standin().options().demoEmail);
     }
 };
 

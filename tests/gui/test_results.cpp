@@ -706,6 +706,50 @@ private Q_SLOTS:
         app->TakeMessages();
     }
 
+    // The dialog keeps its amount between showings, but not from one adviser
+    // to the next: after another sign-in it opens as a fresh start shows it.
+    void theNextAdviserFindsTheDialogFresh_data()
+    {
+        QTest::addColumn<QString>("clientList");
+        QTest::newRow("the client list loads") << QString();
+        QTest::newRow("the client list is refused") << QStringLiteral("500");
+    }
+    void theNextAdviserFindsTheDialogFresh()
+    {
+        QFETCH(QString, clientList);
+        app->LogIn();
+        const auto demoAgain = qScopeGuard([this] { app->LogIn(); });
+        QVERIFY(dmAPI->LoadClientInfo(clientA));
+        frmSetConsumption->show();
+        frmSetConsumption->cmbFrequency->setCurrentIndex(3);
+        frmSetConsumption->txtConsumption->setValue(1234);
+        frmSetConsumption->rdoSpending3->click();
+        frmSetConsumption->btnReturn->click();
+        QCOMPARE(frmMain->ConsumptionPA, 1234.0f * 52);
+
+        if (!clientList.isEmpty())
+            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
+        app->LogIn(QStringLiteral("other@tallyra.example"));
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
+        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        app->TakeMessages();
+
+        QString amount, frequency;
+        int asfa = -2;
+        const TModalAnswer dialog(frmSetConsumption, [&](QWidget *) {
+            amount = frmSetConsumption->txtConsumption->text();
+            frequency = frmSetConsumption->cmbFrequency->currentText();
+            asfa = frmSetConsumption->SpendingIndex();
+            frmSetConsumption->reject();
+        }, QStringLiteral("The consumption dialog"));
+        QTest::mouseClick(frmMain->lblConsumption, Qt::LeftButton);
+        QVERIFY2(dialog.Answered(), qPrintable(dialog.Failure()));
+        QCOMPARE(amount, QStringLiteral("$50,000"));
+        QCOMPARE(frequency, QStringLiteral("per annum"));
+        QCOMPARE(asfa, 1); // "ASFA Comfortable - Single", as designed
+        QCOMPARE(frmMain->ConsumptionPA, 0.0f);
+    }
+
     void aSmallGoalIsNotPrefilled()
     {
         frmMain->ConsumptionPA = 15000;

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QLineSeries>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
@@ -705,6 +706,78 @@ private Q_SLOTS:
         QCOMPARE(app->TakeMessages(),
                  QStringList{QStringLiteral("Please load clients in the database before running this calculation")});
         QVERIFY(!frmWizard->isVisible());
+    }
+
+    // The next adviser to sign in finds the wizard as a fresh start shows it:
+    // no search of the last one's, and none of their settings, so that a
+    // first run of the new adviser's own client posts the designer's.
+    void theNextAdviserFindsTheWizardFresh_data()
+    {
+        QTest::addColumn<QString>("clientList");
+        QTest::newRow("the client list loads") << QString();
+        QTest::newRow("the client list is refused") << QStringLiteral("500");
+    }
+    void theNextAdviserFindsTheWizardFresh()
+    {
+        QFETCH(QString, clientList);
+        app->LogIn();
+        const auto demoAgain = qScopeGuard([this] { app->LogIn(); });
+        frmWizard->CalcType = ctSingleForecast;
+        frmWizard->show();
+        frmWizard->btnFirstClick();
+        QTest::keyClicks(frmWizard->txtSearch, QStringLiteral("Smi"));
+        QCOMPARE(frmWizard->strgrdClients->rowCount(), 1);
+        frmWizard->strgrdClientsClickCell(rowOf(QStringLiteral("Mr John Smith")));
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgCalcSettings);
+        frmWizard->chkHomeEquity->click();
+        frmWizard->trkHomeEquity->setValue(45);
+        frmWizard->chkBequests->click();
+        frmWizard->rdgrpAgePnesionItem0->click();
+        frmWizard->rbInvSimStoch->click();
+        frmWizard->cmbInvSimNo->setCurrentIndex(9);
+        frmWizard->chkAuditEfficacy->click();
+        frmWizard->wzd1->GoNext();
+        close();
+
+        if (!clientList.isEmpty())
+            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
+        app->LogIn(QStringLiteral("other@tallyra.example"));
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
+        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        app->TakeMessages();
+
+        // As designed: home equity not released (30% when it is), bequests and
+        // discretionary spending allowed in full, the age pension constant in
+        // real terms, a deterministic forecast, no audit.
+        QCOMPARE(frmWizard->txtSearch->text(), QString());
+        QVERIFY(!frmWizard->chkHomeEquity->isChecked());
+        QCOMPARE(frmWizard->spnHomeEquity->value(), 30);
+        QCOMPARE(frmWizard->trkHomeEquity->value(), 30);
+        QVERIFY(frmWizard->chkBequests->isChecked());
+        QVERIFY(frmWizard->chkDiscSpend->isChecked());
+        QVERIFY(frmWizard->rdgrpAgePnesionItem2->isChecked());
+        QVERIFY(frmWizard->rbInvSimDet->isChecked());
+        QVERIFY(!shownIn(frmWizard->pnlInvSimStoch));
+        QCOMPARE(frmWizard->cmbInvSimNo->currentText(), QStringLiteral("1"));
+        QVERIFY(!frmWizard->chkAuditEfficacy->isChecked());
+        if (!clientList.isEmpty())
+            return;
+
+        frmWizard->show();
+        QCOMPARE(frmWizard->wzd1->ActivePage(), frmWizard->pgClient);
+        QCOMPARE(frmWizard->strgrdClients->rowCount(), int(arClientSummaries.size()));
+        openFor(ctSingleForecast, QStringLiteral("Mr Peter Hart"));
+        QVERIFY(!shownIn(frmWizard->pnlHomeEquity));
+        QVERIFY(shownIn(frmWizard->pnlBequest));
+        app->Standin().clearLog();
+        frmWizard->wzd1->CustomButton(1)->click();
+        const TLoggedRequest r = lastRequest(QStringLiteral("projection/singleforecast"));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.value("HomeEqReleasePerc"), QStringLiteral("0"));
+        QCOMPARE(r.value("PropnOfDeathBenConsumed"), QStringLiteral("100"));
+        QCOMPARE(r.value("PropnOfDiscSpendingConsumed"), QStringLiteral("100"));
+        QCOMPARE(r.value("AgePensionEscRate"), QStringLiteral("C"));
+        QCOMPARE(r.value("InvSimType"), QStringLiteral("D"));
     }
 };
 
