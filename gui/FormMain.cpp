@@ -241,6 +241,10 @@ void TfrmMain::EndSession()
         frmWizard->ForgetSession();
     if (frmSetConsumption)
         frmSetConsumption->ForgetSession();
+    if (frmWzdWhatIf)
+        frmWzdWhatIf->ForgetSession();
+    if (frmWizardSoA)
+        frmWizardSoA->ForgetSession();
     dmAPI->EndSession();
     RefreshClientGrids();
     for (QTableWidget *grid : ClientGrids())

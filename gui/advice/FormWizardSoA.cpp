@@ -128,6 +128,7 @@ void TfrmWizardSoA::BuildContent()
         fillPanel(pnlFinalSoA, frmRTF_Final);
     wzdSoA->SetActivePage(pgClient);
     EnableWizardButtons(false);
+    m_fresh.Remember({txtSearch, rdgrpReportType});
 }
 
 bool TfrmWizardSoA::CanOpen()
@@ -356,6 +357,23 @@ void TfrmWizardSoA::ForgetReport()
     m_preparedOK = false;
     m_filled.fill(false);
     ClearFinalReport();
+}
+
+void TfrmWizardSoA::ForgetSession()
+{
+    ForgetReport();
+    if (!ContentBuilt())
+        return;
+    for (auto &copy : m_prepared)
+        copy.reset();
+    m_whatIfAfterSusCons.reset();
+    for (TfrmRTF *section : arFrmRTF)
+        section->Editor()->NewDocument();
+    clearLifeExpectancy();
+    clearSusCons();
+    m_fresh.Restore();
+    wzdSoA->SetActivePage(pgClient);
+    EnableWizardButtons(false);
 }
 
 void TfrmWizardSoA::keepSection(int section, std::unique_ptr<TRichDocument> &copy)

@@ -9,6 +9,7 @@
 #include "FormRTFOutput.h"
 #include "PdfExport.h"
 #include "TemplateSet.h"
+#include "UiFreshInputs.h"
 #include "UiLazy.h"
 #include "UiWizard.h"
 #include "ui_FormWizardSoA.h"
@@ -95,6 +96,9 @@ public:
     static TPdfPageSetup PdfPageSetup();
     // Empties the final report (a new report begins, a step failed, another client).
     void ClearFinalReport();
+    // Another adviser has signed in: the wizard on its client page as a fresh
+    // start shows it, with empty sections and no figures of the last client.
+    void ForgetSession();
 
     // Handlers.
     void FormShow();
@@ -145,6 +149,7 @@ private:
     // The final editor holds an assembled report of this kind.
     bool m_assembled = false;
     TReports m_assembledKind = rWhatIf;
+    TFreshInputs m_fresh;
 };
 
 extern TfrmWizardSoA *frmWizardSoA;

@@ -102,6 +102,13 @@ void TfrmWzdWhatIf::BuildContent()
     pnlInfo->setContentsMargins(8, 2, 8, 4);
     layMain->addWidget(pnlInfo);
     FormCreate();
+    m_fresh.Remember({txtSearch, trkConfidence, spnConfidence, rdgpSpending});
+}
+
+void TfrmWzdWhatIf::ForgetSession()
+{
+    if (ContentBuilt())
+        m_fresh.Restore();
 }
 
 void TfrmWzdWhatIf::FormCreate()

@@ -3,6 +3,7 @@
 // and their editor panels, run the attribution and read what each action
 // does to the client's sustainable consumption.
 #include "FrameTile.h"
+#include "UiFreshInputs.h"
 #include "UiLazy.h"
 #include "UiWizard.h"
 #include "WhatIf.h"
@@ -98,6 +99,8 @@ public:
     void UpdateTiles();
     void SetTileVisibility(bool bolAdvanced);
     void ClearResults();
+    // Another adviser has signed in: the search, certainty and consumption level as a fresh start shows them.
+    void ForgetSession();
     void EnableWizardButtons(bool bolEnabled);
 
     int SuperFundToIndex(const QString &s) const { return ::SuperFundToIndex(s); }
@@ -178,6 +181,7 @@ private:
     QList<QPair<QObject *, int>> m_panelSnapshot; // the controls of the open panel as it opened
     int m_snapshotDiscSpend = 0;
     QString m_runClientID; // the client the last finished run was for
+    TFreshInputs m_fresh;
 };
 
 extern TfrmWzdWhatIf *frmWzdWhatIf;

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -646,6 +647,47 @@ private Q_SLOTS:
         const QString report = frmWizardSoA->frmRTF_Final->Editor()->Body()->toPlainText();
         QVERIFY(report.contains(Templates::ReportTitle2(rWhatIf)));
         QVERIFY(!report.contains(QStringLiteral("<<")));
+    }
+
+    // The next adviser to sign in finds the client page without the last
+    // one's search, and the certainty and consumption level as designed.
+    void theNextAdviserFindsTheWizardFresh_data()
+    {
+        QTest::addColumn<QString>("clientList");
+        QTest::newRow("the client list loads") << QString();
+        QTest::newRow("the client list is refused") << QStringLiteral("500");
+    }
+    void theNextAdviserFindsTheWizardFresh()
+    {
+        QFETCH(QString, clientList);
+        app->LogIn();
+        const auto demoAgain = qScopeGuard([this] { app->LogIn(); });
+        frmMain->navitmAdmin->click();
+        w->txtSearch->clear();
+        QTest::keyClicks(w->txtSearch, QStringLiteral("Pat"));
+        QCOMPARE(w->strgrdClients->rowCount(), 1);
+        w->strgrdClientsClickCell(1);
+        QCOMPARE(dmAPI->CurrentClientID(), couple);
+        w->spnConfidence->setValue(75);
+        SetRadioGroupIndex(w->rdgpSpending, 0);
+        app->TakeMessages();
+
+        if (!clientList.isEmpty())
+            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
+        app->LogIn(QStringLiteral("other@tallyra.example"));
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
+        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        app->TakeMessages();
+
+        frmMain->btnAdvanced->click();
+        frmMain->navitmAdmin->click();
+        QCOMPARE(w->wiz1->ActivePage(), w->pgClient);
+        QCOMPARE(w->txtSearch->text(), QString());
+        QCOMPARE(w->strgrdClients->rowCount(), std::max(1, int(arClientSummaries.size())));
+        QCOMPARE(RowClientID(w->strgrdClients, 1), clientList.isEmpty() ? arClientSummaries.at(0).ID : QString());
+        QCOMPARE(w->trkConfidence->value(), 90);
+        QCOMPARE(w->spnConfidence->value(), 90);
+        QCOMPARE(RadioGroupIndex(w->rdgpSpending), 2); // the solved sustainable level
     }
 };
 

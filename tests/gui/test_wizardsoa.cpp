@@ -48,6 +48,7 @@
 #include <QDate>
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -1388,6 +1389,49 @@ private Q_SLOTS:
         for (const QString &heading : kPieceHeadings)
             QVERIFY2(!lines.contains(heading), qPrintable(heading));
         QCOMPARE(frmWzdWhatIf->nNRA1, arClientSummaries.at(dmAPI->ClientIndx).Details.NRA);
+    }
+
+    // The wizard reopens where it was closed, but not for the next adviser to
+    // sign in: they find it on the client page as a fresh start shows it, with
+    // nothing of the last adviser's client in its sections.
+    void theNextAdviserFindsTheWizardFresh_data()
+    {
+        QTest::addColumn<QString>("clientList");
+        QTest::newRow("the client list loads") << QString();
+        QTest::newRow("the client list is refused") << QStringLiteral("500");
+    }
+    void theNextAdviserFindsTheWizardFresh()
+    {
+        QFETCH(QString, clientList);
+        app->LogIn();
+        const auto demoAgain = qScopeGuard([this] { app->LogIn(); });
+        openOnClientPage();
+        W()->txtSearch->setText(QStringLiteral("pat"));
+        pick(QStringLiteral("Mrs Priya Patel"));
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        SetRadioGroupIndex(W()->rdgrpReportType, rSustainableConsumption);
+        QVERIFY(nextUntil(W()->pgSusCons));
+        const QString surname = arClientSummaries.at(dmAPI->ClientIndx).Details.Surname;
+        QVERIFY(sectionText(2).contains(surname));
+        QVERIFY(chartsHoldFigures());
+        W()->hide();
+        app->TakeMessages();
+
+        if (!clientList.isEmpty())
+            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
+        app->LogIn(QStringLiteral("other@tallyra.example"));
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
+        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        app->TakeMessages();
+
+        W()->show();
+        QCOMPARE(W()->wzdSoA->ActivePage(), W()->pgClient);
+        QVERIFY(!enabled(TWizardButton::Next) && !enabled(TWizardButton::Back) && !enabled(TWizardButton::Finish));
+        QCOMPARE(W()->txtSearch->text(), QString());
+        QCOMPARE(RadioGroupIndex(W()->rdgrpReportType), 2);
+        for (int i = 0; i < W()->arFrmRTF.size(); ++i)
+            QVERIFY2(sectionText(i).trimmed().isEmpty(), qPrintable(sectionText(i).left(80)));
+        QVERIFY(!chartsHoldFigures());
     }
 };
 
