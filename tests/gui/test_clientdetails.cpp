@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -766,6 +767,53 @@ private Q_SLOTS:
         QVERIFY(LoadClientList());
         QCOMPARE(arClientSummaries.first().Surname, QStringLiteral("First"));
         signIn(app->Standin().options().demoEmail);
+    }
+
+    // A search typed by one adviser is not the next one's: after another
+    // sign-in the editor opens on an empty search over the whole new list,
+    // and a search typed then looks through that list.
+    void theNextAdviserFindsNoSearch_data()
+    {
+        QTest::addColumn<QString>("clientList");
+        QTest::newRow("the client list loads") << QString();
+        QTest::newRow("the client list is refused") << QStringLiteral("500");
+    }
+    void theNextAdviserFindsNoSearch()
+    {
+        QFETCH(QString, clientList);
+        app->LogIn();
+        const auto demoAgain = qScopeGuard([this] { app->LogIn(); });
+        frmMain->btnAdvanced->click();
+        frmMain->navitmNavClientDetails->click();
+        QVERIFY(w->isVisible());
+        w->txtSearch->clear();
+        w->txtSearch->setFocus();
+        QTest::keyClicks(w->txtSearch, QStringLiteral("smi"));
+        QCOMPARE(w->strgrdClients->rowCount(), 1);
+        QCOMPARE(w->strgrdClients->item(0, 0)->text(), QStringLiteral("Mr John Smith"));
+
+        frmMain->navitmNavLogIn->click();
+        if (!clientList.isEmpty())
+            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
+        app->LogIn(domainUser(QStringLiteral("other")));
+        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
+        QCOMPARE(UserProfile.email, domainUser(QStringLiteral("other")));
+        app->TakeMessages();
+
+        frmMain->btnClient->click();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->txtSearch->text(), QString());
+        QStringList shown;
+        for (int r = 0; r < w->strgrdClients->rowCount(); ++r)
+            shown << w->strgrdClients->item(r, 0)->text();
+        // The other adviser's one client, or the empty row of an empty list.
+        QCOMPARE(shown, clientList.isEmpty() ? QStringList{QStringLiteral("Mr Peter Hart")} : QStringList{QString()});
+        if (!clientList.isEmpty())
+            return;
+        QTest::keyClicks(w->txtSearch, QStringLiteral("smi"));
+        QCOMPARE(w->strgrdClients->item(0, 0)->text(), QString());
+        w->txtSearch->clear();
+        QCOMPARE(w->strgrdClients->item(0, 0)->text(), QStringLiteral("Mr Peter Hart"));
     }
 
     // Under a display, with TALLYRA_SHOTS set to a folder: one picture per tab.
