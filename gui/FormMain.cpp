@@ -241,6 +241,10 @@ void TfrmMain::EndSession()
         frmWizard->ForgetSession();
     if (frmSetConsumption)
         frmSetConsumption->ForgetSession();
+    if (frmSingleForecast)
+        frmSingleForecast->ForgetSession();
+    if (frmSusCons)
+        frmSusCons->ForgetSession();
     if (frmWzdWhatIf)
         frmWzdWhatIf->ForgetSession();
     if (frmWizardSoA)

@@ -672,6 +672,13 @@ void TfrmSingleForecast::ClearForecast()
     tmln1->EndUpdate();
 }
 
+void TfrmSingleForecast::ForgetSession()
+{
+    ClearForecast();
+    if (ContentBuilt())
+        rbReal->setChecked(true);
+}
+
 void TfrmSingleForecast::UpdateTimeline()
 {
     EnsureContent();

@@ -49,6 +49,8 @@ public:
 
     // Forgets the forecast and empties every tab (another client was made current).
     void ClearForecast();
+    // Another adviser has signed in: no forecast, and real dollars as a fresh start shows them.
+    void ForgetSession();
 
 public Q_SLOTS:
     void rbRealClick();

@@ -38,6 +38,7 @@ void TfrmSusCons::BuildContent()
     OnSignal(spnShortfallProb, &QDoubleSpinBox::valueChanged, this, &TfrmSusCons::spnShortfallProbPropertiesChange);
     OnSignal(trkAmt, &QSlider::valueChanged, this, &TfrmSusCons::trkAmtPropertiesChange);
     OnSignal(btn1, &QPushButton::clicked, this, &TfrmSusCons::btn1Click);
+    m_fresh.Remember({spnShortfallProb});
 }
 
 void TfrmSusCons::showEvent(QShowEvent *e)
@@ -110,6 +111,13 @@ void TfrmSusCons::btn1Click()
 {
     if (frmWizard)
         frmWizard->exec();
+}
+
+void TfrmSusCons::ForgetSession()
+{
+    ClearResult();
+    if (ContentBuilt())
+        m_fresh.Restore();
 }
 
 void TfrmSusCons::ClearResult()

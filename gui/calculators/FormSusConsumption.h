@@ -3,6 +3,7 @@
 // consumption result of the program (the base run and the nine what-if steps)
 // and the lookups the what-if wizard and the statement of advice call.
 #include "ResultRecords.h"
+#include "UiFreshInputs.h"
 #include "UiLazy.h"
 #include "ui_FormSusConsumption.h"
 
@@ -39,10 +40,15 @@ public:
     void btn1Click();
     // Drops the results of the previous client and shows an empty view.
     void ClearResult();
+    // Another adviser has signed in: no result, and the shortfall level as a fresh start shows it.
+    void ForgetSession();
 
 protected:
     void BuildContent() override;
     void showEvent(QShowEvent *e) override;
+
+private:
+    TFreshInputs m_fresh;
 };
 
 extern TfrmSusCons *frmSusCons;

@@ -397,6 +397,27 @@ private Q_SLOTS:
         shot(frmMain, QStringLiteral("suscons"));
     }
 
+    // The shortfall level chosen by one adviser is not the next one's: their
+    // first result is read at the designed 10%.
+    void theNextAdviserReadsAtTheDesignedShortfall()
+    {
+        app->LogIn();
+        const auto demoAgain = qScopeGuard([this] { app->LogIn(); });
+        QVERIFY(dmAPI->LoadClientInfo(clientA));
+        runSusCons();
+        frmSusCons->spnShortfallProb->setValue(25);
+
+        app->LogIn(QStringLiteral("other@tallyra.example"));
+        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        app->TakeMessages();
+        QCOMPARE(frmSusCons->spnShortfallProb->value(), 10.0);
+        QVERIFY(!frmSusCons->spnShortfallProb->isEnabled());
+        QCOMPARE(frmSusCons->txtSusCons->Value(), 0.0);
+        QVERIFY(dmAPI->LoadClientInfo(arClientSummaries.at(0).ID));
+        runSusCons();
+        QCOMPARE(float(frmSusCons->txtSusCons->Value()), GetSusCons(10, frmSusCons->arSusCons));
+    }
+
     void theLevelAndTheSliderRedrawWhatDependsOnThem()
     {
         runSusCons();

@@ -25,6 +25,7 @@
 #include <QLegend>
 #include <QChart>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -838,6 +839,23 @@ private Q_SLOTS:
                                           kLongestWaitMs);
             }
         }
+    }
+
+    // Nominal dollars are one adviser's choice: after another sign-in the view
+    // is empty and in real dollars, as a fresh start shows it.
+    void theNextAdviserFindsRealDollars()
+    {
+        app->LogIn();
+        const auto demoAgain = qScopeGuard([this] { app->LogIn(); });
+        runFor(single);
+        f->rbNominal->click();
+        QVERIFY(f->HasResult());
+        app->LogIn(QStringLiteral("other@tallyra.example"));
+        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        app->TakeMessages();
+        QVERIFY(!f->HasResult());
+        QVERIFY(f->rbReal->isChecked());
+        QVERIFY(!f->rbNominal->isChecked());
     }
 };
 
