@@ -38,8 +38,8 @@ public:
     void CurrentClientChanged();
     // Another adviser has signed in: nothing of the previous session stays in
     // any window or in the server client (replies, client list, current
-    // client, results, what was typed into the editor and the tools), before
-    // the new session's first request.
+    // client, results, what was typed or picked in the editor, the tools and
+    // the calculators), before the new session's first request.
     void EndSession();
 
     // Hides all pages, then shows `page` over the whole client panel.
