@@ -43,6 +43,11 @@ void TfrmSetConsumption::BuildContent()
     OnSignal(txtConsumption, &QLineEdit::textEdited, this, &TfrmSetConsumption::ShowWhetherDefault);
     OnSignal(cmbFrequency, &QComboBox::currentIndexChanged, this, &TfrmSetConsumption::ShowWhetherDefault);
     m_fresh.Remember({txtConsumption, cmbFrequency, rdgpSpending});
+    // The dialog keeps its size as the note comes and goes: nothing moves under the pointer.
+    lblConsumeDefault->setText(DefaultGoalNote(DefaultGoal()));
+    QSizePolicy keep = lblConsumeDefault->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lblConsumeDefault->setSizePolicy(keep);
 }
 
 float TfrmSetConsumption::DefaultGoal()
@@ -64,7 +69,6 @@ void TfrmSetConsumption::ShowWhetherDefault()
     const bool noGoal = dmAPI && dmAPI->ClientIndx >= 0 && !dmAPI->CurrentClientID().isEmpty()
                      && !(dmAPI->SCUP.DesiredConsumption > 0);
     const double yearly = FrequencyMultiplier() * txtConsumption->Value();
-    lblConsumeDefault->setText(DefaultGoalNote(DefaultGoal()));
     lblConsumeDefault->setVisible(noGoal && txtConsumption->Problem().isEmpty() && float(yearly) == DefaultGoal());
 }
 
