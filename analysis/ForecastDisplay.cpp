@@ -186,22 +186,46 @@ float ShortfallProportion(const TSingleForecastData &d, bool summaryCouple)
     return float(double(d.NoYrsRuin) / span * 100.0);
 }
 
+int RetirementWealthYear(const TSingleForecastData &d)
+{
+    const int year = std::max(1, d.YrRetired + 1);
+    return year <= ForecastYears(d) ? year : 0;
+}
+
 TForecastSummary ForecastSummary(const TSingleForecastData &d, bool summaryCouple)
 {
     TForecastSummary s;
-    float t = d.WxNRA_Super;
-    t += d.WxNRA_House;
-    t += d.WxNRA_InvProp;
-    t += d.WxNRA_Shares;
-    t += d.WxNRA_Cash;
-    t += d.WxNRA_Other;
-    s.WealthTotal = t;
+    // Not the server's own wealth at retirement, which it deflates its own
+    // way: the summary shows what the grid and the workbook hold for the moment.
+    s.WealthYear = RetirementWealthYear(d);
+    if (s.WealthYear > 0) {
+        const TBalanceSheetRow r = BalanceSheetRow(d, s.WealthYear, true);
+        s.Super = r.SuperTotal;
+        s.Home = r.HomeNet;
+        s.InvProp = r.InvPropNet;
+        s.Shares = r.NonSuperNet;
+        s.Cash = r.CashNet;
+        s.Other = r.NonFin;
+        s.WealthTotal = r.NetWealth;
+    }
     auto perc = [](float part, float whole) { return whole != 0 ? float(double(part) / whole * 100.0) : 0.0f; };
-    s.BequestTotalPerc = perc(d.Bequest_Total, t);
-    s.BequestSuperPerc = perc(d.Bequest_Super, d.WxNRA_Super);
-    s.BequestHomePerc = perc(d.Bequest_Home, d.WxNRA_House);
+    s.BequestTotalPerc = perc(d.Bequest_Total, s.WealthTotal);
+    s.BequestSuperPerc = perc(d.Bequest_Super, s.Super);
+    s.BequestHomePerc = perc(d.Bequest_Home, s.Home);
     s.PropnShortfall = ShortfallProportion(d, summaryCouple);
     return s;
+}
+
+QString RetirementWealthMoment(const TSingleForecastData &d)
+{
+    const int year = RetirementWealthYear(d);
+    if (year == 0)
+        return QStringLiteral("The forecast ends before the client retires.");
+    if (d.YrRetired < 1)
+        return QStringLiteral("At the start of year 1 in the balance sheet: the client has retired.");
+    return QStringLiteral("At the start of year %1 in the balance sheet: the end of year %2, in which the client retires.")
+        .arg(year)
+        .arg(d.YrRetired);
 }
 
 int TimelineSpan(const TSingleForecastData &d) { return std::max({75, d.Yr1Dead, d.Yr2Dead}); }

@@ -76,12 +76,23 @@ TConsumptionRow ConsumptionRow(const TSingleForecastRun &run, int year, bool rea
 // "Propn Retirement in Shortfall" in per cent; the retirement span counts as at least a year.
 float ShortfallProportion(const TSingleForecastData &d, bool summaryCouple);
 
+// The wealth at retirement is the balance sheet's at the start of the first
+// year in retirement, the end of the year the client retires (year 1 for a
+// client retired already): the figures the grid and the workbook hold for
+// that year, in today's dollars as they deflate them. 0 when the forecast
+// ends before that year.
+int RetirementWealthYear(const TSingleForecastData &d);
+
 struct TForecastSummary {
-    float WealthTotal = 0; // the six kinds at retirement, summed in 32 bits
+    int WealthYear = 0; // the balance-sheet year the wealth is read at, 0 for none
+    float Super = 0, Home = 0, InvProp = 0, Shares = 0, Cash = 0, Other = 0;
+    float WealthTotal = 0; // the six kinds at retirement
     float BequestTotalPerc = 0, BequestSuperPerc = 0, BequestHomePerc = 0;
     float PropnShortfall = 0;
 };
 TForecastSummary ForecastSummary(const TSingleForecastData &d, bool summaryCouple);
+// What the summary says of the moment its wealth at retirement is taken.
+QString RetirementWealthMoment(const TSingleForecastData &d);
 
 // A marker of the time line.
 struct TTimelineEvent {

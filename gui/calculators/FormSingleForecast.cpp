@@ -667,6 +667,7 @@ void TfrmSingleForecast::ClearForecast()
                          txtBequestHome, txtVol, txtProbLoss, txtSizeLoss})
         e->clear();
     lblWxNRA_Total->setText(QStringLiteral("$ 0"));
+    lblWxNRA_When->clear();
     tmln1->BeginUpdate();
     tmln1->SetRange(QDateTime(), QDateTime());
     tmln1->EndUpdate();
@@ -711,13 +712,14 @@ void TfrmSingleForecast::UpdateSummary()
     txtYrsShortfall->setText(QString::number(NoYrsRuin) + QStringLiteral(" yrs"));
     txtPropnShortfall->setText(percentText(s.PropnShortfall));
     const auto wealth = [&l](float v) { return AmountText(v, l) + QLatin1Char(' '); };
-    txtWxNRA_Super->setText(wealth(WxNRA_Super));
-    txtWxNRA_Home->setText(wealth(WxNRA_House));
-    txtWxNRA_InvProp->setText(wealth(WxNRA_InvProp));
-    txtWxNRA_Shares->setText(wealth(WxNRA_Shares));
-    txtWxNRA_Cash->setText(wealth(WxNRA_Cash));
-    txtWxNRA_Other->setText(wealth(WxNRA_Other));
+    txtWxNRA_Super->setText(wealth(s.Super));
+    txtWxNRA_Home->setText(wealth(s.Home));
+    txtWxNRA_InvProp->setText(wealth(s.InvProp));
+    txtWxNRA_Shares->setText(wealth(s.Shares));
+    txtWxNRA_Cash->setText(wealth(s.Cash));
+    txtWxNRA_Other->setText(wealth(s.Other));
     lblWxNRA_Total->setText(QStringLiteral("$ ") + AmountText(s.WealthTotal, l));
+    lblWxNRA_When->setText(RetirementWealthMoment(*this));
     txtBequestTotal->setText(percentText(s.BequestTotalPerc));
     txtBequestSuper->setText(percentText(s.BequestSuperPerc));
     txtBequestHome->setText(percentText(s.BequestHomePerc));

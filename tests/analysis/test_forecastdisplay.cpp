@@ -222,10 +222,12 @@ private Q_SLOTS:
 
     void bequestShares()
     {
-        TSingleForecastData d;
-        d.WxNRA_Super = 300000;
-        d.WxNRA_House = 500000;
-        d.WxNRA_Cash = 200000;
+        // Retiring in year 10: the wealth is that of the start of year 11.
+        TSingleForecastRun d = flatRun(12, 1);
+        d.YrRetired = 10;
+        d.arSuper1[10] = 300000;
+        d.arHome[10] = 500000;
+        d.arCash[10] = 200000;
         d.Bequest_Total = 250000;
         d.Bequest_Super = 30000;
         d.Bequest_Home = 500000;
@@ -238,6 +240,61 @@ private Q_SLOTS:
         QCOMPARE(s.BequestTotalPerc, 0.0f);
         QCOMPARE(s.BequestSuperPerc, 0.0f);
         QCOMPARE(s.BequestHomePerc, 0.0f);
+    }
+
+    // The summary's wealth at retirement is the balance sheet's for the start
+    // of the first year in retirement, each kind net of its debt and deflated
+    // as the grid deflates that year: by the index at the end of the year before.
+    void wealthAtRetirementIsTheBalanceSheetsRow_data()
+    {
+        QTest::addColumn<int>("retired");
+        QTest::addColumn<int>("year");      // the row read, 0 for none
+        QTest::addColumn<float>("deflator"); // of that row, by hand
+        QTest::newRow("retiring in year 10") << 10 << 11 << 0.8f;
+        QTest::newRow("retired already") << 0 << 1 << 1.0f;
+        QTest::newRow("retiring in the last year") << 20 << 0 << 0.0f;
+    }
+    void wealthAtRetirementIsTheBalanceSheetsRow()
+    {
+        QFETCH(int, retired);
+        QFETCH(int, year);
+        QFETCH(float, deflator);
+        TSingleForecastRun d = flatRun(20, 1.25f);
+        d.YrRetired = retired;
+        // Every year's balances differ, so that a year off shows.
+        for (int i = 0; i < 20; ++i) {
+            const float k = float(i + 1);
+            d.arHome[i] = 400000 + k;
+            d.arMortgage[i] = 100000;
+            d.arInvProp[i] = 300000;
+            d.arInvPropDebt[i] = 200000 + k;
+            d.arNonSuper[i] = 50000 + k;
+            d.arMargin[i] = 10000;
+            d.arSuper1[i] = 200000 + 1000 * k;
+            d.arSuper2[i] = 100000 + 100 * k;
+            d.arCash[i] = 20000 + k;
+            d.arCC[i] = 5000;
+            d.arNonFin[i] = 30000 + k;
+        }
+        // WxNRA_* are the server's own figures: none of them may show.
+        d.WxNRA_Super = d.WxNRA_House = d.WxNRA_InvProp = d.WxNRA_Shares = d.WxNRA_Cash = d.WxNRA_Other = 1;
+        const TForecastSummary s = ForecastSummary(d, true);
+        QCOMPARE(s.WealthYear, year);
+        const float k = float(year);
+        const auto near = [](float got, double want) { return qAbs(double(got) - want) <= 0.01; };
+        QVERIFY2(near(s.Super, year ? (300000 + 1100 * k) * deflator : 0), qPrintable(QString::number(s.Super)));
+        QVERIFY(near(s.Home, year ? (300000 + k) * deflator : 0));
+        QVERIFY(near(s.InvProp, year ? (100000 - k) * deflator : 0));
+        QVERIFY(near(s.Shares, year ? (40000 + k) * deflator : 0));
+        QVERIFY(near(s.Cash, year ? (15000 + k) * deflator : 0));
+        QVERIFY(near(s.Other, year ? (30000 + k) * deflator : 0));
+        QVERIFY(qAbs(double(s.WealthTotal) - (double(s.Super) + s.Home + s.InvProp + s.Shares + s.Cash + s.Other)) <= 0.05);
+        const QString moment = RetirementWealthMoment(d);
+        if (year > 1)
+            QCOMPARE(moment, QStringLiteral("At the start of year %1 in the balance sheet: the end of year %2, in which "
+                                            "the client retires.").arg(year).arg(retired));
+        else
+            QVERIFY2(moment.contains(year ? QStringLiteral("year 1") : QStringLiteral("ends before")), qPrintable(moment));
     }
 
     void timelineEvents()

@@ -508,6 +508,81 @@ private Q_SLOTS:
         f->rbReal->click();
     }
 
+    // The Summary's wealth at retirement names its moment, the start of the
+    // first year in retirement, and shows what the exported workbook's Balance
+    // Sheet (recalculated by Gnumeric) holds for that year: each kind and the
+    // total, worked out too from the reply's start-of-year balances over the
+    // price index at the end of the year before.
+    void theSummarysWealthAtRetirementIsTheWorkbooksForTheMomentItNames_data()
+    {
+        QTest::addColumn<bool>("couple");
+        QTest::newRow("a single client") << false;
+        QTest::newRow("a couple") << true;
+    }
+    void theSummarysWealthAtRetirementIsTheWorkbooksForTheMomentItNames()
+    {
+        QFETCH(bool, couple);
+        QTemporaryDir dir;
+        SetAuditIniFileName(dir.filePath(QStringLiteral("TallyraRetirementCalculator.ini")));
+        const auto restore = qScopeGuard([] { SetAuditIniFileName(QString()); });
+        runFor(couple ? this->couple : single);
+        const TAuditTable table(f->Audit);
+        const int retires = f->YrRetired, year = retires + 1;
+        QVERIFY(retires >= 1 && year <= table.Years());
+        QCOMPARE(table.Text(retires, "Status1"), QStringLiteral("Retires"));
+        QCOMPARE(f->lblWxNRA_When->text(), QStringLiteral("At the start of year %1 in the balance sheet: the end of "
+                                                          "year %2, in which the client retires.").arg(year).arg(retires));
+
+        const QString exported = dir.filePath(QStringLiteral("audit.xlsx"));
+        f->txtFilename->setText(exported);
+        f->btnAudit->click();
+        QCOMPARE(app->TakeMessages(), QStringList{QStringLiteral("Your file has been updated")});
+        auto wb = OpenWorkbookFile(exported);
+        wb->SelectSheet(audit::BalanceSheet);
+        wb->SetText(1, 1, QStringLiteral("#")); // keeps ssconvert's CSV starting at A1
+        const QString marked = dir.filePath(QStringLiteral("marked.xlsx"));
+        SaveWorkbookFile(*wb, marked);
+        const auto sheets = RecalculatedSheets(marked);
+        QVERIFY(sheets.count(2));
+        const QStringList row = sheets.at(2).value(5 + year); // sheet row year + 6
+        QCOMPARE(row.value(5).toInt(), year);
+        QCOMPARE(sheets.at(2).value(5 + retires).value(2).toInt(), 1); // the workbook's "Client Retires" mark
+
+        const QLocale l = DisplayLocale();
+        auto shown = [&l](const QLineEdit *e) { return l.toDouble(e->text().trimmed()); };
+        const double d = table.IndexBefore(year);
+        auto reply = [&](const char *a, const char *b = nullptr) {
+            return (table.Field(year, a) - (b ? table.Field(year, b) : 0)) / d;
+        };
+        const struct {
+            const char *what;
+            double summary, workbook, byHand;
+        } kinds[] = {
+            {"super", shown(f->txtWxNRA_Super), row.value(18).toDouble() + row.value(19).toDouble(),
+             (table.Field(year, "SuperStart1") + table.Field(year, "SuperStart2")) / d},
+            {"home", shown(f->txtWxNRA_Home), row.value(13).toDouble(), reply("HomeStart", "MortgageStart")},
+            {"property", shown(f->txtWxNRA_InvProp), row.value(14).toDouble(), reply("InvPropStart", "InvPropDebtStart")},
+            {"shares", shown(f->txtWxNRA_Shares), row.value(15).toDouble(), reply("SharesStart", "MarginStart")},
+            {"cash", shown(f->txtWxNRA_Cash), row.value(16).toDouble(), reply("CashStart", "CardStart")},
+            {"other", shown(f->txtWxNRA_Other), row.value(17).toDouble(), reply("PersonalAssetsStart")},
+            {"total", l.toDouble(f->lblWxNRA_Total->text().mid(2)), row.value(20).toDouble(), table.StartNetWealth(year, true)},
+        };
+        for (const auto &k : kinds) {
+            const QString at = QStringLiteral("%1: summary %2, workbook %3, reply %4")
+                                   .arg(k.what).arg(k.summary, 0, 'f', 2).arg(k.workbook, 0, 'f', 2).arg(k.byHand, 0, 'f', 2);
+            // Whole dollars as the summary shows them.
+            QVERIFY2(qAbs(k.summary - std::round(k.workbook)) <= 1 && qAbs(k.summary - std::round(k.byHand)) <= 1,
+                     qPrintable(at));
+        }
+        QVERIFY(shown(f->txtWxNRA_Super) > 0);
+        // For a person to look at, when TALLYRA_SHOTS names a folder.
+        if (const QString shots = qEnvironmentVariable("TALLYRA_SHOTS"); !shots.isEmpty()) {
+            f->pgctrlResults->setCurrentIndex(f->pgctrlResults->count() - 1);
+            QTest::qWait(100);
+            f->grab().save(shots + QStringLiteral("/forecast-summary-%1.png").arg(couple ? "couple" : "single"));
+        }
+    }
+
     // The cash-flow chart: inflows above the axis, the outgo other than
     // consumption below it and the net flow, each the reply's flows of the year
     // over that year's price index.
