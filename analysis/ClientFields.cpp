@@ -17,6 +17,20 @@ QString SuperFundTypeText(const QString &code)
     return QString();
 }
 
+float ShownAge(const QDate &dob, const QDate &today)
+{
+    if (!dob.isValid() || !today.isValid())
+        return 0;
+    return float(std::floor(double(dob.daysTo(today)) * 10.0 / 365.25 + 1e-9) / 10.0);
+}
+
+// A tenth held in a float may sit a hair below itself (0.7f is 0.69999...).
+float ShownAge(float years) { return float(std::floor(double(years) * 10.0 + 1e-3) / 10.0); }
+
+QString AgeText(float shownAge, const QLocale &locale) { return locale.toString(double(shownAge), 'f', 1); }
+
+int YearsToRetirement(int retirementAge, float age) { return int(std::trunc(float(retirementAge) - age)); }
+
 namespace {
 
 QString employment(int NRA, float age, float salary)
@@ -74,7 +88,7 @@ TFieldValues ClientDetailsFields(const TClientFieldSource &s, const QLocale &loc
         {QStringLiteral("<<Surname1>>"), c.Surname},
         {QStringLiteral("<<Gender1>>"), c.Gender},
         {QStringLiteral("<<Health1>>"), c.Health},
-        {QStringLiteral("<<age1>>"), num(s.x)},
+        {QStringLiteral("<<age1>>"), AgeText(ShownAge(c.DOB, s.Now.date()), locale)},
         {QStringLiteral("<<DOB1>>"), DateToISOText(c.DOB)},
         {QStringLiteral("<<Employment1>>"), ClientEmploymentStatus(c, s.x)},
         {QStringLiteral("<<Salary1>>"), num(c.Salary1)},
@@ -86,7 +100,7 @@ TFieldValues ClientDetailsFields(const TClientFieldSource &s, const QLocale &loc
         {QStringLiteral("<<Surname2>>"), partner(c.PartnerSurname)},
         {QStringLiteral("<<Gender2>>"), partner(c.PartnerGender)},
         {QStringLiteral("<<Health2>>"), partner(c.PartnerHealth)},
-        {QStringLiteral("<<age2>>"), partner(num(s.y))},
+        {QStringLiteral("<<age2>>"), partner(AgeText(ShownAge(c.PartnerDOB, s.Now.date()), locale))},
         {QStringLiteral("<<DOB2>>"), partner(DateToISOText(c.PartnerDOB))},
         {QStringLiteral("<<Employment2>>"), partner(PartnerEmploymentStatus(c, s.y))},
         {QStringLiteral("<<Salary2>>"), partner(num(c.Salary2))},

@@ -40,6 +40,20 @@ using TFieldValues = QList<std::pair<QString, QString>>;
 // "Industry", "Retail" or "SMSF" by the first letter of a fund code; "" for any other.
 QString SuperFundTypeText(const QString &code);
 
+// An age as every window, section and table shows it: the years completed
+// by `today`, counted in whole days and cut down to a tenth (58.68 years
+// reads 58.6). The client list gives ages so, and rounding up would make a
+// client older than he is.
+float ShownAge(const QDate &dob, const QDate &today);
+// A fractional age, or the list's tenths, cut down the same way.
+float ShownAge(float years);
+// A shown age with one decimal in the locale's format.
+QString AgeText(float shownAge, const QLocale &locale);
+// Whole years still to go before the retirement age, cut down (10.3 years
+// gives 10, half a year 0). A person whose age is past the retirement age
+// has retired (retirementAge < age); the count is then negative or 0.
+int YearsToRetirement(int retirementAge, float age);
+
 // "Retired" when the retirement age is below the current age, else "Employed"
 // with a salary, else "Not working".
 QString ClientEmploymentStatus(const TClient &c, float x);

@@ -1,10 +1,27 @@
 #include "LifeExpectancy.h"
 
+#include "ClientFields.h"
+
 #include <cmath>
 
 QDateTime DateOfBirthForAge(const QDateTime &now, double age)
 {
     return now.addMSecs(-qint64(std::llround(age * 365.25 * 86400000.0)));
+}
+
+double TAgeFromRecord::Fill(const QDate &dob, const QDate &today)
+{
+    m_dob = dob;
+    m_shown = double(ShownAge(dob, today));
+    return m_shown;
+}
+
+QDate TAgeFromRecord::DateOfBirth(double boxValue, const QDateTime &now) const
+{
+    // The box holds tenths: a changed age differs by a tenth at least.
+    if (m_dob.isValid() && std::abs(boxValue - m_shown) < 0.01)
+        return m_dob;
+    return DateOfBirthForAge(now, boxValue).date();
 }
 
 QString GenderCodeOfItem(int item) { return item == 0 ? QStringLiteral("M") : QStringLiteral("F"); }

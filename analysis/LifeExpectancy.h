@@ -14,6 +14,22 @@ constexpr float kSurvivalFloor = 0.0001f;
 // The moment `age` years (of 365.25 days) before `now`; its date is the date of birth sent.
 QDateTime DateOfBirthForAge(const QDateTime &now, double age);
 
+// An age box filled from a stored date of birth: it shows the age as every
+// window does (ShownAge), and while it still holds that age a request carries
+// the stored date itself, not one worked back from the tenth shown.
+class TAgeFromRecord {
+public:
+    // The age to put into the box.
+    double Fill(const QDate &dob, const QDate &today);
+    void Forget() { m_dob = QDate(); }
+    // The date of birth to send for what the box holds.
+    QDate DateOfBirth(double boxValue, const QDateTime &now) const;
+
+private:
+    QDate m_dob;
+    double m_shown = 0;
+};
+
 // The codes the server reads for the gender and health lists, by item index.
 QString GenderCodeOfItem(int item);
 QString HealthCodeOfItem(int item);

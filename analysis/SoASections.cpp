@@ -74,7 +74,7 @@ TRetirementTexts RetirementTexts(int savedNRA, int recordNRA, float age)
     const int nra = savedNRA != kUnfilled ? savedNRA : recordNRA;
     if (nra == kUnfilled)
         return {};
-    const int years = int(std::trunc(float(nra) - age));
+    const int years = YearsToRetirement(nra, age);
     const QString at = QString::number(nra);
     QString plan;
     if (float(nra) < age)

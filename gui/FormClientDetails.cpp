@@ -1,6 +1,7 @@
 #include "FormClientDetails.h"
 
 #include "CalcServer.h"
+#include "ClientFields.h"
 #include "FormMain.h"
 #include "FormWizard.h"
 #include "FormWzdWhatIf.h"
@@ -101,13 +102,17 @@ void salaryDefaults(TYearTable *t)
     }
 }
 
+// Whole years still to go, cut down as the report counts them; a client
+// past the retirement age has retired, one due within the year has not.
 QString retireLabel(int R, float A, const QString &retired)
 {
-    const int years = int(std::trunc(float(R) - A)) + 1;
-    return years > 0 ? QStringLiteral("Retire in %1 years").arg(years) : retired;
+    if (float(R) < A)
+        return retired;
+    const int years = YearsToRetirement(R, A);
+    return years > 0 ? QStringLiteral("Retire in %1 years").arg(years) : QStringLiteral("Retire within a year");
 }
 
-QString oneDecimal(float v) { return DisplayLocale().toString(v, 'f', 1); }
+QString ageText(const QDate &dob) { return AgeText(ShownAge(dob, QDate::currentDate()), DisplayLocale()); }
 
 } // namespace
 
@@ -622,8 +627,8 @@ void TfrmClients::SendClientDataToForm(const TClient &C)
     const int filled = fillColumn(strgrdDiscSpendInRx, 1, C.DiscSpendInRx, true);
     for (int i = filled + 1; i <= kTwentyRows; ++i)
         strgrdDiscSpendInRx->Model()->SetText(i, 1, QStringLiteral("0"));
-    lblAge1->setText(oneDecimal(A1));
-    lblAge2->setText(oneDecimal(A2));
+    lblAge1->setText(ageText(C.DOB));
+    lblAge2->setText(ageText(C.PartnerDOB));
     RememberAges();
     m_loading = false;
 }
@@ -768,11 +773,11 @@ void TfrmClients::ResizeSalaryGrids(int Age1, int NRA1, int Age2, int NRA2, bool
 void TfrmClients::RetirementLabels(bool partnerToo)
 {
     const float A1 = AgeInYears(txtDOB1->date());
-    lblAge1->setText(oneDecimal(A1));
+    lblAge1->setText(ageText(txtDOB1->date()));
     lblNRA1->setText(retireLabel(spnNRA1->Value(), A1, QStringLiteral("Client has retired")));
     if (partnerToo) {
         const float A2 = AgeInYears(txtDOB2->date());
-        lblAge2->setText(oneDecimal(A2));
+        lblAge2->setText(ageText(txtDOB2->date()));
         lblNRA2->setText(retireLabel(spnNRA2->Value(), A2, QStringLiteral("Partner has retired")));
     }
 }

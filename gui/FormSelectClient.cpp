@@ -129,8 +129,7 @@ void TfrmSelectClient::HandToLifeExp()
     const TClient &D = arClientSummaries.at(dmAPI->ClientIndx).Details;
     TfrmCalcLifeExp *f = frmCalcLifeExp;
     f->EnsureContent();
-    f->spnAge1->setValue(dmAPI->x);
-    f->spnAge2->setValue(dmAPI->y);
+    f->ShowRecordAges(D.DOB, D.PartnerDOB);
     f->cmbGender1->setCurrentIndex(GenderCode(D.Gender));
     f->cmbGender2->setCurrentIndex(GenderCode(D.PartnerGender));
     f->cmbHealth1->setCurrentIndex(HealthCode(D.Health));
@@ -146,8 +145,7 @@ void TfrmSelectClient::HandToDemogSims()
     const TClient &D = E.Details;
     TfrmAudit *f = frmAudit;
     f->EnsureContent();
-    f->spnAge1->setValue(AgeInYears(D.DOB));
-    f->spnAge2->setValue(AgeInYears(D.PartnerDOB));
+    f->ShowRecordAges(D.DOB, D.PartnerDOB);
     f->cmbGender1->setCurrentIndex(GenderCode(D.Gender));
     f->cmbGender2->setCurrentIndex(GenderCode(D.PartnerGender));
     f->cmbHealth1->setCurrentIndex(HealthCode(D.Health));

@@ -1,6 +1,7 @@
 #include "UiClientGrids.h"
 
 #include "UiWidgets.h"
+#include "ClientFields.h"
 #include "ClientRecords.h"
 
 #include <QCollator>
@@ -81,7 +82,7 @@ void FillClientGridRow(QTableWidget *grid, int row, int index)
     const int r = row - 1;
     setCell(grid, r, 0, e.DisplayedName, e.ID);
     setCell(grid, r, 1, e.Gender, e.ID);
-    setCell(grid, r, 2, DisplayLocale().toString(e.fAge1, 'f', 1), e.ID);
+    setCell(grid, r, 2, AgeText(ShownAge(e.fAge1), DisplayLocale()), e.ID);
     setCell(grid, r, 3, e.bolCouple ? QStringLiteral("Yes") : QStringLiteral("No"), e.ID);
 }
 

@@ -95,8 +95,22 @@ TfrmAudit::TfrmAudit(QWidget *parent) : QWidget(parent), Ui::TfrmAudit()
     IO().AuditTarget = this;
     // Every result window's charts open this window's menu, shown or not.
     SetChartMenu([this](QWidget *chart, const QPoint &at) { popChartEdit()->Popup(chart, at); });
-    if (frmMain)
+    if (frmMain) {
         OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmAudit::ClearResult);
+        // Another client's date of birth must not stand behind the boxes.
+        QObject::connect(frmMain, &TfrmMain::ClientSwitched, this, [this] {
+            m_age1.Forget();
+            m_age2.Forget();
+        });
+    }
+}
+
+void TfrmAudit::ShowRecordAges(const QDate &dob1, const QDate &dob2)
+{
+    EnsureContent();
+    const QDate today = QDate::currentDate();
+    spnAge1->setValue(m_age1.Fill(dob1, today));
+    spnAge2->setValue(m_age2.Fill(dob2, today));
 }
 
 TfrmAudit::~TfrmAudit()
@@ -194,8 +208,8 @@ void TfrmAudit::btnCalculateClick()
     const QString cHealth = HealthCodeOfItem(cmbHealth1->currentIndex());
     const QString pHealth = HealthCodeOfItem(cmbHealth2->currentIndex());
     const QDateTime now = QDateTime::currentDateTime();
-    const QString cDob = DateToISOText(DateOfBirthForAge(now, spnAge1->value()).date());
-    const QString pDob = DateToISOText(DateOfBirthForAge(now, spnAge2->value()).date());
+    const QString cDob = DateToISOText(m_age1.DateOfBirth(spnAge1->value(), now));
+    const QString pDob = DateToISOText(m_age2.DateOfBirth(spnAge2->value(), now));
     const QString calcType = cmbCalcType->currentText();
 
     try {

@@ -3,6 +3,7 @@
 // the charts of every result window offer.
 #include "DemographyResults.h"
 #include "UiFreshInputs.h"
+#include "LifeExpectancy.h"
 #include "UiLazy.h"
 #include "ui_FormAudit.h"
 
@@ -32,6 +33,9 @@ public:
     void ClearResult();
     // Another adviser has signed in: inputs and results as a fresh start shows them.
     void ForgetSession();
+    // The ages of a stored client into the age boxes, shown as everywhere;
+    // while a box keeps its age the client's own date of birth is sent.
+    void ShowRecordAges(const QDate &dob1, const QDate &dob2);
 
 protected:
     void BuildContent() override;
@@ -52,6 +56,7 @@ private:
     // Whether the results shown are a couple's (the tick may change after the run).
     bool m_resultCouple = false;
     TFreshInputs m_fresh;
+    TAgeFromRecord m_age1, m_age2;
 };
 
 extern TfrmAudit *frmAudit;

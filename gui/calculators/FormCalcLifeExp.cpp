@@ -63,8 +63,14 @@ void drawCurveOfDeath(TResultChart *c, const TArray1To100OfSingle &q, float e, f
 TfrmCalcLifeExp::TfrmCalcLifeExp(QWidget *parent) : QWidget(parent), Ui::TfrmCalcLifeExp()
 {
     IO().CalcLifeExpTarget = this;
-    if (frmMain)
+    if (frmMain) {
         OnSignal(frmMain, &TfrmMain::ClientSwitched, this, &TfrmCalcLifeExp::ClearResult);
+        // Another client's date of birth must not stand behind the boxes.
+        QObject::connect(frmMain, &TfrmMain::ClientSwitched, this, [this] {
+            m_age1.Forget();
+            m_age2.Forget();
+        });
+    }
 }
 
 TfrmCalcLifeExp::~TfrmCalcLifeExp()
@@ -155,8 +161,8 @@ void TfrmCalcLifeExp::btnCalculateClick()
     LER.c_health = HealthCodeOfItem(cmbHealth1->currentIndex());
     LER.p_health = HealthCodeOfItem(cmbHealth2->currentIndex());
     const QDateTime now = QDateTime::currentDateTime();
-    LER.cDOB = DateOfBirthForAge(now, spnAge1->value()).date();
-    LER.pDOB = DateOfBirthForAge(now, spnAge2->value()).date();
+    LER.cDOB = m_age1.DateOfBirth(spnAge1->value(), now);
+    LER.pDOB = m_age2.DateOfBirth(spnAge2->value(), now);
     LER.bolCouple = chkCouple->isChecked();
     m_resultCouple = LER.bolCouple;
     // The request has said what went wrong; drawing its zeros would look like a result.
@@ -172,6 +178,14 @@ void TfrmCalcLifeExp::btnCalculateClick()
         AppUi().HideBusy();
         AppUi().ShowMessage(QStringLiteral("Error processing request. Error:") + ErrorText(e));
     }
+}
+
+void TfrmCalcLifeExp::ShowRecordAges(const QDate &dob1, const QDate &dob2)
+{
+    EnsureContent();
+    const QDate today = QDate::currentDate();
+    spnAge1->setValue(m_age1.Fill(dob1, today));
+    spnAge2->setValue(m_age2.Fill(dob2, today));
 }
 
 bool TfrmCalcLifeExp::CalcLifeExpectancy(const TClient &C)

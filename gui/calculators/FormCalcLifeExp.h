@@ -3,6 +3,7 @@
 #include "ClientRecords.h"
 #include "DemographyResults.h"
 #include "UiFreshInputs.h"
+#include "LifeExpectancy.h"
 #include "UiLazy.h"
 #include "ui_FormCalcLifeExp.h"
 
@@ -30,6 +31,9 @@ public:
     void ClearResult();
     // Another adviser has signed in: inputs and figures as a fresh start shows them.
     void ForgetSession();
+    // The ages of a stored client into the age boxes, shown as everywhere;
+    // while a box keeps its age the client's own date of birth is sent.
+    void ShowRecordAges(const QDate &dob1, const QDate &dob2);
 
 protected:
     void BuildContent() override;
@@ -43,6 +47,7 @@ private:
     // Whether the labels and charts show a run's figures (not cleared since).
     bool m_resultShown = false;
     TFreshInputs m_fresh;
+    TAgeFromRecord m_age1, m_age2;
 };
 
 extern TfrmCalcLifeExp *frmCalcLifeExp;

@@ -681,7 +681,7 @@ void TfrmWizard::fillBars(const TProjectionParams &PP)
     const TClientInfo &C = dmAPI->ClientInfo;
     const TClientInfo &saved = dmAPI->SavedClientInfo;
     statClient->SetText(1, dmAPI->ClientName + QStringLiteral(" (") + C.Gender + QStringLiteral(" aged ")
-                               + DisplayLocale().toString(C.Age, 'f', 1) + QLatin1Char(')'));
+                               + AgeText(ShownAge(C.Age), DisplayLocale()) + QLatin1Char(')'));
     statNRA->SetText(1, QString::number(PP.NRA1));
     statNRA->SetImageIndex(1, ChangedImageIndex(PP.NRA1, saved.NRA1));
     statSuperFund->SetText(1, SuperTypeToStr(PP.ClientSuperFund));

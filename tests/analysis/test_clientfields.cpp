@@ -87,11 +87,11 @@ private Q_SLOTS:
         QCOMPARE(field(f, "<<SOADate>>"), QStringLiteral("2024 Sept 05"));
         QCOMPARE(field(f, "<<if_c_and>>"), QStringLiteral("and"));
         QCOMPARE(field(f, "<<Name1>>"), QStringLiteral("Jane"));
-        QCOMPARE(field(f, "<<age1>>"), QStringLiteral("62"));
+        QCOMPARE(field(f, "<<age1>>"), QStringLiteral("62.4")); // 22821 days to 5 September 2024
         QCOMPARE(field(f, "<<DOB1>>"), QStringLiteral("1962-03-14"));
         QCOMPARE(field(f, "<<Salary1>>"), QStringLiteral("85,000"));
         QCOMPARE(field(f, "<<PartnerFirstName>>"), QStringLiteral("Bob"));
-        QCOMPARE(field(f, "<<age2>>"), QStringLiteral("65")); // to the nearest year, not down
+        QCOMPARE(field(f, "<<age2>>"), QStringLiteral("63.8")); // 23318 days: 63.84 years, from the date of birth
         QCOMPARE(field(f, "<<DOB2>>"), QStringLiteral("1960-11-02"));
         QCOMPARE(field(f, "<<Employment2>>"), QStringLiteral("Retired"));
         QCOMPARE(field(f, "<<Health2>>"), QStringLiteral("Poor"));
@@ -162,6 +162,52 @@ private Q_SLOTS:
         c.Salary1 = c.Salary2 = salary;
         QCOMPARE(ClientEmploymentStatus(c, age), status);
         QCOMPARE(PartnerEmploymentStatus(c, age), status);
+    }
+
+    // An age is the years completed by today, counted in days of a 365.25-day
+    // year and cut down to a tenth: never rounded up, never to a whole year.
+    void ageIsCompletedTenthsOfAYear_data()
+    {
+        QTest::addColumn<QDate>("dob");
+        QTest::addColumn<QString>("shown");
+        // 5 September 2024. 21432 days are 58.677 years (rounded 58.7, to the
+        // nearest year 59); 20795 days are 56.934 (to the nearest year 57).
+        QTest::newRow("x.68 years") << QDate(2024, 9, 5).addDays(-21432) << "58.6";
+        QTest::newRow("x.93 years") << QDate(2024, 9, 5).addDays(-20795) << "56.9";
+        // 16545 days are 45.2977 years, a day short of 45.3.
+        QTest::newRow("a day short of a tenth") << QDate(2024, 9, 5).addDays(-16545) << "45.2";
+        QTest::newRow("on the 60th birthday") << QDate(1964, 9, 5) << "60.0";
+        QTest::newRow("the day before it") << QDate(1964, 9, 6) << "59.9";
+    }
+    void ageIsCompletedTenthsOfAYear()
+    {
+        QFETCH(QDate, dob);
+        QFETCH(QString, shown);
+        TClientFieldSource s = coupleSource();
+        s.Client.DOB = dob;
+        s.Client.PartnerDOB = dob;
+        const TFieldValues f = ClientDetailsFields(s, kAU);
+        QCOMPARE(field(f, "<<age1>>"), shown);
+        QCOMPARE(field(f, "<<age2>>"), shown);
+        QCOMPARE(AgeText(ShownAge(dob, QDate(2024, 9, 5)), kAU), shown);
+    }
+
+    // Whole years still to go before the retirement age, cut down; past it, none.
+    void yearsToRetirement_data()
+    {
+        QTest::addColumn<float>("age");
+        QTest::addColumn<int>("years");
+        QTest::newRow("10.32 years to go") << 58.68f << 10;
+        QTest::newRow("10.1 years to go") << 58.9f << 10;
+        QTest::newRow("half a year") << 68.5f << 0;
+        QTest::newRow("on the day") << 69.0f << 0;
+        QTest::newRow("past it") << 70.4f << -1;
+    }
+    void yearsToRetirement()
+    {
+        QFETCH(float, age);
+        QFETCH(int, years);
+        QCOMPARE(YearsToRetirement(69, age), years);
     }
 
     void formats_data()

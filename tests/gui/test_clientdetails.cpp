@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 constexpr auto kYes = int(mbYes);
@@ -317,9 +319,10 @@ private Q_SLOTS:
         QTest::addColumn<double>("age");
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("rows");
-        QTest::newRow("45.3") << 45.3 << "Retire in 22 years" << 22;
-        QTest::newRow("66.5") << 66.5 << "Retire in 1 years" << 1;
-        QTest::newRow("67.4") << 67.4 << "Retire in 1 years" << 0;
+        // Whole years still to go, as the report counts them; past the age, retired.
+        QTest::newRow("45.3") << 45.3 << "Retire in 21 years" << 22;
+        QTest::newRow("66.5") << 66.5 << "Retire within a year" << 1;
+        QTest::newRow("67.4") << 67.4 << "Client has retired" << 0;
         QTest::newRow("68.2") << 68.2 << "Client has retired" << -1;
     }
     void retirementLabelsAndTableSizes()
@@ -333,7 +336,9 @@ private Q_SLOTS:
         w->txtDOB1->setDate(birthForAge(age));
         w->spnNRA1Exit();
         QCOMPARE(w->lblNRA1->text(), label);
-        QCOMPARE(w->lblAge1->text(), QLocale(QLocale::English, QLocale::Australia).toString(age, 'f', 1));
+        // The completed tenths of a year to today, counted in days.
+        const double tenths = std::floor(w->txtDOB1->date().daysTo(QDate::currentDate()) / 36.525);
+        QCOMPARE(w->lblAge1->text(), QLocale(QLocale::English, QLocale::Australia).toString(tenths / 10, 'f', 1));
         if (rows > 0) {
             QCOMPARE(w->strgrdSalary->Model()->DataRows(), rows);
             QCOMPARE(w->strgrdSalary->Model()->Text(1, 0), QString::number(int(age) + 1));

@@ -16,6 +16,7 @@
 #include "TinyHttpServer.h"
 #include "UiChartMenu.h"
 #include "UiClientGrids.h"
+#include "UiWidgets.h"
 
 #include <QChart>
 #include <QChartView>
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -595,14 +597,27 @@ private Q_SLOTS:
             QCOMPARE(frmAudit->chkCouple->isChecked(), couple);
             QCOMPARE(frmAudit->spnNRA1->value(), double(D.NRA));
             QCOMPARE(frmAudit->cmbHealth1->currentIndex(), HealthCode(D.Health));
-            QCOMPARE(app->Standin().requests(QStringLiteral("demography/demographicsims")).size(), 1);
+            const auto sims = app->Standin().requests(QStringLiteral("demography/demographicsims"));
+            QCOMPARE(sims.size(), 1);
+            QCOMPARE(sims[0].value("c_dob"), DateToISOText(D.DOB));
+            QCOMPARE(frmAudit->spnAge1->text(),
+                     DisplayLocale().toString(std::floor(D.DOB.daysTo(QDate::currentDate()) / 36.525) / 10, 'f', 1));
         } else {
             QCOMPARE(le()->chkCouple->isChecked(), couple);
             QCOMPARE(le()->pnlPartner->isVisible(), couple);
-            QVERIFY(qAbs(le()->spnAge1->value() - dmAPI->x) <= 0.05);
+            // The age as every window shows it, the completed tenths of a year
+            // counted in days; the request carries the stored date of birth.
+            const QDate today = QDate::currentDate();
+            QCOMPARE(le()->spnAge1->text(), DisplayLocale().toString(std::floor(D.DOB.daysTo(today) / 36.525) / 10, 'f', 1));
             QCOMPARE(le()->cmbGender1->currentIndex(), GenderCode(D.Gender));
             const auto sent = app->Standin().requests(QStringLiteral("demography/lifeexpectancy"));
             QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent[0].value("c_dob"), DateToISOText(D.DOB));
+            if (couple) {
+                QCOMPARE(le()->spnAge2->text(),
+                         DisplayLocale().toString(std::floor(D.PartnerDOB.daysTo(today) / 36.525) / 10, 'f', 1));
+                QCOMPARE(sent[0].value("p_dob"), DateToISOText(D.PartnerDOB));
+            }
             QCOMPARE(sent[0].value("c_couple"), couple ? QStringLiteral("1") : QStringLiteral("0"));
             QVERIFY(!le()->lble0xy->text().isEmpty());
             if (couple)

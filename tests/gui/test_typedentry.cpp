@@ -26,6 +26,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 constexpr auto kYes = int(mbYes);
@@ -280,7 +282,8 @@ private Q_SLOTS:
         auto *dob = w->findChild<QWidget *>(QStringLiteral("txtDOB1"));
         STEP(typeOver(dob, typed));
         QCOMPARE(shownText(dob), date.toString(QStringLiteral("dd/MM/yyyy")));
-        QCOMPARE(w->lblAge1->text(), DisplayLocale().toString(AgeInYears(date), 'f', 1));
+        // The completed tenths of a year to today, counted in days.
+        QCOMPARE(w->lblAge1->text(), DisplayLocale().toString(std::floor(date.daysTo(QDate::currentDate()) / 36.525) / 10, 'f', 1));
         app->Standin().clearLog();
         app->answers = {kYes};
         STEP(click(w->btnUpdate));
@@ -316,7 +319,8 @@ private Q_SLOTS:
         STEP(shows(QStringLiteral("15/6/72")));
         STEP(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
         STEP(shows(QStringLiteral("15/06/1972")));
-        QCOMPARE(w->lblAge1->text(), DisplayLocale().toString(AgeInYears(QDate(1972, 6, 15)), 'f', 1));
+        QCOMPARE(w->lblAge1->text(),
+                 DisplayLocale().toString(std::floor(QDate(1972, 6, 15).daysTo(QDate::currentDate()) / 36.525) / 10, 'f', 1));
         STEP(click(w->btnCancel));
     }
 

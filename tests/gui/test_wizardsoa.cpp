@@ -10,6 +10,8 @@
 #include "ChartPicture.h"
 #include "ClientFields.h"
 #include "ClientRecords.h"
+#include "FormCalcLifeExp.h"
+#include "FormClientDetails.h"
 #include "FormEfficacy.h"
 #include "FormMain.h"
 #include "FormModal.h"
@@ -18,6 +20,7 @@
 #include "FormRTF.h"
 #include "FormWzdWhatIf.h"
 #include "TemplateSet.h"
+#include "FormSelectClient.h"
 #include "FormSettings.h"
 #include "FormSusConsumption.h"
 #include "FormWizardSoA.h"
@@ -66,6 +69,16 @@ Q_DECLARE_METATYPE(TSusConsClientUpdateParams)
 namespace {
 
 TfrmWizardSoA *W() { return frmWizardSoA; }
+
+// Saves a picture of `w` when TALLYRA_SHOTS names a folder (for looking at the windows).
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TALLYRA_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(100);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 // The text of each page, as poppler reads it.
 QStringList pdfPages(const QString &pdf)
@@ -1432,6 +1445,92 @@ private Q_SLOTS:
         for (int i = 0; i < W()->arFrmRTF.size(); ++i)
             QVERIFY2(sectionText(i).trimmed().isEmpty(), qPrintable(sectionText(i).left(80)));
         QVERIFY(!chartsHoldFigures());
+    }
+
+    // One person, one age; one client, one retirement date. A couple whose
+    // ages make the rules differ (58.68 years: 58.7 rounded, 59 to the year;
+    // 56.93: 57 to the year), read from the client editor, the client grid,
+    // the result windows' details, the life-expectancy calculator and the
+    // report's PDF side by side, each worked out by hand from the date of birth.
+    void oneAgeAndOneRetirementDateEverywhere()
+    {
+        openOnClientPage();
+        pick(QStringLiteral("Mrs Priya Patel"));
+        const QString id = dmAPI->ClientID;
+        const TClientSummary entry = arClientSummaries.at(dmAPI->ClientIndx);
+        const QDate today = QDate::currentDate();
+        TClient record = entry.Details;
+        record.DOB = today.addDays(-21432);       // 58.677 years: 58.6 completed tenths
+        record.PartnerDOB = today.addDays(-20795); // 56.934 years: 56.9
+        record.NRA = 67;                          // 8.32 years to go: 8 whole years
+        record.PartnerNRA = 67;                   // 10.07 years to go: 10
+        const auto restore = qScopeGuard([&] {
+            UpdateClient(entry.Details, entry.AdviserToken);
+            if (LoadClientList())
+                RefreshClientGrids();
+            app->TakeMessages();
+        });
+        QVERIFY(UpdateClient(record, entry.AdviserToken));
+        QVERIFY(LoadClientList());
+        RefreshClientGrids();
+        app->TakeMessages();
+        const QLocale l = DisplayLocale();
+        const QString age1 = l.toString(58.6, 'f', 1), age2 = l.toString(56.9, 'f', 1);
+
+        // The client editor and its grid.
+        frmMain->navitmNavClientDetails->click();
+        TfrmClients *ed = frmClients;
+        int row = -1;
+        for (int r = 1; r <= ed->strgrdClients->rowCount(); ++r)
+            if (RowClientID(ed->strgrdClients, r) == id)
+                row = r;
+        QVERIFY(row > 0);
+        QCOMPARE(ed->strgrdClients->item(row - 1, 2)->text(), age1);
+        ed->strgrdClients->cellDoubleClicked(row - 1, 0);
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(ed->lblAge1->text(), age1);
+        QCOMPARE(ed->lblAge2->text(), age2);
+        QCOMPARE(ed->lblNRA1->text(), QStringLiteral("Retire in 8 years"));
+        QCOMPARE(ed->lblNRA2->text(), QStringLiteral("Retire in 10 years"));
+        shot(frmMain, QStringLiteral("editor-ages"));
+
+        // A result window's details: the forecast from the home menu.
+        QVERIFY(dmAPI->LoadClientInfo(id));
+        frmMain->btnHome->click();
+        frmMain->btnBestEstimate->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        const QString details = WithContent(frmSingleForecast)->memDetails->toPlainText();
+        QVERIFY2(details.contains(QStringLiteral(" aged ") + age1 + QLatin1Char(')')), qPrintable(details));
+
+        // The life-expectancy calculator, the client picked.
+        frmMain->navitmNavLifeExpectancy->click();
+        auto *poll = new QTimer(frmSelectClient);
+        QObject::connect(poll, &QTimer::timeout, frmSelectClient, [poll, id] {
+            if (!frmSelectClient->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (int r = 1; r <= frmSelectClient->strgrdClients->rowCount(); ++r)
+                if (RowClientID(frmSelectClient->strgrdClients, r) == id)
+                    frmSelectClient->strgrdClients->selectRow(r - 1);
+            frmSelectClient->btnSelectClient->click();
+        });
+        poll->start(10);
+        frmCalcLifeExp->btn1->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(!frmSelectClient->isVisible());
+        QCOMPARE(frmCalcLifeExp->spnAge1->text(), age1);
+        QCOMPARE(frmCalcLifeExp->spnAge2->text(), age2);
+        shot(frmMain, QStringLiteral("lifeexp-ages"));
+
+        // The report: the details table and the years to retirement.
+        openOnClientPage();
+        pick(QStringLiteral("Mrs Priya Patel"));
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        const QString text = generatedReportText();
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(text.contains(QStringLiteral("Age ") + age1 + QLatin1Char(' ') + age2), qPrintable(text.left(1500)));
+        QVERIFY2(text.contains(QStringLiteral("You plan to retire at age 67, in 8 years.")), qPrintable(text));
     }
 };
 
