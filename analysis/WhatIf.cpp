@@ -497,9 +497,9 @@ float AsfaComfortable(bool couple) { return couple ? 60843.0f : 43200.0f; }
 
 float WhatIfGoal(float goal, float lastResult) { return goal == 0 ? WholeHundreds(lastResult) : goal; }
 
-int WhatIfSuccess(float goal, const TArray0To10OfTSusCons &bequestStep)
+TWhatIfOutcome WhatIfOutcomeOf(const TEfficacyData &e)
 {
-    if (goal < 5000)
-        return 100;
-    return int(std::trunc(100 - GetRuin(goal, bequestStep)));
+    return {e.ProbRuin * 100.0f, e.AvgYrsInRuin, e.AvgPropnRxInRuin * 100.0f};
 }
+
+float WhatIfSuccess(float goal, const TWhatIfOutcome &o) { return goal < kWhatIfGoalFloor ? 100.0f : SuccessTenths(o.R); }

@@ -158,5 +158,17 @@ float AsfaModest(bool couple);
 float AsfaComfortable(bool couple);
 // The goal after a run: a goal of 0 becomes the last result in whole hundreds.
 float WhatIfGoal(float goal, float lastResult);
-// The gauge for a goal: 100 below 5,000, else the success after all actions.
-int WhatIfSuccess(float goal, const TArray0To10OfTSusCons &bequestStep);
+// The chances of the goal with every action: R = probability of a shortfall
+// (%), Y = average years and P = average share of retirement (%) in shortfall.
+struct TWhatIfOutcome {
+    float R = 0, Y = 0, P = 0;
+};
+// From the server's efficacy run of the goal with every action, as the
+// efficacy view shows it: the goal itself is run, not read off a line drawn
+// between two of the amounts the steps tested.
+TWhatIfOutcome WhatIfOutcomeOf(const TEfficacyData &e);
+// A goal below this is met whatever happens; no run is asked for it.
+constexpr float kWhatIfGoalFloor = 5000;
+// The goal's chance of success as the gauge and the report show it: 100 below
+// the floor, else 100 less the shortfall written with one decimal.
+float WhatIfSuccess(float goal, const TWhatIfOutcome &o);

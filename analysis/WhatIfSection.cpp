@@ -131,11 +131,6 @@ TFieldValues WhatIfLeverFields(const TWhatIfSectionSource &s, int lever, const Q
     return f;
 }
 
-TWhatIfOutcome WhatIfOutcomeOf(const TEfficacyData &e)
-{
-    return {e.ProbRuin * 100.0f, e.AvgYrsInRuin, e.AvgPropnRxInRuin * 100.0f};
-}
-
 namespace {
 QString chanceText(float percent, const QLocale &locale) { return withGroups(percent, 1, locale) + QLatin1Char('%'); }
 } // namespace

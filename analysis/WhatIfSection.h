@@ -48,14 +48,6 @@ QString PlannedRetirementAgeText(const QString &saved, int recordAge);
 // single client's partner fields are emptied.
 TFieldValues WhatIfLeverFields(const TWhatIfSectionSource &s, int lever, const QLocale &locale);
 
-// The shortfall figures of the goal with all actions: R = probability of a
-// shortfall (%), Y = average years and P = average share of retirement (%) in shortfall.
-struct TWhatIfOutcome {
-    float R = 0, Y = 0, P = 0;
-};
-// From an efficacy run of the goal with every action, as the efficacy view shows it.
-TWhatIfOutcome WhatIfOutcomeOf(const TEfficacyData &e);
-
 // The figures after the actions (the pictures excluded): the amount with all
 // actions in whole hundreds, the goal, and the two chances with one decimal,
 // the chance of success being 100 less the shortfall written.

@@ -68,19 +68,15 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
     TfrmWzdWhatIf &w = *frmWzdWhatIf;
 
     // This client's saved values and the actions saved for it; nothing the
-    // what-if wizard last held for another client takes part.
-    // The chances of the goal are the server's own run of it with every
-    // action, as the efficacy view shows them, not a line drawn between two
-    // of the amounts the steps tested.
-    TEfficacyData atGoal;
+    // what-if wizard last held for another client takes part. The goal's
+    // chances are those the what-if page's gauge shows for the same run.
+    TWhatIfOutcome outcome;
     try {
         w.LoadSavedClientValues(false);
         w.LoadUpdatedParametersFromSCUP(false);
         if (!w.RunWhatIfAnalysis(kWhatIfShortfall, false))
             return false; // the failing step has said why
-        TProjectionParams PP = w.AllActions;
-        PP.AnnualConsumption = dmAPI->SCUP.DesiredConsumption;
-        dmAPI->RunEfficacy(PP, atGoal);
+        outcome = w.GoalOutcome(dmAPI->SCUP.DesiredConsumption);
     } catch (const std::exception &e) {
         AppUi().ShowMessage(QStringLiteral("Error processing request ") + ErrorText(e));
         return false;
@@ -108,7 +104,6 @@ bool TfrmWizardSoA::RunWhatIfAnalysis()
         return false;
     }
 
-    const TWhatIfOutcome outcome = WhatIfOutcomeOf(atGoal);
     const QLocale locale = DisplayLocale();
 
     if (!chtWhatIf) {

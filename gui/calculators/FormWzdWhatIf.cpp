@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -301,6 +302,8 @@ void TfrmWzdWhatIf::buildAttributionPage()
     OnSignal(trkConfidence, &QSlider::valueChanged, this, &TfrmWzdWhatIf::trkConfidencePropertiesChange);
     OnSignal(spnConfidence, &QSpinBox::valueChanged, this, &TfrmWzdWhatIf::spnConfidencePropertiesChange);
     OnSignal(txtConsumption, &TNumberEdit::valueChanged, this, &TfrmWzdWhatIf::txtConsumptionPropertiesChange);
+    // A goal being typed is run once it is left or entered, not at every key.
+    OnSignal(txtConsumption, &QLineEdit::editingFinished, this, &TfrmWzdWhatIf::txtConsumptionPropertiesChange);
     OnSignal(btnUpdateSpending, &QPushButton::clicked, this, &TfrmWzdWhatIf::btnUpdateSpendingClick);
     OnSignal(btnSaveConsumption, &QPushButton::clicked, this, &TfrmWzdWhatIf::btnSaveConsumptionClick);
 }
@@ -421,7 +424,11 @@ void TfrmWzdWhatIf::LoadUpdatedParametersFromSCUP(bool bolUpdateForm)
         return;
     LoadChosenValues(dmAPI->SCUP, dmAPI->bolCouple);
     EnsureContent();
-    txtConsumption->setValue(dmAPI->SCUP.DesiredConsumption);
+    {
+        // Without the form the gauge is not redrawn, and nothing is asked for it.
+        const QSignalBlocker quiet(bolUpdateForm ? nullptr : txtConsumption);
+        txtConsumption->setValue(dmAPI->SCUP.DesiredConsumption);
+    }
     if (!bolUpdateForm)
         return;
     // A control set to a chosen value other than the saved one holds that choice.
@@ -607,6 +614,7 @@ bool TfrmWzdWhatIf::runSteps(const TProjectionParams &PP, float ruin, bool coupl
         return false;
     const TClient record = *current; // the list may be reloaded while a request waits
     m_runClientID.clear();
+    m_goalChances.Held = false;
     TWhatIfProgress progress;
     if (bolUpdateForm) {
         progress.Starting = [this](int step) {
@@ -713,12 +721,40 @@ void TfrmWzdWhatIf::CreateWaterfallChart(TWaterfallChart *cht, float ruin)
     cht->SetWaterfall(BuildWaterfall(Results(), true));
 }
 
+TWhatIfOutcome TfrmWzdWhatIf::GoalOutcome(float goal)
+{
+    if (goal < kWhatIfGoalFloor)
+        return {};
+    if (m_goalChances.Held && m_goalChances.Goal == goal)
+        return m_goalChances.Outcome;
+    TProjectionParams PP = AllActions;
+    PP.AnnualConsumption = goal;
+    TEfficacyData atGoal;
+    dmAPI->RunEfficacy(PP, atGoal);
+    m_goalChances.Held = true;
+    m_goalChances.Goal = goal;
+    m_goalChances.Outcome = WhatIfOutcomeOf(atGoal);
+    return m_goalChances.Outcome;
+}
+
 void TfrmWzdWhatIf::UpdateSuccessGauge(float c)
 {
+    // The busy notice may take the focus from the goal while its run waits.
+    if (m_askingGoal)
+        return;
     // Only a run for this client says anything about this client's goal.
-    const int success = HasRunForCurrentClient() ? WhatIfSuccess(c, *stepArrays()[kWhatIfSteps - 1]) : 0;
-    gaugeSuccess->setPosition(float(success));
-    gaugeSuccess->setPenColour(ToQColor(Success2Colour(float(success))));
+    float success = 0;
+    if (HasRunForCurrentClient()) {
+        m_askingGoal = true;
+        const auto done = qScopeGuard([this] { m_askingGoal = false; });
+        try {
+            success = WhatIfSuccess(c, GoalOutcome(c));
+        } catch (const std::exception &e) {
+            ShowException(e); // nothing is known of this goal: the gauge says nothing
+        }
+    }
+    gaugeSuccess->setPosition(success);
+    gaugeSuccess->setPenColour(ToQColor(Success2Colour(success)));
 }
 
 void TfrmWzdWhatIf::trkConfidencePropertiesChange()
@@ -732,7 +768,12 @@ void TfrmWzdWhatIf::trkConfidencePropertiesChange()
 
 void TfrmWzdWhatIf::spnConfidencePropertiesChange() { trkConfidence->setValue(spnConfidence->value()); }
 
-void TfrmWzdWhatIf::txtConsumptionPropertiesChange() { UpdateSuccessGauge(float(txtConsumption->Value())); }
+void TfrmWzdWhatIf::txtConsumptionPropertiesChange()
+{
+    if (txtConsumption->isModified())
+        return; // still being typed
+    UpdateSuccessGauge(float(txtConsumption->Value()));
+}
 
 void TfrmWzdWhatIf::btnUpdateSpendingClick()
 {

@@ -121,6 +121,10 @@ public:
     // Re-reads the ten results at shortfall level `ruin` and draws the
     // waterfall on `cht`, leaving out the steps that did not move the result.
     void CreateWaterfallChart(TWaterfallChart *cht, float ruin);
+    // The chances of `goal` with every action of the last run: the server's
+    // run of the goal, asked once per goal and run, none below the goal
+    // floor. The gauge and the report both read them; a failed request raises.
+    TWhatIfOutcome GoalOutcome(float goal);
 
     // Handlers.
     void FormCreate();
@@ -182,6 +186,13 @@ private:
     int m_snapshotDiscSpend = 0;
     QString m_runClientID; // the client the last finished run was for
     TFreshInputs m_fresh;
+    // The chances last had for a goal of the last run.
+    struct {
+        bool Held = false;
+        float Goal = 0;
+        TWhatIfOutcome Outcome;
+    } m_goalChances;
+    bool m_askingGoal = false;
 };
 
 extern TfrmWzdWhatIf *frmWzdWhatIf;

@@ -30,18 +30,6 @@ struct TArrays {
     }
 };
 
-// Shortfall rising from 2 to 67 per cent over amounts from `base` on.
-TArray0To10OfTSusCons table(float base)
-{
-    const float P[11] = {2, 4, 7, 11, 16, 22, 29, 37, 46, 56, 67};
-    TArray0To10OfTSusCons ar;
-    for (int i = 0; i <= 10; ++i) {
-        ar[i].ConsAmt = base + 5000.0f * float(i);
-        ar[i].ProbRuin = P[i];
-    }
-    return ar;
-}
-
 // A client aged 60.5 retiring at 65: four years of 10% savings, working full
 // time but half of the second year, on a salary of 120,000.
 TClient savingsRecord()
@@ -454,11 +442,12 @@ private Q_SLOTS:
     {
         QCOMPARE(WhatIfGoal(0, 43278.9f), 43200.0f);
         QCOMPARE(WhatIfGoal(50000, 43278.9f), 50000.0f);
-        const TArray0To10OfTSusCons ar = table(30000);
-        QCOMPARE(WhatIfSuccess(4999, ar), 100);
-        QCOMPARE(WhatIfSuccess(5000, ar), int(std::trunc(100 - GetRuin(5000, ar))));
-        QCOMPARE(WhatIfSuccess(52500, ar), int(std::trunc(100 - GetRuin(52500, ar))));
-        QVERIFY(WhatIfSuccess(52500, ar) < 90);
+        // The gauge reads as the report writes: 100 less the shortfall's tenth.
+        QCOMPARE(WhatIfSuccess(4999, {20, 3, 10}), 100.0f);
+        QCOMPARE(WhatIfSuccess(5000, {6.44f, 1, 2}), 93.6f);
+        QCOMPARE(WhatIfSuccess(50000, {6.36f, 1, 2}), 93.6f);
+        QCOMPARE(WhatIfSuccess(48000, {0.06f, 0, 0}), 99.9f);
+        QCOMPARE(WhatIfSuccess(48000, {0.04f, 0, 0}), 100.0f);
         QCOMPARE(AsfaComfortable(true), 60843.0f);
         QCOMPARE(AsfaModest(false), 27595.0f);
     }

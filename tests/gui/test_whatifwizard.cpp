@@ -33,6 +33,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 // Saves a picture of `w` when TALLYRA_SHOTS names a folder (for looking at the wizard).
@@ -384,11 +386,30 @@ private Q_SLOTS:
         w->spnConfidence->setValue(90);
         QCOMPARE(w->trkConfidence->value(), 90);
 
-        // The goal and its gauge.
+        // The goal and its gauge: none is run below 5,000; from there the
+        // server's run of the goal with every action, written as the report writes it.
+        app->Standin().clearLog();
         w->txtConsumption->setValue(4999);
         QCOMPARE(w->gaugeSuccess->Position(), 100.0f);
+        QCOMPARE(requests("projection/efficacy"), 0);
         w->txtConsumption->setValue(5000);
-        QCOMPARE(w->gaugeSuccess->Position(), float(WhatIfSuccess(5000, frmSusCons->arSusConsBequest)));
+        QCOMPARE(requests("projection/efficacy"), 1);
+        const double shortfall = std::round(ReplyNumber(IO().memEfficacy.Text(), QStringLiteral("ProbRuin")) * 1000) / 10;
+        QCOMPARE(w->gaugeSuccess->Position(), float(std::round((100 - shortfall) * 10) / 10));
+        // A goal typed is run once, when it is entered, not at every key.
+        app->Standin().clearLog();
+        w->txtConsumption->setFocus();
+        w->txtConsumption->selectAll();
+        QTest::keyClicks(w->txtConsumption, QStringLiteral("61000"));
+        QCOMPARE(requests("projection/efficacy"), 0);
+        QTest::keyClick(w->txtConsumption, Qt::Key_Return);
+        QCOMPARE(w->txtConsumption->Value(), 61000.0);
+        const QList<TLoggedRequest> typed = app->Standin().requests(QStringLiteral("projection/efficacy"));
+        QCOMPARE(typed.size(), 1);
+        QCOMPARE(typed[0].value(QStringLiteral("AnnualConsumption")), QStringLiteral("61000"));
+        const double typedShortfall =
+            std::round(ReplyNumber(IO().memEfficacy.Text(), QStringLiteral("ProbRuin")) * 1000) / 10;
+        QCOMPARE(w->gaugeSuccess->Position(), float(std::round((100 - typedShortfall) * 10) / 10));
         SetRadioGroupIndex(w->rdgpSpending, 1);
         w->btnUpdateSpending->click();
         QCOMPARE(w->txtConsumption->Value(), 43200.0);

@@ -40,6 +40,8 @@
 #include "WhatIfSection.h"
 
 #include <QBarSet>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QChart>
 #include <QLabel>
 #include <QRegularExpression>
@@ -1445,6 +1447,101 @@ private Q_SLOTS:
         for (int i = 0; i < W()->arFrmRTF.size(); ++i)
             QVERIFY2(sectionText(i).trimmed().isEmpty(), qPrintable(sectionText(i).left(80)));
         QVERIFY(!chartsHoldFigures());
+    }
+
+    // One run has one chance: after Run Analysis the what-if page's gauge for
+    // the goal and the report made from the same actions and goal read one
+    // figure, the server's run of the goal with every action (worked out here
+    // from its reply), also where the goal lies below every amount the last
+    // step tested; read back from the window and from the PDF side by side.
+    void thePageAndTheReportGiveTheGoalOneChance_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<TSusConsClientUpdateParams>("actions");
+        QTest::addColumn<bool>("belowTested"); // the goal set below every amount the last step tested
+        TSusConsClientUpdateParams none = plan({});
+        none.DesiredConsumption = 50000;
+        QTest::newRow("no action, a goal of 50,000") << "Mr John Smith" << none << false;
+        TSusConsClientUpdateParams later = plan({{"NRA1", "70"}});
+        later.DesiredConsumption = 50000;
+        QTest::newRow("retiring at 70, a goal of 50,000") << "Mr John Smith" << later << false;
+        QTest::newRow("retiring at 70, a goal below the amounts tested") << "Mr John Smith" << later << true;
+        TSusConsClientUpdateParams all =
+            plan({{"NRA1", "70"}, {"AgePension", "W"}, {"HomeEqRelease", "30"}, {"DiscSpendPerc", "-20"},
+                  {"BequestPerc", "-100"}});
+        all.sSavings1 = QStringLiteral("500");
+        all.sPostRxWork1 = QStringLiteral("20000");
+        all.sPostRxWorkYrs1 = QStringLiteral("5");
+        all.sGrowthNow = QStringLiteral("80");
+        all.sGrowthNRA = QStringLiteral("60");
+        all.sGrowth85 = QStringLiteral("40");
+        all.sSuper1 = QStringLiteral("S");
+        all.DesiredConsumption = 48000;
+        QTest::newRow("every action, a goal of 48,000") << "Mr John Smith" << all << false;
+        TSusConsClientUpdateParams couple = plan({{"NRA2", "70"}, {"BequestPerc", "-50"}});
+        couple.DesiredConsumption = 70000;
+        QTest::newRow("a couple, two actions, a goal of 70,000") << "Mrs Priya Patel" << couple << false;
+    }
+    void thePageAndTheReportGiveTheGoalOneChance()
+    {
+        QFETCH(QString, client);
+        QFETCH(TSusConsClientUpdateParams, actions);
+        QFETCH(bool, belowTested);
+        openOnClientPage();
+        pick(client);
+        const TSusConsClientUpdateParams kept = dmAPI->SCUP;
+        const QString id = dmAPI->ClientID;
+        const auto restore = qScopeGuard([&] { dmAPI->SaveSusConParameters(id, kept); });
+        QVERIFY(dmAPI->SaveSusConParameters(id, actions).Saved);
+        QVERIFY(dmAPI->LoadClientInfo(id));
+
+        // The what-if page as the adviser uses it: the saved actions, Run Analysis, the goal's gauge.
+        TfrmWzdWhatIf *w = frmWzdWhatIf;
+        W()->hide();
+        frmMain->ConsumptionPA = actions.DesiredConsumption;
+        frmMain->btnHome->click();
+        frmMain->btnWhatIf->click();
+        app->Standin().clearLog();
+        w->btnCalculate->click();
+        app->TakeMessages(); // the analysis is complete
+        QCOMPARE(w->wiz1->ActivePage(), w->pgAttributions);
+        QCOMPARE(w->txtConsumption->Value(), double(actions.DesiredConsumption));
+        if (belowTested) {
+            // Below the lowest amount the last step's reply tested, a line drawn between
+            // the tested amounts knows nothing (it says no shortfall); the goal's own run does.
+            const QJsonObject reply = QJsonDocument::fromJson(IO().memSusConsBequest.Text().toUtf8()).object();
+            const double lowest = reply.value(QStringLiteral("SC_Results_0")).toString().section(QLatin1Char(','), 0, 0).toDouble();
+            QVERIFY(lowest > 6000);
+            actions.DesiredConsumption = float(std::floor(lowest / 100) * 100 - 100);
+            w->txtConsumption->setValue(actions.DesiredConsumption);
+        }
+        // The run asks for its goal once; a new goal once more (none when it happens to be the same).
+        const QList<TLoggedRequest> asked = app->Standin().requests(QStringLiteral("projection/efficacy"));
+        QVERIFY(asked.size() == 1 || (belowTested && asked.size() == 2));
+        QCOMPARE(asked.last().value(QStringLiteral("AnnualConsumption")), QString::number(actions.DesiredConsumption));
+        if (!actions.sNRA1.isEmpty())
+            QCOMPARE(asked.last().value(QStringLiteral("NRA")), actions.sNRA1);
+        // Worked out from the server's reply: the shortfall with one decimal, success the rest of 100.
+        const double shortfall =
+            std::round(ReplyNumber(IO().memEfficacy.Text(), QStringLiteral("ProbRuin")) * 1000) / 10;
+        const QLocale l = DisplayLocale();
+        const QString page = l.toString(double(w->gaugeSuccess->Position()), 'f', 1);
+        QCOMPARE(page, l.toString(100 - shortfall, 'f', 1));
+        if (belowTested)
+            QVERIFY2(shortfall > 0, qPrintable(page));
+        shot(frmMain, QStringLiteral("whatif-goal-chance-") + QString::number(int(actions.DesiredConsumption)));
+
+        // Generate Report: the same actions and goal, read back from the PDF.
+        w->wiz1->Button(TWizardButton::Finish)->click();
+        QCOMPARE(app->TakeMessages().size(), 1); // the server's reply to the save
+        const QString text = savedReportText(client);
+        QVERIFY(!text.isEmpty());
+        const QRegularExpressionMatch chances = QRegularExpression(
+            QStringLiteral("the chance that your money lasts is ([\\d.]+)%, and the chance of running short is ([\\d.]+)%"))
+                                                    .match(text);
+        QVERIFY2(chances.hasMatch(), qPrintable(text.right(600)));
+        QCOMPARE(chances.captured(1), page);
+        QCOMPARE(chances.captured(2), l.toString(shortfall, 'f', 1));
     }
 
     // One person, one age; one client, one retirement date. A couple whose
