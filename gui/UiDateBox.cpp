@@ -42,6 +42,7 @@ TDateBox::TDateBox(QWidget *parent) : QLineEdit(parent)
     connect(open, &QAction::triggered, this, &TDateBox::openCalendar);
     connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, &QLineEdit::editingFinished, this, &TDateBox::leave);
+    SelectAllOnClickFocus(this);
 }
 
 QString TDateBox::Shown(const QDate &date) { return date.isValid() ? date.toString(kFormat) : QString(); }

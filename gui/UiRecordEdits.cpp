@@ -30,6 +30,7 @@ TValueEdit::TValueEdit(QWidget *parent) : QLineEdit(parent)
     // No key is filtered out: what cannot be read is shown as typed and refused.
     connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, &QLineEdit::editingFinished, this, &TValueEdit::commitTyped);
+    SelectAllOnClickFocus(this);
     SetValue(0);
 }
 
@@ -108,6 +109,7 @@ void TValueEdit::SetValue(double value)
 
 TKeepSpin::TKeepSpin(QWidget *parent) : QSpinBox(parent)
 {
+    SelectAllOnClickFocus(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &TKeepSpin::typed);
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
         if (m_typedOutside)

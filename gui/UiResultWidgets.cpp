@@ -87,6 +87,7 @@ TNumberEdit::TNumberEdit(QWidget *parent) : QLineEdit(parent)
     setText(Format(0));
     connect(this, &QLineEdit::textEdited, this, &TNumberEdit::typed);
     connect(this, &QLineEdit::editingFinished, this, &TNumberEdit::left);
+    SelectAllOnClickFocus(this);
 }
 
 QString TNumberEdit::Problem() const

@@ -1,8 +1,10 @@
 #include "UiWidgets.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -172,6 +174,55 @@ bool ReadTypedNumber(const QString &text, double &value)
         return false;
     value = v;
     return true;
+}
+
+namespace {
+
+// Remembers a focus that came with a click until that click's release, and
+// then selects the box's text, unless the press dragged a selection of its
+// own or was the right button's, for the edit's menu.
+class TClickSelects : public QObject {
+public:
+    TClickSelects(QWidget *box, QLineEdit *edit) : QObject(box), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::FocusIn:
+            m_pending = static_cast<QFocusEvent *>(e)->reason() == Qt::MouseFocusReason;
+            break;
+        case QEvent::FocusOut: m_pending = false; break;
+        case QEvent::MouseButtonRelease:
+            if (m_pending && watched == m_edit && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton
+                && !m_edit->isReadOnly() && !m_edit->hasSelectedText())
+                m_edit->selectAll();
+            m_pending = false;
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_edit;
+    bool m_pending = false;
+};
+
+} // namespace
+
+void SelectAllOnClickFocus(QWidget *box)
+{
+    QLineEdit *edit = qobject_cast<QLineEdit *>(box);
+    if (!edit)
+        edit = box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!edit)
+        return;
+    // A spin box takes the focus for its edit, which takes the clicks.
+    auto *filter = new TClickSelects(box, edit);
+    box->installEventFilter(filter);
+    if (edit != box)
+        edit->installEventFilter(filter);
 }
 
 void MarkRefused(QWidget *field, const QString &why)

@@ -79,6 +79,10 @@ QString CurrencyText(double amount, int decimals);
 // A number as the adviser types it: "$", "%", blanks and group separators
 // aside; an empty text is 0. False when the text is no number.
 bool ReadTypedNumber(const QString &text, double &value);
+// A click that gives `box` (an edit or a spin box) the keyboard selects what
+// it shows, as Tab does, so that what is typed replaces it; a later click
+// places the cursor.
+void SelectAllOnClickFocus(QWidget *box);
 // Marks a field whose text was not taken (red text, `why` as its tip);
 // an empty `why` clears the mark.
 void MarkRefused(QWidget *field, const QString &why);

@@ -164,6 +164,8 @@ void TfrmWizard::setVisible(bool visible)
 void TfrmWizard::BuildContent()
 {
     setupUi(this);
+    for (QAbstractSpinBox *s : findChildren<QAbstractSpinBox *>())
+        SelectAllOnClickFocus(s); // typing replaces the value shown
     setFixedSize(size());
     wzd1->Setup();
     wzd1->Button(TWizardButton::Cancel)->hide();

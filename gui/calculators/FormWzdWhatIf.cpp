@@ -93,6 +93,8 @@ void TfrmWzdWhatIf::BuildContent()
     buildClientPage();
     buildActionsPage();
     buildAttributionPage();
+    for (QAbstractSpinBox *s : findChildren<QAbstractSpinBox *>())
+        SelectAllOnClickFocus(s); // typing replaces the value shown
     pnlInfo = named(new QLabel(QStringLiteral("Don't forget to save the client's actions once you've finished "
                                               "analysing different options for your client"),
                                this),
