@@ -58,12 +58,20 @@ QString TValueEdit::Shown(double v) const
     }
 }
 
-bool TValueEdit::ParseTyped(const QString &text, double &value) { return ReadTypedNumber(text, value); }
+bool TValueEdit::ParseTyped(const QString &text, double &value, const QString &symbols)
+{
+    return ReadTypedNumber(text, value, symbols);
+}
+
+QString TValueEdit::Symbols() const
+{
+    return m_kind == Money ? QStringLiteral("$") : m_kind == Percent ? QStringLiteral("%") : QString();
+}
 
 QString TValueEdit::Problem() const
 {
     double v = 0;
-    if ((!m_typed && !m_bad) || ParseTyped(text(), v))
+    if ((!m_typed && !m_bad) || ParseTyped(text(), v, Symbols()))
         return QString();
     return QStringLiteral("%1: \"%2\" is not a number.")
         .arg(m_fieldName.isEmpty() ? QStringLiteral("Number") : m_fieldName, text());
@@ -75,7 +83,7 @@ void TValueEdit::commitTyped()
         return;
     double v = 0;
     m_typed = false;
-    if (!ParseTyped(text(), v)) {
+    if (!ParseTyped(text(), v, Symbols())) {
         m_bad = true;
         MarkRefused(this, Problem());
         TellAboutFieldSoon(this, [this] { return Problem(); });
@@ -91,7 +99,7 @@ void TValueEdit::commitTyped()
 double TValueEdit::Value() const
 {
     double v = 0;
-    if (m_typed && ParseTyped(text(), v))
+    if (m_typed && ParseTyped(text(), v, Symbols()))
         return v;
     return m_value;
 }
@@ -332,7 +340,7 @@ QString TYearTableModel::Refusal(int row, int col) const
         return QString();
     const QString typed = *refused;
     double v = 0;
-    if (!TValueEdit::ParseTyped(typed, v))
+    if (!TValueEdit::ParseTyped(typed, v, symbols()))
         return QStringLiteral("\"%1\" is not a number.").arg(typed);
     if (m_limit == Share) {
         QLocale l = DisplayLocale();
@@ -342,6 +350,11 @@ QString TYearTableModel::Refusal(int row, int col) const
     if (v < 0)
         return QStringLiteral("the amount cannot be negative (%1).").arg(moneyShown(v));
     return QStringLiteral("the amount must be at most %1 (%2).").arg(moneyShown(kMostMoney), moneyShown(v));
+}
+
+QString TYearTableModel::symbols() const
+{
+    return m_limit == Share ? QStringLiteral("%") : m_limit == Amount ? QStringLiteral("$") : QStringLiteral("$%");
 }
 
 bool TYearTableModel::forget(int row, int col)
@@ -367,7 +380,7 @@ bool TYearTableModel::setData(const QModelIndex &index, const QVariant &value, i
         return false;
     }
     double v = 0;
-    const bool number = TValueEdit::ParseTyped(typed, v);
+    const bool number = TValueEdit::ParseTyped(typed, v, symbols());
     const bool within = m_limit == Share    ? v >= 0 && v <= 100
                         : m_limit == Amount ? v >= 0 && v <= kMostMoney
                                             : true;

@@ -39,8 +39,11 @@ public:
     void SetValue(double value);
     // What the edit shows for `value`.
     QString Shown(double value) const;
-    // A typed text as a number; false when it is none (the edit then keeps its value).
-    static bool ParseTyped(const QString &text, double &value);
+    // A typed text as a number, "$" and "%" where `symbols` allows them; false
+    // when it is none (the edit then keeps its value).
+    static bool ParseTyped(const QString &text, double &value, const QString &symbols = QStringLiteral("$%"));
+    // What this edit's kind may carry besides the number: "$" for money, "%" for a share.
+    QString Symbols() const;
     // What the messages call the edit.
     QString FieldName() const { return m_fieldName; }
     void SetFieldName(const QString &name) { m_fieldName = name; }
@@ -175,6 +178,8 @@ private:
     TLimit m_limit = AnyNumber;
     QMap<QPair<int, int>, QString> m_refused; // what was typed, by (row, column)
     bool forget(int row, int col);
+    // What a typed number may carry: "%" for shares, "$" for amounts.
+    QString symbols() const;
 };
 
 // The view of a yearly table; the model is created with it.

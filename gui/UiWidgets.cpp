@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -153,25 +154,43 @@ QString CurrencyText(double amount, int decimals)
     return DisplayLocale().toCurrencyString(amount, QString(), decimals);
 }
 
-bool ReadTypedNumber(const QString &text, double &value)
+bool ReadTypedNumber(const QString &text, double &value, const QString &symbols)
 {
     const QLocale l = DisplayLocale();
-    QString t = text;
-    t.remove(QLatin1Char('$')).remove(QLatin1Char('%')).remove(QLatin1Char(' ')).remove(QChar(0x00A0));
-    t = t.trimmed();
+    const QString t = text.trimmed();
     if (t.isEmpty()) {
         value = 0;
         return true;
     }
+    // Where the locale groups with a blank, any blank between groups will do.
+    QString group = QRegularExpression::escape(l.groupSeparator());
+    if (l.groupSeparator().trimmed().isEmpty())
+        group = QStringLiteral("[ \\x{00A0}\\x{202F}]");
+    QString sign = QStringLiteral("[-+]");
+    if (l.negativeSign() != QLatin1String("-"))
+        sign += QLatin1Char('|') + QRegularExpression::escape(l.negativeSign());
+    const QRegularExpression shape(
+        QStringLiteral("^(%1)?\\s*(\\$)?\\s*(%1)?\\s*(\\d{1,3}(?:%2\\d{3})+|\\d+)?(?:%3(\\d*))?\\s*(%)?$")
+            .arg(sign, group, QRegularExpression::escape(l.decimalPoint())));
+    const QRegularExpressionMatch m = shape.match(t);
+    if (!m.hasMatch())
+        return false;
+    const bool dollar = m.hasCaptured(2), percent = m.hasCaptured(6);
+    if ((dollar && !symbols.contains(QLatin1Char('$'))) || (percent && !symbols.contains(QLatin1Char('%')))
+        || (dollar && percent) || (m.hasCaptured(1) && m.hasCaptured(3)))
+        return false;
+    QString whole = m.captured(4);
+    const QString fraction = m.captured(5);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return false;
+    whole.remove(QRegularExpression(group));
     bool ok = false;
-    double v = l.toDouble(t, &ok);
-    if (!ok) {
-        QString plain = t;
-        plain.remove(l.groupSeparator());
-        v = l.toDouble(plain, &ok);
-    }
+    double v = (QStringLiteral("0") + whole + QLatin1Char('.') + fraction + QLatin1Char('0')).toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return false;
+    const QString typedSign = m.hasCaptured(1) ? m.captured(1) : m.captured(3);
+    if (!typedSign.isEmpty() && typedSign != QLatin1String("+"))
+        v = -v;
     value = v;
     return true;
 }

@@ -76,9 +76,12 @@ QLocale DisplayLocale();
 // Money as the adviser's locale writes it, with `decimals` decimals ("$15,000").
 QString CurrencyText(double amount, int decimals);
 
-// A number as the adviser types it: "$", "%", blanks and group separators
-// aside; an empty text is 0. False when the text is no number.
-bool ReadTypedNumber(const QString &text, double &value);
+// A number as the adviser types it: digits, group separators only between
+// groups of three, a decimal part and one sign; of `symbols`, "$" only before
+// the digits and "%" only after them; blanks only around. An empty text is 0.
+// False when the text is anything else ("250000$0", "1,2,3"): it is never
+// read as some other number.
+bool ReadTypedNumber(const QString &text, double &value, const QString &symbols = QStringLiteral("$%"));
 // A click that gives `box` (an edit or a spin box) the keyboard selects what
 // it shows, as Tab does, so that what is typed replaces it; a later click
 // places the cursor.

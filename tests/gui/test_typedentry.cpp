@@ -724,6 +724,16 @@ private Q_SLOTS:
                                                 << "Cash (Wealth tab): \"abc12\" is not a number." << "";
         QTest::newRow("two decimal points") << smith << "txtHome" << "1.2.3"
                                             << "Home (Wealth tab): \"1.2.3\" is not a number." << "";
+        // What a click beside the shown amount would have made; never read as $2,500,000.
+        QTest::newRow("a dollar sign inside the number")
+            << smith << "txtSuper" << "250000$0" << "Client's super (Wealth tab): \"250000$0\" is not a number." << "";
+        QTest::newRow("groups that are not thousands") << smith << "txtCash" << "1,2,3"
+                                                       << "Cash (Wealth tab): \"1,2,3\" is not a number." << "";
+        QTest::newRow("a percent sign on an amount") << smith << "txtShares" << "5%"
+                                                     << "Shares (Wealth tab): \"5%\" is not a number." << "";
+        QTest::newRow("a dollar sign on a share")
+            << smith << "txtGrowthNRA" << "$50"
+            << "Growth assets in super at retirement (Investment Profile tab): \"$50\" is not a number." << "";
         QTest::newRow("more than a billion dollars")
             << smith << "txtSuper" << "2000000000"
             << "Client's super (Wealth tab): the amount must be at most $1,000,000,000 ($2,000,000,000)." << "$2,000,000,000";
@@ -802,6 +812,41 @@ private Q_SLOTS:
         QVERIFY(app->TakeMessages().isEmpty());
     }
 
+    // An amount is taken in the forms it is written: with or without the
+    // dollar sign and the thousands' commas, with cents, a sign either side
+    // of the symbol, blanks around; it is shown in whole dollars and kept as typed.
+    void anAmountIsTakenAsItIsWritten_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("as shown") << "txtSuper" << "$250,000" << 250000.0 << "$250,000";
+        QTest::newRow("commas, no sign") << "txtSuper" << "1,250,000" << 1250000.0 << "$1,250,000";
+        QTest::newRow("digits and cents") << "txtCash" << "1234.56" << 1234.56 << "$1,235";
+        QTest::newRow("a blank after the sign, blanks around") << "txtCash" << " $ 2,000 " << 2000.0 << "$2,000";
+        QTest::newRow("a loss, minus first") << "txtInvPropRent" << "-$1,500" << -1500.0 << "-$1,500";
+        QTest::newRow("a loss, minus after the sign") << "txtInvPropRent" << "$-1,500" << -1500.0 << "-$1,500";
+        QTest::newRow("a share with its sign") << "txtGrowthNRA" << "45.5%" << 45.5 << "45.5%";
+    }
+    void anAmountIsTakenAsItIsWritten()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        STEP(pick(QStringLiteral("Mr John Smith")));
+        STEP(click(w->btnEdit));
+        auto *f = w->findChild<TValueEdit *>(field);
+        QVERIFY(f);
+        STEP(typeOver(f, typed));
+        QCOMPARE(f->text(), shown);
+        QCOMPARE(f->Value(), value);
+        QCoreApplication::processEvents(); // what the left field has to say is said by now
+        QCOMPARE(app->TakeMessages(), QStringList());
+        STEP(click(w->btnCancel));
+    }
+
     // A table cell refuses what it cannot take once it is left and again on
     // saving, naming the table, the row and the column; it shows what was
     // typed and keeps its stored value, nothing is asked or sent and the
@@ -838,6 +883,9 @@ private Q_SLOTS:
                         "($2,000,000,000).";
         QTest::newRow("letters in a joint annuity") << patel << "strgrdIncomeFromNRA" << 1 << 3 << "abc12"
                                                     << income + "Joint life annuity with reversion: \"abc12\" is not a number.";
+        QTest::newRow("a dollar sign inside an income")
+            << smith << "strgrdIncomeFromNRA" << 4 << 1 << "2500$0"
+            << income + "Income received while client is alive: \"2500$0\" is not a number.";
         QTest::newRow("letters in one-off spending") << smith << "strgrdDiscSpendInRx" << 5 << 1 << "1.2.3"
                                                      << oneOff + "\"1.2.3\" is not a number.";
         QTest::newRow("negative one-off spending") << smith << "strgrdDiscSpendInRx" << 2 << 1 << "-1"
@@ -1068,6 +1116,8 @@ private Q_SLOTS:
         QTest::newRow("letters") << "abc12" << "btnSave" << "Consumption amount: \"abc12\" is not a number." << "abc12";
         QTest::newRow("two decimal points") << "1.2.3" << "btnReturn" << "Consumption amount: \"1.2.3\" is not a number."
                                             << "1.2.3";
+        QTest::newRow("a dollar sign inside the number") << "50000$0" << "btnSave"
+                                                         << "Consumption amount: \"50000$0\" is not a number." << "50000$0";
     }
     void aConsumptionGoalThatCannotBeRightIsRefused()
     {
