@@ -383,6 +383,8 @@ void TfrmClients::btnCreateNewClick()
 
     pgctrl1->setTabVisible(pgctrl1->indexOf(tabMember), true);
     pgctrl1->setCurrentWidget(tabMember);
+    // A new record begins where every record does, whichever tab was open before.
+    pgctrl2->setCurrentWidget(tabHealth);
     btnStartModelling->setEnabled(false);
 }
 

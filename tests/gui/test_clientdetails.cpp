@@ -17,6 +17,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTest>
 
 #include <cmath>
@@ -288,6 +289,49 @@ private Q_SLOTS:
             QVERIFY(!w->btnStartModelling->isEnabled());
             QVERIFY(w->ActiveClient.tblClientID.isEmpty());
         }
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // In advanced mode, as the adviser goes: a client picked, one of its tabs
+    // looked at, then "Create new client record" from the select page. The new
+    // record opens on "Personal", whatever tab was open before (a new client,
+    // born in 1950, has no salary tab: from there it opened on the next one).
+    void aNewRecordOpensOnItsFirstTab_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("Wealth") << "Wealth";
+        QTest::newRow("Salary and savings p.a.") << "Salary and savings p.a.";
+        QTest::newRow("Bequests") << "Bequests";
+    }
+    void aNewRecordOpensOnItsFirstTab()
+    {
+        QFETCH(QString, before);
+        const auto clickTab = [](QTabWidget *pages, const QString &title) {
+            QTabBar *bar = pages->tabBar();
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isTabVisible(i) && bar->tabText(i) == title) {
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                    return pages->currentIndex() == i;
+                }
+            return false;
+        };
+        frmMain->dxNavnavBasicClick();
+        QVERIFY(frmMain->btnAdvanced->isVisible());
+        QTest::mouseClick(frmMain->btnAdvanced, Qt::LeftButton);
+        QVERIFY(frmMain->pnlNav->isVisible());
+        QVERIFY(w->isVisible());
+        const int row = rowOf(QStringLiteral("Mr John Smith"));
+        QVERIFY(row > 0);
+        QTest::mouseClick(w->strgrdClients->viewport(), Qt::LeftButton, {},
+                          w->strgrdClients->visualItemRect(w->strgrdClients->item(row - 1, 0)).center());
+        QCOMPARE(w->pgctrl1->currentWidget(), w->tabMember);
+        QVERIFY(clickTab(w->pgctrl2, before));
+        QVERIFY(clickTab(w->pgctrl1, QStringLiteral("Select Client")));
+        QTest::mouseClick(w->btnCreateNew, Qt::LeftButton);
+        QCOMPARE(w->pgctrl1->currentWidget(), w->tabMember);
+        QCOMPARE(w->pgctrl2->tabText(w->pgctrl2->currentIndex()), QStringLiteral("Personal"));
+        QVERIFY(w->txtName1->isVisible() && w->txtName1->isEnabled());
+        QTest::mouseClick(w->btnCancel, Qt::LeftButton);
         QCOMPARE(app->TakeMessages(), QStringList());
     }
 
