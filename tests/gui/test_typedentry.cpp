@@ -432,6 +432,57 @@ private Q_SLOTS:
                                                   "The client record was updated"}));
     }
 
+    // A date of birth on the last day of its month is kept as typed, for the
+    // client and the partner: it is what the save sends and what the record
+    // shows once read back.
+    void aDateOfBirthOnTheLastDayOfItsMonthIsKept_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        for (const char *field : {"txtDOB1", "txtDOB2"}) {
+            const QString who = QLatin1String(field) == QLatin1String("txtDOB1") ? "client" : "partner";
+            QTest::addRow("%s, 31 January", qPrintable(who)) << field << "31/01/1972" << QDate(1972, 1, 31);
+            QTest::addRow("%s, 30 June", qPrintable(who)) << field << "30/06/1972" << QDate(1972, 6, 30);
+            QTest::addRow("%s, 29 February", qPrintable(who)) << field << "29/02/1980" << QDate(1980, 2, 29);
+        }
+    }
+    void aDateOfBirthOnTheLastDayOfItsMonthIsKept()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        STEP(pick(QStringLiteral("Mrs Priya Patel")));
+        const TClient stored = w->ActiveClient;
+        const QString token = w->ActiveAdviserToken;
+        const auto restore = qScopeGuard([&] {
+            UpdateClient(stored, token);
+            LoadClientList();
+            RefreshClientGrids();
+            app->TakeMessages();
+        });
+        STEP(click(w->btnEdit));
+        auto *dob = w->findChild<TDateBox *>(field);
+        QVERIFY(dob);
+        STEP(typeOver(dob, typed));
+        QCOMPARE(dob->text(), TDateBox::Shown(date));
+        QCOMPARE(dob->date(), date);
+        app->Standin().clearLog();
+        app->answers = {kYes};
+        STEP(click(w->btnUpdate));
+        QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
+        const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("clients/update_client"));
+        QCOMPARE(sent.size(), 1);
+        const bool client = field == QLatin1String("txtDOB1");
+        QCOMPARE(sent.first().value(client ? QStringLiteral("DOB") : QStringLiteral("PartnerDOB")),
+                 date.toString(Qt::ISODate));
+        // The other date goes back as it was.
+        QCOMPARE(sent.first().value(client ? QStringLiteral("PartnerDOB") : QStringLiteral("DOB")),
+                 (client ? stored.PartnerDOB : stored.DOB).toString(Qt::ISODate));
+        QCOMPARE(client ? w->ActiveClient.DOB : w->ActiveClient.PartnerDOB, date);
+        QCOMPARE(dob->text(), TDateBox::Shown(date));
+    }
+
     // Under an X server with a window manager (QT_QPA_PLATFORM=xcb), keys
     // typed through the server itself by xdotool reach the date box as well.
     void aDateTypedThroughTheXServerIsTaken()
@@ -703,6 +754,19 @@ private Q_SLOTS:
         QTest::newRow("a partner over 110") << patel << "txtDOB2" << tooOld
                                             << "Partner's date of birth (Personal tab): " + tooOld
                                                    + " gives an age of 115.3; the age must be from 18 to 110." << "";
+        // Today with this year's two last digits is this year's date, not one a
+        // century ago (an age of 100, which the age rule would take).
+        const QDate today = QDate::currentDate();
+        const QString yy = QString::number(today.year() % 100).rightJustified(2, QLatin1Char('0'));
+        const QString todayTyped = today.toString(QStringLiteral("dd/MM/")) + yy;
+        QTest::newRow("born today, a two-digit year")
+            << smith << "txtDOB1" << todayTyped
+            << "Client's date of birth (Personal tab): " + TDateBox::Shown(today)
+                   + " gives an age of 0.0; the age must be from 18 to 110." << TDateBox::Shown(today);
+        QTest::newRow("a partner born today, digits only")
+            << patel << "txtDOB2" << today.toString(QStringLiteral("ddMM")) + yy
+            << "Partner's date of birth (Personal tab): " + TDateBox::Shown(today)
+                   + " gives an age of 0.0; the age must be from 18 to 110." << TDateBox::Shown(today);
         QTest::newRow("no such day") << smith << "txtDOB1" << "31/02/1972"
                                      << "Client's date of birth (Personal tab): \"31/02/1972\" is not a date: February "
                                         "1972 has no day 31. Please type it as day, month and year, for example 15/06/1972." << "";
