@@ -57,7 +57,10 @@ QString amountProblem(const TValueEdit *e, bool mayBeNegative)
     const double v = e->Value();
     if (v < 0 && !mayBeNegative)
         return QStringLiteral("%1: the amount cannot be negative (%2).").arg(e->FieldName(), e->Shown(v));
-    if (std::fabs(v) > kMostMoney)
+    if (std::fabs(v) > kMostMoney && mayBeNegative)
+        return QStringLiteral("%1: the amount must be from %2 to %3 (%4).")
+            .arg(e->FieldName(), e->Shown(-kMostMoney), e->Shown(kMostMoney), e->Shown(v));
+    if (v > kMostMoney)
         return QStringLiteral("%1: the amount must be at most %2 (%3).")
             .arg(e->FieldName(), e->Shown(kMostMoney), e->Shown(v));
     return QString();

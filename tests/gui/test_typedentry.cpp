@@ -805,6 +805,15 @@ private Q_SLOTS:
             << smith << "txtInvPropDebt" << "1000000001"
             << "Investment property debt (Wealth tab): the amount must be at most $1,000,000,000 ($1,000,000,001)."
             << "$1,000,000,001";
+        // Rent net of costs may be a loss, within the limit either way.
+        QTest::newRow("a rent loss past the limit")
+            << smith << "txtInvPropRent" << "-5000000000"
+            << "Rent from investment properties p.a. (Wealth tab): the amount must be from -$1,000,000,000 to "
+               "$1,000,000,000 (-$5,000,000,000)." << "-$5,000,000,000";
+        QTest::newRow("a rent past the limit")
+            << smith << "txtInvPropRent" << "5000000000"
+            << "Rent from investment properties p.a. (Wealth tab): the amount must be from -$1,000,000,000 to "
+               "$1,000,000,000 ($5,000,000,000)." << "$5,000,000,000";
         QTest::newRow("negative debt") << smith << "txtMortgage" << "-100"
                                        << "Home mortgage (Wealth tab): the amount cannot be negative (-$100)." << "-$100";
         QTest::newRow("a partner's negative super")
