@@ -1,5 +1,7 @@
 // The single-forecast view's arithmetic: deflation, rounding, the consumption
-// rows, the summary figures, the axis labels and the time line's events.
+// rows, the summary figures, the axis labels and the time line's events;
+// the value scale of the charts' axes and the texts of its ticks.
+#include "ChartScale.h"
 #include "ForecastDisplay.h"
 
 #include <QLocale>
@@ -329,6 +331,70 @@ private Q_SLOTS:
         QCOMPARE(TimelineSpan(r), 90);
         r.Yr2Dead = 40;
         QCOMPARE(TimelineSpan(r), 75);
+    }
+
+    // Steps of 1, 2 or 5 times a power of ten, the fewest that hold the
+    // figures in six steps or less; the same figures, the same axis.
+    void axisScale_data()
+    {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("step");
+        QTest::newRow("spending up to 147,000") << 0.0 << 147000.0 << 0.0 << 150000.0 << 50000.0;
+        QTest::newRow("spending up to 95,000") << 0.0 << 95000.0 << 0.0 << 100000.0 << 20000.0;
+        QTest::newRow("flows both ways") << -200000.0 << 300000.0 << -200000.0 << 300000.0 << 100000.0;
+        QTest::newRow("off zero") << 12345.0 << 98765.0 << 0.0 << 100000.0 << 20000.0;
+        QTest::newRow("small figures") << 0.0 << 5.2 << 0.0 << 6.0 << 1.0;
+        QTest::newRow("fractions") << 0.0 << 0.3 << 0.0 << 0.3 << 0.05;
+        QTest::newRow("one figure") << 3.0 << 3.0 << 3.0 << 4.0 << 1.0;
+        QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << 1.0 << 1.0;
+        QTest::newRow("reversed") << 300000.0 << -200000.0 << -200000.0 << 300000.0 << 100000.0;
+    }
+    void axisScale()
+    {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(double, step);
+        const TAxisScale s = AxisScale(lo, hi);
+        QCOMPARE(s.Min, min);
+        QCOMPARE(s.Max, max);
+        QCOMPARE(s.Step, step);
+        const QVector<double> ticks = s.Ticks();
+        QCOMPARE(ticks.first(), min);
+        QCOMPARE(ticks.last(), max);
+        QVERIFY(ticks.size() <= 7);
+    }
+
+    // Money as the grids write it, with the currency symbol and a leading minus sign.
+    void axisTickText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<int>("amounts");
+        QTest::addColumn<QString>("text");
+        const int dollars = int(TAxisAmounts::Dollars), thousands = int(TAxisAmounts::Thousands),
+                  plain = int(TAxisAmounts::Plain);
+        QTest::newRow("dollars") << 4000000.0 << 1000000.0 << dollars << "$4,000,000";
+        QTest::newRow("dollars below zero") << -200000.0 << 100000.0 << dollars << "-$200,000";
+        QTest::newRow("no dollars") << 0.0 << 50000.0 << dollars << "$0";
+        QTest::newRow("a hair below zero") << -1e-9 << 50000.0 << dollars << "$0";
+        QTest::newRow("thousands") << 1500.0 << 500.0 << thousands << "1,500";
+        QTest::newRow("thousands below zero") << -250.0 << 50.0 << thousands << "-250";
+        QTest::newRow("a count") << 12000.0 << 2000.0 << plain << "12000";
+        QTest::newRow("a fraction") << 0.15 << 0.05 << plain << "0.15";
+        QTest::newRow("half steps") << 2.5 << 0.5 << plain << "2.5";
+    }
+    void axisTickText()
+    {
+        QFETCH(double, value);
+        QFETCH(double, step);
+        QFETCH(int, amounts);
+        QFETCH(QString, text);
+        QCOMPARE(AxisTickText(value, step, TAxisAmounts(amounts), QLocale(QLocale::English, QLocale::Australia)), text);
     }
 };
 
