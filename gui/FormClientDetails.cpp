@@ -9,17 +9,18 @@
 #include "ReplyLog.h"
 #include "UiApp.h"
 #include "UiClientGrids.h"
+#include "UiResultWidgets.h"
 #include "UiWidgets.h"
 #include "WindowHooks.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QHeaderView>
 #include <QShowEvent>
-#include <QValueAxis>
 
 #include <cmath>
 
@@ -984,9 +985,8 @@ void TfrmClients::ChartOneOffSpending()
     x->setTruncateLabels(false); // only every fifth is labelled: whole labels do not meet
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
-    auto *y = new QValueAxis;
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->setLabelFormat(QStringLiteral("%.0f"));
+    auto *y = new QCategoryAxis;
+    SetAxisTicks(y, 0, top > 0 ? top : 1, TAxisAmounts::Dollars);
     y->setVisible(top > 0); // no spending: no value axis, rather than ticks that read 0, 0, 1, 1
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);

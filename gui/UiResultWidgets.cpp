@@ -7,6 +7,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QContextMenuEvent>
@@ -25,6 +26,24 @@
 QColor ToQColor(TColor colour)
 {
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+void SetAxisTicks(QCategoryAxis *axis, double lo, double hi, TAxisAmounts amounts, bool widen)
+{
+    if (hi < lo)
+        std::swap(lo, hi);
+    const TAxisScale scale = AxisScale(lo, hi);
+    const double from = widen ? scale.Min : lo, to = widen ? scale.Max : hi > lo ? hi : lo + scale.Step;
+    const double slack = scale.Step * 1e-9;
+    for (const QString &old : axis->categoriesLabels())
+        axis->remove(old);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setStartValue(from);
+    const QLocale locale = DisplayLocale();
+    for (double tick : scale.Ticks())
+        if (tick >= from - slack && tick <= to + slack)
+            axis->append(AxisTickText(tick, scale.Step, amounts, locale), tick);
+    axis->setRange(from, to);
 }
 
 // ---------------------------------------------------------------- gauge
@@ -231,6 +250,14 @@ void TResultChart::SetYRange(double min, double max)
 
 void TResultChart::HideLeftAxis() { m_leftAxis = false; }
 
+void TResultChart::SetAxisAmounts(TAxisAmounts x, TAxisAmounts y)
+{
+    m_xAmounts = x;
+    m_yAmounts = y;
+    if (m_view)
+        redraw();
+}
+
 QChart *TResultChart::Chart()
 {
     if (!m_view)
@@ -250,6 +277,7 @@ void TResultChart::SetupBands()
     AddSeries(QStringLiteral("75th-95th percentile"), StackedArea, QColor(0xc6, 0xdb, 0xef));
     SetAxisTitles(QStringLiteral("Years from now"), QString());
     SetXLabelFormat(QStringLiteral("%d"));
+    SetAxisAmounts(TAxisAmounts::Plain, TAxisAmounts::Thousands);
 }
 
 void TResultChart::DrawBands(const QVector<TBandValues> &years)
@@ -297,10 +325,11 @@ void TResultChart::redraw()
     for (QAbstractAxis *a : chart->axes())
         chart->removeAxis(a), delete a;
 
-    auto *x = new QValueAxis;
+    // Amounts are labelled at round steps of their own, as the grids write them.
+    QValueAxis *x = m_xAmounts == TAxisAmounts::Plain ? new QValueAxis : new QCategoryAxis;
     x->setTitleText(m_xTitle);
     x->setLabelFormat(m_xFormat);
-    auto *y = new QValueAxis;
+    QValueAxis *y = m_yAmounts == TAxisAmounts::Plain ? new QValueAxis : new QCategoryAxis;
     y->setTitleText(m_yTitle);
     y->setVisible(m_leftAxis);
     chart->addAxis(x, Qt::AlignBottom);
@@ -312,6 +341,11 @@ void TResultChart::redraw()
     QVector<double> stack;          // the top of the stacked areas so far, by point
     QBarCategoryAxis *categories = nullptr;
     QBarSeries *bars = nullptr;
+    const QLocale locale = DisplayLocale();
+    const auto barLabel = [&](double at) {
+        return m_xAmounts == TAxisAmounts::Plain ? QString::number(at / m_barLabelUnit, 'f', 0)
+                                                 : AxisTickText(at / m_barLabelUnit, 1, m_xAmounts, locale);
+    };
     double lo = 0, hi = 0;
     bool any = false;
     auto extend = [&](double v) {
@@ -420,7 +454,7 @@ void TResultChart::redraw()
                 const QFontMetrics fm(small);
                 int widest = 0;
                 for (const QPointF &p : s.points)
-                    widest = std::max(widest, fm.horizontalAdvance(QString::number(p.x() / m_barLabelUnit, 'f', 0)));
+                    widest = std::max(widest, fm.horizontalAdvance(barLabel(p.x())));
                 const int n = std::max(1, int(s.points.size()));
                 const int room = std::max(100, (m_view ? m_view->width() : width()) - 120);
                 const int every = std::max(1, int(std::ceil(double(n) * (widest + 14) / room)));
@@ -428,8 +462,7 @@ void TResultChart::redraw()
                 for (int k = 0; k < s.points.size(); ++k) {
                     // The category axis drops repeated and null labels: keep each one distinct,
                     // and a blank one as a zero-width space.
-                    QString label = k % every == 0 ? QString::number(s.points[k].x() / m_barLabelUnit, 'f', 0)
-                                                   : QString(QChar(0x200B));
+                    QString label = k % every == 0 ? barLabel(s.points[k].x()) : QString(QChar(0x200B));
                     while (labels.contains(label))
                         label += QChar(0x200B);
                     labels << label;
@@ -470,15 +503,29 @@ void TResultChart::redraw()
         s->attachAxis(bottom);
         s->attachAxis(markers.contains(s) ? static_cast<QAbstractAxis *>(right) : y);
     }
-    if (!categories && anyX)
-        x->setRange(xMin, xMax > xMin ? xMax : xMin + 1);
-    if (m_fixedY)
-        y->setRange(m_yMin, m_yMax);
-    else if (any) {
-        y->setRange(std::min(0.0, lo), hi > lo ? hi : lo + 1);
-        y->applyNiceNumbers();
+    if (!categories && anyX) {
+        if (auto *ticks = qobject_cast<QCategoryAxis *>(x))
+            SetAxisTicks(ticks, xMin, xMax > xMin ? xMax : xMin + 1, m_xAmounts, false);
+        else
+            x->setRange(xMin, xMax > xMin ? xMax : xMin + 1);
     }
-    y->setLabelFormat(QStringLiteral("%.0f"));
+    auto *yTicks = qobject_cast<QCategoryAxis *>(y);
+    if (m_fixedY) {
+        if (yTicks)
+            SetAxisTicks(yTicks, m_yMin, m_yMax, m_yAmounts, false);
+        else
+            y->setRange(m_yMin, m_yMax);
+    } else if (any) {
+        const double from = std::min(0.0, lo), to = hi > lo ? hi : lo + 1;
+        if (yTicks) {
+            SetAxisTicks(yTicks, from, to, m_yAmounts, true);
+        } else {
+            y->setRange(from, to);
+            y->applyNiceNumbers(); // a new axis each time: the same figures give the same ticks
+        }
+    }
+    if (!yTicks)
+        y->setLabelFormat(QStringLiteral("%.0f"));
     // Nothing to show: no axis, rather than ticks that read 0, 0, 1, 1.
     if (!any && !m_fixedY)
         y->setVisible(false);

@@ -2,6 +2,7 @@
 // The widgets every result view draws with: a circular success gauge, number
 // edits that keep the value they were given, and charts that hold their series
 // as data and build their drawing only once they are first shown.
+#include "ChartScale.h"
 #include "ResultMath.h"
 #include "UiPaintedText.h"
 
@@ -13,10 +14,16 @@
 
 #include <functional>
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
 
 QColor ToQColor(TColor colour);
+
+// `axis` over [lo, hi] in round steps, a label at each, written as `amounts`
+// says. With `widen` the axis runs from step to step around the figures;
+// without, it keeps [lo, hi] and labels the steps within it.
+void SetAxisTicks(QCategoryAxis *axis, double lo, double hi, TAxisAmounts amounts, bool widen = true);
 
 // A dial from 0 to 100 with the position in its centre and a caption below.
 class TSuccessGauge : public QWidget, public TPaintedTexts {
@@ -110,6 +117,8 @@ public:
     // A fixed left axis; otherwise it follows the data.
     void SetYRange(double min, double max);
     void HideLeftAxis();
+    // How the bottom (x) and left (y) axes write their numbers; plain at first.
+    void SetAxisAmounts(TAxisAmounts x, TAxisAmounts y);
     // Bar labels are x divided by this (1000 at first: amounts in thousands).
     void SetBarLabelUnit(double unit);
 
@@ -117,7 +126,8 @@ public:
     QChart *Chart();
     bool IsBuilt() const { return m_view != nullptr; }
 
-    // The seven series of a percentile-band chart, and its years drawn at x = 1, 2 ...
+    // The seven series of a percentile-band chart in thousands of dollars, and
+    // its years drawn at x = 1, 2 ...
     void SetupBands();
     void DrawBands(const QVector<TBandValues> &years);
 
@@ -140,6 +150,7 @@ private:
     QVector<TSeries> m_series;
     QString m_title, m_xTitle, m_yTitle, m_xFormat = QStringLiteral("%g");
     bool m_fixedY = false, m_leftAxis = true;
+    TAxisAmounts m_xAmounts = TAxisAmounts::Plain, m_yAmounts = TAxisAmounts::Plain;
     double m_yMin = 0, m_yMax = 100;
     double m_barLabelUnit = 1000;
     int m_barLabelsEvery = 0; // 0: no bars drawn yet

@@ -24,7 +24,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QStackedBarSeries>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +73,7 @@ QChart *newYearBars(QWidget *parent, const char *name, const QString &title, con
     x->setLabelsAngle(-90);
     x->setGridLineVisible(false);
     chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(new QValueAxis, Qt::AlignLeft);
+    chart->addAxis(new QCategoryAxis, Qt::AlignLeft); // amounts in dollars, labelled by the forecast's chart routines
     auto *stack = new QStackedBarSeries;
     for (const auto &[setName, colour] : sets) {
         auto *set = new QBarSet(setName);
@@ -90,18 +89,6 @@ QChart *newYearBars(QWidget *parent, const char *name, const QString &title, con
     view->setObjectName(QLatin1String(name) + QStringLiteral("View"));
     view->setRenderHint(QPainter::Antialiasing);
     return chart;
-}
-
-// Amounts on the chart's axes of an orientation in dollars with the locale's
-// separators ("$4,000,000"), and its other numbers with separators too.
-void showDollars(QChart *chart, Qt::Orientation orientation)
-{
-    const QLocale locale = DisplayLocale();
-    chart->setLocale(locale);
-    chart->setLocalizeNumbers(true);
-    for (QAbstractAxis *a : chart->axes(orientation))
-        if (auto *v = qobject_cast<QValueAxis *>(a))
-            v->setLabelFormat(locale.currencySymbol() + QStringLiteral("%.0f"));
 }
 
 // A year's number gives way to a named year (a retirement, a death) close
@@ -129,12 +116,33 @@ QWidget *viewOf(QChart *chart)
     return views.isEmpty() ? nullptr : views.first();
 }
 
-void emptyBars(QChart *chart)
+// The report's spending and balance-sheet pictures on new charts, in place of
+// any drawn before: a report starts from the charts' defaults, never from the
+// axes or settings another client's report left.
+void newForecastCharts(QWidget *page, QChart *&consumption, QChart *&netWealth)
 {
-    for (QAbstractSeries *a : chart->series())
-        if (auto *b = qobject_cast<QAbstractBarSeries *>(a))
-            for (QBarSet *set : b->barSets())
-                set->remove(0, set->count());
+    auto *grid = static_cast<QGridLayout *>(page->layout());
+    for (QChart *old : {consumption, netWealth})
+        if (old)
+            delete viewOf(old); // the view owns its chart
+    consumption = newYearBars(page, "chtConsumption", QStringLiteral("Consumption over time (in today's dollars)"),
+                              QStringLiteral("Years"),
+                              {{QStringLiteral("Essential Spending"), see(Qt::black, 0.69)},
+                               {QStringLiteral("Discretionary Spending"), see(QColor(0, 128, 64), 0.69)},
+                               {QStringLiteral("Bequest Goal"), see(Qt::red, 0.69)}},
+                              0.8);
+    // Household assets are part of net wealth: the picture adds up to the
+    // figure of the forecast window and of the workbook.
+    netWealth = newYearBars(page, "chtNetWealth", NetWealthChartTitle(true), QStringLiteral("Time (years) "),
+                            {{QStringLiteral("Home"), see(QColor(192, 192, 192), 0.29)},
+                             {QStringLiteral("Investment properties"), see(QColor(128, 0, 128), 0.23)},
+                             {QStringLiteral("Non Superannuation products"), Qt::blue},
+                             {QStringLiteral("Superannuation"), Qt::red},
+                             {QStringLiteral("Cash less short term debt"), QColor(0, 128, 0)},
+                             {QStringLiteral("Household assets"), QColor(205, 133, 63)}},
+                            1.0);
+    grid->addWidget(viewOf(consumption), 3, 0);
+    grid->addWidget(viewOf(netWealth), 3, 1);
 }
 
 // The one message of a failed step; the step then reports failure.
@@ -197,8 +205,7 @@ void TfrmWizardSoA::ensureSectionCharts()
     chtRuin->AddSeries(QStringLiteral("Recommended Consumption p.a."), TResultChart::Marker, Qt::black);
     chtRuin->AddSeries(QStringLiteral("10%"), TResultChart::Line, Qt::black, false);
     chtRuin->SetAxisTitles(QStringLiteral("Consumption p.a."), QStringLiteral("   Shortfall Risk (%)"));
-    chtRuin->SetXLabelFormat(DisplayLocale().currencySymbol() + QStringLiteral("%.0f"));
-    showDollars(chtRuin->Chart(), Qt::Horizontal);
+    chtRuin->SetAxisAmounts(TAxisAmounts::Dollars, TAxisAmounts::Plain);
 
     chtSuperOverTime = new TResultChart(tsSusConsCharts);
     chtSuperOverTime->setObjectName(QStringLiteral("chtSuperOverTime"));
@@ -210,32 +217,11 @@ void TfrmWizardSoA::ensureSectionCharts()
     chtSuperOverTime->AddSeries(QStringLiteral("25th-50th percentile"), TResultChart::StackedArea, see(Qt::yellow, 0.44));
     chtSuperOverTime->AddSeries(QStringLiteral("50th-75th percentile"), TResultChart::StackedArea, see(QColor(128, 255, 0), 0.44));
     chtSuperOverTime->AddSeries(QStringLiteral("75th-95th percentile"), TResultChart::StackedArea, see(QColor(0, 128, 0), 0.44));
-    // Thousands of dollars with separators; numbers written by the locale need a precision.
-    chtSuperOverTime->SetXLabelFormat(QStringLiteral("%.0f"));
-    chtSuperOverTime->Chart()->setLocale(DisplayLocale());
-    chtSuperOverTime->Chart()->setLocalizeNumbers(true);
-
-    chtConsumption = newYearBars(tsSusConsCharts, "chtConsumption", QStringLiteral("Consumption over time (in today's dollars)"),
-                                 QStringLiteral("Years"),
-                                 {{QStringLiteral("Essential Spending"), see(Qt::black, 0.69)},
-                                  {QStringLiteral("Discretionary Spending"), see(QColor(0, 128, 64), 0.69)},
-                                  {QStringLiteral("Bequest Goal"), see(Qt::red, 0.69)}},
-                                 0.8);
-    // Household assets are part of net wealth: the picture adds up to the
-    // figure of the forecast window and of the workbook.
-    chtNetWealth = newYearBars(tsSusConsCharts, "chtNetWealth", NetWealthChartTitle(true),
-                               QStringLiteral("Time (years) "),
-                               {{QStringLiteral("Home"), see(QColor(192, 192, 192), 0.29)},
-                                {QStringLiteral("Investment properties"), see(QColor(128, 0, 128), 0.23)},
-                                {QStringLiteral("Non Superannuation products"), Qt::blue},
-                                {QStringLiteral("Superannuation"), Qt::red},
-                                {QStringLiteral("Cash less short term debt"), QColor(0, 128, 0)},
-                                {QStringLiteral("Household assets"), QColor(205, 133, 63)}},
-                               1.0);
+    chtSuperOverTime->SetXLabelFormat(QStringLiteral("%d"));
+    chtSuperOverTime->SetAxisAmounts(TAxisAmounts::Plain, TAxisAmounts::Thousands);
     sc->addWidget(chtRuin, 2, 0);
     sc->addWidget(chtSuperOverTime, 2, 1);
-    sc->addWidget(viewOf(chtConsumption), 3, 0);
-    sc->addWidget(viewOf(chtNetWealth), 3, 1);
+    newForecastCharts(tsSusConsCharts, chtConsumption, chtNetWealth);
 }
 
 void TfrmWizardSoA::clearLifeExpectancy()
@@ -258,8 +244,7 @@ void TfrmWizardSoA::clearSusCons()
     lblSusCons50->clear();
     chtRuin->ClearSeries();
     chtSuperOverTime->ClearSeries();
-    emptyBars(chtConsumption);
-    emptyBars(chtNetWealth);
+    newForecastCharts(tsSusConsCharts, chtConsumption, chtNetWealth);
 }
 
 bool TfrmWizardSoA::CalcAndChartLifeExpectancy()
@@ -430,11 +415,9 @@ bool TfrmWizardSoA::UpdateSusConsInReport()
     // The spending and balance-sheet pictures of the report's own forecast.
     if (frmSingleForecast)
         frmSingleForecast->UpdateConsumption(chtConsumption, BestEstimate);
-    showDollars(chtConsumption, Qt::Vertical);
     spaceYearLabels(chtConsumption);
     InsertChartPicture(section, QStringLiteral("<<ChartSpending>>"), viewOf(chtConsumption));
     TfrmSingleForecast::UpdateBalanceSheetChart(chtNetWealth, true, BestEstimate);
-    showDollars(chtNetWealth, Qt::Vertical);
     spaceYearLabels(chtNetWealth);
     InsertChartPicture(section, QStringLiteral("<<ImageBalanceSheet>>"), viewOf(chtNetWealth));
     return true;

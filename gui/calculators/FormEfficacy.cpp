@@ -30,6 +30,7 @@ void TfrmEfficacy::BuildContent()
     chtWxNRA_Total->AddSeries(QStringLiteral("Distribution of wealth at retirement"), TResultChart::Bars,
                               QColor(0x42, 0x92, 0xc6));
     chtWxNRA_Total->setTitle(QStringLiteral("Distribution of wealth at retirement"));
+    chtWxNRA_Total->SetAxisAmounts(TAxisAmounts::Thousands, TAxisAmounts::Plain);
     chtWxNRA_Total->HideLeftAxis();
     // Each edit as wide as its largest figure and the gauge at its own size: the captions
     // beside them keep the rest, also beside the wider bar of advanced mode.

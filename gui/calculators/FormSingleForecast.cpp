@@ -8,6 +8,7 @@
 #include "UiChartMenu.h"
 #include "UiWidgets.h"
 #include "UiDialogs.h"
+#include "UiResultWidgets.h"
 
 #include <QBarLegendMarker>
 #include <QBarSeries>
@@ -152,7 +153,8 @@ void labelYears(QChart *chart, int years, const std::function<QString(int)> &lab
     }
 }
 
-// The value axis over what the chart holds: stacks summed, overlapping bars and lines as they are.
+// The value axis over what the chart holds: stacks summed, overlapping bars and lines as they are;
+// in dollars at round steps worked out from these figures alone, whatever the axis showed before.
 void fitValueAxis(QChart *chart, bool fromZero)
 {
     double lo = 0, hi = 0;
@@ -186,11 +188,8 @@ void fitValueAxis(QChart *chart, bool fromZero)
     if (hi <= lo)
         hi = lo + 1;
     for (QAbstractAxis *a : chart->axes(Qt::Vertical))
-        if (auto *v = qobject_cast<QValueAxis *>(a)) {
-            v->setRange(lo, hi + (hi - lo) * 0.05);
-            v->applyNiceNumbers();
-            v->setLabelFormat(QStringLiteral("%.0f"));
-        }
+        if (auto *v = qobject_cast<QCategoryAxis *>(a))
+            SetAxisTicks(v, lo, hi, TAxisAmounts::Dollars);
 }
 
 QCategoryAxis *yearAxis(const QString &title)
@@ -223,7 +222,7 @@ void attach(QChart *chart, QAbstractSeries *series)
 void addAxes(QChart *chart, const QString &xTitle)
 {
     chart->addAxis(yearAxis(xTitle), Qt::AlignBottom);
-    chart->addAxis(new QValueAxis, Qt::AlignLeft);
+    chart->addAxis(new QCategoryAxis, Qt::AlignLeft); // amounts, labelled by fitValueAxis
 }
 
 QChartView *dock(QWidget *panel, QChart *chart)

@@ -26,7 +26,7 @@ void TfrmSusCons::BuildContent()
     chtRuin->setTitle(QStringLiteral("Select Annual Consumption Amount"));
     chtRuin->SetAxisTitles(QString(), QStringLiteral("   Shortfall Risk (%)"));
     chtRuin->SetYRange(0, 100);
-    chtRuin->SetXLabelFormat(QStringLiteral("%.0f"));
+    chtRuin->SetAxisAmounts(TAxisAmounts::Dollars, TAxisAmounts::Plain);
     chtRuin->AddSeries(QStringLiteral("Frugal"), TResultChart::Area, QColor(0xff, 0xd7, 0x00));
     chtRuin->AddSeries(QStringLiteral("Sustainable"), TResultChart::Area, QColor(0x2e, 0xb8, 0x4b));
     chtRuin->AddSeries(QStringLiteral("Aggressive"), TResultChart::Area, QColor(0xe0, 0x30, 0x30));

@@ -301,6 +301,7 @@ void TfrmWzdWhatIf::buildPanels()
     chtDiscSpend->setTitle(QStringLiteral("Discretionary Spending in Retirement"));
     chtDiscSpend->SetAxisTitles(QStringLiteral("Years from retirement (or now if retired)"), QString());
     chtDiscSpend->SetBarLabelUnit(1); // years, not amounts
+    chtDiscSpend->SetAxisAmounts(TAxisAmounts::Plain, TAxisAmounts::Dollars);
     chtDiscSpend->AddSeries(QStringLiteral("Saved Values"), TResultChart::Bars, QColor(0x4f, 0x81, 0xbd));
     chtDiscSpend->AddSeries(QStringLiteral("Adjusted Values"), TResultChart::Bars, QColor(0xff, 0x80, 0x80));
     chtDiscSpend->setMinimumHeight(260); // room for the axis title under the bars

@@ -10,6 +10,7 @@
 #include "CalcServer.h"
 #include "ChartPicture.h"
 #include "ClientRecords.h"
+#include "FormMain.h"
 #include "FormRTF.h"
 #include "FormRTFOutput.h"
 #include "FormSettings.h"
@@ -32,6 +33,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
@@ -197,6 +199,41 @@ class TestReportPages : public QObject {
             return {};
         return {pdfPages(pdf, true), pdfPages(pdf, false).join(QLatin1Char(' ')).simplified()};
     }
+    // The main window's Generate Report for a client, saved as `tag`.pdf; the file's name, or "" on a failure.
+    QString generateReport(const QString &client, const QString &tag)
+    {
+        W()->show();
+        W()->wzdSoA->SetActivePage(W()->pgClient);
+        W()->txtSearch->clear();
+        if (rowOf(client) <= 0)
+            return {};
+        W()->strgrdClientsClickCell(rowOf(client));
+        W()->hide();
+        frmMain->ConsumptionPA = 62000;
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        frmMain->btnHome->click();
+        frmMain->btnReport->click();
+        TRichDocument *doc = W()->frmRTF_Final->Editor()->Document();
+        if (doc->Body()->isEmpty())
+            return {};
+        const QDir screens(QStringLiteral(TALLYRA_SCREENS_DIR "/reports"));
+        screens.mkpath(QStringLiteral("."));
+        const QString pdf = screens.filePath(tag + QStringLiteral(".pdf"));
+        QFile::remove(pdf);
+        if (!ExportPdf(pdf, *doc->Body(), doc->HasHeader() ? doc->Header() : nullptr, TfrmWizardSoA::PdfPageSetup()).isEmpty())
+            return {};
+        return pdf;
+    }
+    // The pictures a PDF holds, as poppler takes them out, in their order.
+    static QList<QImage> picturesIn(const QString &pdf)
+    {
+        QTemporaryDir dir;
+        RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("p"))});
+        QList<QImage> out;
+        for (const QString &f : QDir(dir.path()).entryList({QStringLiteral("p-*.png")}, QDir::Files, QDir::Name))
+            out << QImage(dir.filePath(f)).convertToFormat(QImage::Format_RGB32);
+        return out;
+    }
     void setAdviser(const QStringList &d)
     {
         TfrmSettings *s = WithContent(frmSettings);
@@ -224,6 +261,46 @@ private Q_SLOTS:
     {
         W()->hide();
         app->TakeMessages();
+    }
+
+    // The same client's report made afresh, then again after another client's
+    // report: every picture in the two PDFs the same, pixel for pixel, so no
+    // chart keeps an axis or any other setting from the client before. First
+    // of the tests, so that the first report is the first the program makes.
+    void aReportsPicturesDoNotDependOnTheClientBefore_data()
+    {
+        QTest::addColumn<int>("kind"); // -1: the main window's Generate Report
+        QTest::newRow("sustainable consumption") << int(rSustainableConsumption);
+        QTest::newRow("what if") << int(rWhatIf);
+        QTest::newRow("generate report") << -1;
+    }
+    void aReportsPicturesDoNotDependOnTheClientBefore()
+    {
+        QFETCH(int, kind);
+        const QString couple = QStringLiteral("Mrs Priya Patel"), other = QStringLiteral("Mr John Smith");
+        const QString tag = QStringLiteral("again-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        auto make = [&](const QString &client, const QString &name) {
+            if (kind < 0)
+                return generateReport(client, tag + name);
+            dmAPI->SCUP.DesiredConsumption = 62000;
+            if (printReport(kind, client, tag + name).first.isEmpty())
+                return QString();
+            return QStringLiteral(TALLYRA_SCREENS_DIR "/reports/") + tag + name + QStringLiteral(".pdf");
+        };
+        const QString first = make(couple, QStringLiteral("-first"));
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!make(other, QStringLiteral("-other")).isEmpty());
+        const QString again = make(couple, QStringLiteral("-again"));
+        QVERIFY(!again.isEmpty());
+        QCOMPARE(app->TakeMessages(), QStringList());
+
+        const QList<QImage> before = picturesIn(first), after = picturesIn(again);
+        QVERIFY(before.size() >= 4);
+        QCOMPARE(after.size(), before.size());
+        const QList<TPrinted> printed = printedPictures(first);
+        for (qsizetype i = 0; i < before.size(); ++i)
+            QVERIFY2(before[i] == after[i], qPrintable(QStringLiteral("picture %1 of %2, on page %3")
+                                                           .arg(i + 1).arg(before.size()).arg(printed.value(i).Page)));
     }
 
     void eachReportReadsWell_data()

@@ -6,9 +6,13 @@
 #include "FormEfficacy.h"
 #include "FormMain.h"
 #include "FormSetConsumption.h"
+#include "FormSingleForecast.h"
 #include "FormSusConsumption.h"
+#include "FormWizard.h"
+#include "ForecastDisplay.h"
 #include "SusConsLookup.h"
 #include "UiResultWidgets.h"
+#include "UiWidgets.h"
 #include "WindowRoom.h"
 #include "ClientRecords.h"
 
@@ -19,10 +23,16 @@
 #include <QGraphicsTextItem>
 #include <QScopeGuard>
 #include <QContextMenuEvent>
+#include <QLegend>
 #include <QLegendMarker>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -44,6 +54,38 @@ void shot(QWidget *w, const QString &name)
         return;
     QTest::qWait(200);
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Brings `w` into sight on every tab widget it sits on.
+void bringIntoSight(QWidget *w)
+{
+    for (QWidget *p = w; p && p->parentWidget(); p = p->parentWidget())
+        if (auto *tabs = qobject_cast<QTabWidget *>(p->parentWidget()->parentWidget()); tabs && tabs->indexOf(p) >= 0)
+            tabs->setCurrentIndex(tabs->indexOf(p));
+}
+
+// The tick labels a chart draws along one of its axes, as its picture shows
+// them once laid out for their texts (until then, cut short with "...").
+QStringList tickTexts(QChart *chart, Qt::Alignment side)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QStringList titles;
+    for (QAbstractAxis *a : chart->axes())
+        titles << a->titleText();
+    const QRectF plot = chart->mapRectToScene(chart->plotArea());
+    QStringList out;
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        auto *t = dynamic_cast<QGraphicsTextItem *>(item);
+        if (!t || !t->isVisible() || !chart->isAncestorOf(t) || chart->legend()->isAncestorOf(t))
+            continue;
+        const QString text = t->toPlainText().remove(QChar(0x200B)).trimmed(); // the blank labels' spacer
+        const QRectF r = t->sceneBoundingRect();
+        const bool left = r.right() <= plot.left() + 1, below = r.top() >= plot.bottom() - 1;
+        const bool there = side == Qt::AlignLeft ? left : below && !left;
+        if (there && !text.isEmpty() && !titles.contains(text))
+            out << text;
+    }
+    return out;
 }
 
 QVector<float> ys(const TResultChart *c, int series)
@@ -332,7 +374,7 @@ private Q_SLOTS:
 
         QStringList amounts;
         for (int k = 1; k <= 10; ++k)
-            amounts << QString::number(double(frmEfficacy->WealthAtNRA_Total.arValues[k]) / 1000, 'f', 0);
+            amounts << DisplayLocale().toString(std::round(double(frmEfficacy->WealthAtNRA_Total.arValues[k]) / 1000), 'f', 0);
         auto *axis = qobject_cast<QBarCategoryAxis *>(chart->Chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axis);
         QStringList labels;
@@ -496,6 +538,132 @@ private Q_SLOTS:
         QVERIFY(frmSusCons->chtRuin->Points(1).isEmpty());
         QVERIFY(frmSusCons->chtWxOverTime->Points(1).isEmpty());
         QCOMPARE(frmSusCons->txtSusCons->Value(), 0.0);
+    }
+
+    // ------------------------------------------------------------ money on the axes
+
+    // Money on a chart's axis reads as the grids write it: in dollars with group
+    // separators and a leading minus sign ("$4,000,000", "-$200,000"), or, on
+    // the charts in thousands, "1,500" under a title that says "$'000s"; the
+    // ticks rise in equal steps and hold the figures drawn.
+    void moneyOnEveryAxisReadsAsInTheGrids_data()
+    {
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("thousands");
+        QTest::newRow("balance sheet") << "chtNetWealth" << int(Qt::AlignLeft) << false;
+        QTest::newRow("cash flows") << "chtCashflow" << int(Qt::AlignLeft) << false;
+        QTest::newRow("consumption") << "chtConsumption" << int(Qt::AlignLeft) << false;
+        QTest::newRow("consumption against shortfall") << "suscons/chtRuin" << int(Qt::AlignBottom) << false;
+        QTest::newRow("wealth over time") << "efficacy/chtWxOverTime" << int(Qt::AlignLeft) << true;
+        QTest::newRow("wealth at retirement") << "efficacy/chtWxNRA_Total" << int(Qt::AlignBottom) << true;
+    }
+    void moneyOnEveryAxisReadsAsInTheGrids()
+    {
+        QFETCH(QString, chart);
+        QFETCH(int, side);
+        QFETCH(bool, thousands);
+        QChart *drawing = nullptr;
+        QWidget *widget = nullptr;
+        double highest = 0; // of the figures drawn, worked out from the reply
+        bool below = false; // some figure below zero
+        if (chart.startsWith(QLatin1String("suscons/"))) {
+            runSusCons();
+            auto *c = frmSusCons->findChild<TResultChart *>(chart.mid(8));
+            widget = c, drawing = c->Chart();
+            for (int i = 0; i <= 10; ++i)
+                highest = std::max(highest, double(frmSusCons->arSusCons[i].ConsAmt));
+        } else if (chart.startsWith(QLatin1String("efficacy/"))) {
+            runEfficacy();
+            auto *c = frmEfficacy->findChild<TResultChart *>(chart.mid(9));
+            widget = c, drawing = c->Chart();
+            if (c == frmEfficacy->chtWxNRA_Total)
+                for (int k = 1; k <= 10; ++k)
+                    highest = std::max(highest, double(frmEfficacy->WealthAtNRA_Total.arValues[k]) / 1000);
+            else
+                for (float w : frmEfficacy->arWealthOverTime.value(4).mid(0, frmEfficacy->LongestTimeHorizon))
+                    highest = std::max(highest, double(w) / 1000); // the 95th percentile, in thousands
+        } else {
+            QVERIFY(frmWizard->RunWizardSingleForecast(params()));
+            TfrmSingleForecast *f = frmSingleForecast;
+            drawing = chart == "chtNetWealth" ? f->chtNetWealth : chart == "chtCashflow" ? f->chtCashflow : f->chtConsumption;
+            widget = drawing->scene()->views().value(0);
+            for (int i = 0; i < f->arNetWealth.size(); ++i) {
+                const TCashflowRow c = CashflowRow(*f, i + 1, true);
+                if (chart == "chtNetWealth")
+                    highest = std::max(highest, double(f->arNetWealth[i]));
+                else if (chart == "chtCashflow")
+                    highest = std::max(highest, double(c.Receipts)), below = below || c.Outflows > 0;
+                else
+                    highest = std::max(highest, double(ConsumptionRow(*f, i + 1, true, f->Params.AnnualConsumption).Simulated));
+            }
+        }
+        QVERIFY(drawing && widget);
+        QVERIFY(highest > 1000);
+        bringIntoSight(widget);
+        QStringList ticks;
+        QTRY_VERIFY_WITH_TIMEOUT((ticks = tickTexts(drawing, Qt::Alignment(side))).size() >= 3, kLongestWaitMs);
+        const QRegularExpression money(thousands ? QStringLiteral("^-?\\d{1,3}(,\\d{3})*$")
+                                                 : QStringLiteral("^-?\\$\\d{1,3}(,\\d{3})*$"));
+        QList<double> values;
+        for (const QString &t : std::as_const(ticks)) {
+            QVERIFY2(money.match(t).hasMatch(), qPrintable(t + QStringLiteral(" in ") + ticks.join(QStringLiteral(" | "))));
+            values << QString(t).remove(QLatin1Char('$')).remove(QLatin1Char(',')).toDouble();
+        }
+        std::sort(values.begin(), values.end());
+        const QString all = ticks.join(QStringLiteral(" | "));
+        // Each bar of the histogram carries its own amount; the other axes rise in equal steps
+        // from at most zero to at least the highest figure.
+        if (chart.endsWith(QLatin1String("chtWxNRA_Total"))) {
+            QVERIFY2(values.last() <= std::round(highest) && values.last() >= values.first(), qPrintable(all));
+            return;
+        }
+        for (int k = 2; k < values.size(); ++k)
+            QVERIFY2(qFuzzyCompare(values[k] - values[k - 1], values[1] - values[0]), qPrintable(all));
+        if (side == Qt::AlignLeft) {
+            QVERIFY2(values.first() <= 0 && values.last() >= highest, qPrintable(all + QStringLiteral(" for ") + QString::number(highest)));
+            QCOMPARE(values.first() < 0, below);
+        } else {
+            QVERIFY2(values.last() <= highest, qPrintable(all));
+        }
+    }
+
+    // A window's forecast charts for a client read the same whichever client
+    // was drawn on them before: their axes start again from the figures, and
+    // their legends name what this client's forecast draws.
+    void aForecastChartsAxesDoNotDependOnTheClientBefore()
+    {
+        // The left axis of each forecast chart after a run for `client`.
+        const auto ticksOf = [this](const QString &client, QStringList &all) {
+            all.clear();
+            QVERIFY(dmAPI->LoadClientInfo(client));
+            QVERIFY(frmWizard->RunWizardSingleForecast(params()));
+            for (QChart *c : {frmSingleForecast->chtNetWealth, frmSingleForecast->chtCashflow, frmSingleForecast->chtConsumption}) {
+                bringIntoSight(c->scene()->views().value(0));
+                QStringList ticks;
+                QTRY_VERIFY_WITH_TIMEOUT((ticks = tickTexts(c, Qt::AlignLeft)).size() >= 2, kLongestWaitMs);
+                QStringList legend;
+                for (QGraphicsItem *item : c->scene()->items())
+                    if (auto *t = dynamic_cast<QGraphicsTextItem *>(item); t && t->isVisible() && c->legend()->isAncestorOf(t))
+                        legend << t->toPlainText();
+                legend.sort();
+                all << c->objectName() + QLatin1Char(':') + ticks.join(QLatin1Char(' ')) + QStringLiteral(" / ")
+                           + legend.join(QStringLiteral(", "));
+            }
+        };
+        QString couple;
+        for (const TClientSummary &e : std::as_const(arClientSummaries))
+            if (e.Surname == QLatin1String("Patel"))
+                couple = e.ID;
+        QStringList first, other, again;
+        ticksOf(couple, first);
+        for (const TClientSummary &e : std::as_const(arClientSummaries)) {
+            if (e.ID == couple)
+                continue;
+            ticksOf(e.ID, other);
+            ticksOf(couple, again);
+            QCOMPARE(again, first);
+        }
     }
 
     // ------------------------------------------------------------ consumption dialog
