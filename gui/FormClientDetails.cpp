@@ -986,6 +986,7 @@ void TfrmClients::ChartOneOffSpending()
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QCategoryAxis;
+    y->setTitleText(QStringLiteral("Spending ($ a year)"));
     SetAxisTicks(y, 0, top > 0 ? top : 1, TAxisAmounts::Dollars);
     y->setVisible(top > 0); // no spending: no value axis, rather than ticks that read 0, 0, 1, 1
     chart->addAxis(y, Qt::AlignLeft);

@@ -5,12 +5,14 @@
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
+#include <QBarLegendMarker>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -258,6 +260,28 @@ void TResultChart::SetAxisAmounts(TAxisAmounts x, TAxisAmounts y)
         redraw();
 }
 
+bool TResultChart::draws(const TSeries &s)
+{
+    const auto anyNonZero = [&s] {
+        return std::any_of(s.points.cbegin(), s.points.cend(), [](const QPointF &p) { return p.y() != 0; });
+    };
+    switch (s.kind) {
+    case Line:
+        return s.points.size() >= 2; // one point is no line
+    case Scatter:
+        return !s.points.isEmpty();
+    case Marker:
+        return std::any_of(s.points.cbegin(), s.points.cend(), [](const QPointF &p) { return p.y() > 0; });
+    case Area:
+    case StackedArea:
+        return s.points.size() >= 2 && anyNonZero();
+    case Bars:
+    case Columns:
+        return anyNonZero();
+    }
+    return false;
+}
+
 QChart *TResultChart::Chart()
 {
     if (!m_view)
@@ -265,7 +289,7 @@ QChart *TResultChart::Chart()
     return m_view->chart();
 }
 
-void TResultChart::SetupBands()
+void TResultChart::SetupBands(const QString &yTitle)
 {
     m_series.clear();
     AddSeries(QStringLiteral("Axis"), Line, Qt::black, false);
@@ -275,7 +299,7 @@ void TResultChart::SetupBands()
     AddSeries(QStringLiteral("25th-50th percentile"), StackedArea, QColor(0x9e, 0xca, 0xe1));
     AddSeries(QStringLiteral("50th-75th percentile"), StackedArea, QColor(0x9e, 0xca, 0xe1));
     AddSeries(QStringLiteral("75th-95th percentile"), StackedArea, QColor(0xc6, 0xdb, 0xef));
-    SetAxisTitles(QStringLiteral("Years from now"), QString());
+    SetAxisTitles(QStringLiteral("Years from now"), yTitle);
     SetXLabelFormat(QStringLiteral("%d"));
     SetAxisAmounts(TAxisAmounts::Plain, TAxisAmounts::Thousands);
 }
@@ -341,6 +365,8 @@ void TResultChart::redraw()
     QVector<double> stack;          // the top of the stacked areas so far, by point
     QBarCategoryAxis *categories = nullptr;
     QBarSeries *bars = nullptr;
+    QList<std::pair<int, QAbstractSeries *>> made; // each series drawn, by its index (bars once)
+    QHash<QBarSet *, int> setIndex;
     const QLocale locale = DisplayLocale();
     const auto barLabel = [&](double at) {
         return m_xAmounts == TAxisAmounts::Plain ? QString::number(at / m_barLabelUnit, 'f', 0)
@@ -355,20 +381,24 @@ void TResultChart::redraw()
     };
     double xMin = 0, xMax = 0;
     bool anyX = false;
-    for (const TSeries &s : m_series) {
+    for (int index = 0; index < m_series.size(); ++index) {
+        const TSeries &s = m_series.at(index);
         for (const QPointF &p : s.points) {
             xMin = anyX ? std::min(xMin, p.x()) : p.x();
             xMax = anyX ? std::max(xMax, p.x()) : p.x();
             anyX = true;
         }
-        QAbstractSeries *made = nullptr;
+        // What leaves no mark is not drawn at all, so the legend names only what is.
+        if (!draws(s))
+            continue;
+        QAbstractSeries *series = nullptr;
         switch (s.kind) {
         case Line: {
             auto *l = new QLineSeries;
             l->setPen(QPen(s.colour, 2));
             for (const QPointF &p : s.points)
                 l->append(p), extend(p.y());
-            made = l;
+            series = l;
             lines << l;
             break;
         }
@@ -390,7 +420,7 @@ void TResultChart::redraw()
             auto *area = new QAreaSeries(upper, lower);
             area->setBrush(s.colour);
             area->setPen(s.colour.alpha() == 0 ? QPen(Qt::NoPen) : QPen(s.colour.darker(115), 1));
-            made = area;
+            series = area;
             break;
         }
         case Columns: {
@@ -412,7 +442,7 @@ void TResultChart::redraw()
             auto *area = new QAreaSeries(upper, lower);
             area->setBrush(s.colour);
             area->setPen(QPen(s.colour.darker(130), 1));
-            made = area;
+            series = area;
             break;
         }
         case Scatter: {
@@ -422,7 +452,7 @@ void TResultChart::redraw()
             sc->setBorderColor(s.colour.darker(130));
             for (const QPointF &p : s.points)
                 sc->append(p), extend(p.y());
-            made = sc;
+            series = sc;
             lines << sc;
             break;
         }
@@ -434,13 +464,14 @@ void TResultChart::redraw()
                 l->append(p.x(), p.y());
                 markerTop = std::max(markerTop, p.y());
             }
-            made = l;
+            series = l;
             markers << l;
             break;
         }
         case Bars: {
             // Every bar series is one set of a single grouped bar series, labelled by the first one's x.
             auto *set = new QBarSet(s.name);
+            setIndex.insert(set, index);
             set->setColor(s.colour);
             for (const QPointF &p : s.points)
                 set->append(p.y()), extend(p.y());
@@ -448,6 +479,7 @@ void TResultChart::redraw()
                 bars = new QBarSeries;
                 bars->setBarWidth(0.95);
                 chart->addSeries(bars);
+                made.append({index, bars});
                 // Every k-th bar labelled, k as small as lets each label be read whole.
                 QFont small = QBarCategoryAxis().labelsFont();
                 small.setPointSizeF(small.pointSizeF() * 0.8);
@@ -478,9 +510,10 @@ void TResultChart::redraw()
             continue;
         }
         }
-        made->setName(s.name);
+        series->setName(s.name);
+        made.append({index, series});
         if (s.kind != Line && s.kind != Scatter && s.kind != Marker)
-            chart->addSeries(made);
+            chart->addSeries(series);
     }
     for (QAbstractSeries *l : lines)
         chart->addSeries(l);
@@ -526,18 +559,22 @@ void TResultChart::redraw()
     }
     if (!yTicks)
         y->setLabelFormat(QStringLiteral("%.0f"));
-    // Nothing to show: no axis, rather than ticks that read 0, 0, 1, 1.
-    if (!any && !m_fixedY)
+    // Nothing to show: no axis, rather than ticks that read 0, 0, 1, 1, or a
+    // frame that reads as a result of nothing.
+    const bool drawn = std::any_of(m_series.cbegin(), m_series.cend(), [](const TSeries &s) { return draws(s); });
+    if ((!any && !m_fixedY) || !drawn)
         y->setVisible(false);
-    if (!anyX)
-        chart->axes(Qt::Horizontal).value(0)->setVisible(false);
+    if (!anyX || !drawn)
+        bottom->setVisible(false);
     // Series kept out of the legend (the axis line).
-    for (int i = 0; i < m_series.size(); ++i)
-        if (!m_series[i].inLegend)
-            for (QAbstractSeries *s : chart->series())
-                if (s->name() == m_series[i].name)
-                    for (QLegendMarker *m : chart->legend()->markers(s))
-                        m->setVisible(false);
+    for (const auto &[index, series] : made)
+        for (QLegendMarker *m : chart->legend()->markers(series)) {
+            int k = index;
+            if (auto *bm = qobject_cast<QBarLegendMarker *>(m))
+                k = setIndex.value(bm->barset(), -1);
+            if (k < 0 || !m_series.at(k).inLegend)
+                m->setVisible(false);
+        }
     chart->legend()->setVisible(m_series.size() > 1);
     fitLegend();
 }
@@ -551,7 +588,7 @@ void TResultChart::fitLegend()
     const QFontMetrics fm(legend->font());
     int row = 0;
     for (int i = 0; i < m_series.size(); ++i)
-        if (m_series[i].inLegend)
+        if (m_series[i].inLegend && draws(m_series[i]))
             row += fm.horizontalAdvance(m_series[i].name) + fm.height() + 24;
     const Qt::Alignment a = row > m_view->width() - 40 ? Qt::AlignRight : Qt::AlignBottom;
     if (legend->alignment() != a)

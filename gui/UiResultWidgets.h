@@ -126,9 +126,9 @@ public:
     QChart *Chart();
     bool IsBuilt() const { return m_view != nullptr; }
 
-    // The seven series of a percentile-band chart in thousands of dollars, and
-    // its years drawn at x = 1, 2 ...
-    void SetupBands();
+    // The seven series of a percentile-band chart in thousands of dollars, its
+    // left axis titled `yTitle`, and its years drawn at x = 1, 2 ...
+    void SetupBands(const QString &yTitle);
     void DrawBands(const QVector<TBandValues> &years);
 
 protected:
@@ -147,6 +147,8 @@ private:
     void build();
     void redraw();
     void fitLegend();
+    // Whether the series leaves a mark on the plot: a legend names only those.
+    static bool draws(const TSeries &s);
     QVector<TSeries> m_series;
     QString m_title, m_xTitle, m_yTitle, m_xFormat = QStringLiteral("%g");
     bool m_fixedY = false, m_leftAxis = true;

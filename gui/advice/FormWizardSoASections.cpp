@@ -60,7 +60,7 @@ TResultChart *newCurveOfDeath(QWidget *parent, const char *name, const QString &
 
 // A stacked-bar chart by year, as the single-forecast view's chart routines draw on.
 QChart *newYearBars(QWidget *parent, const char *name, const QString &title, const QString &xTitle,
-                    const QList<std::pair<QString, QColor>> &sets, double barWidth)
+                    const QString &yTitle, const QList<std::pair<QString, QColor>> &sets, double barWidth)
 {
     auto *chart = new QChart;
     chart->setObjectName(QLatin1String(name));
@@ -73,7 +73,9 @@ QChart *newYearBars(QWidget *parent, const char *name, const QString &title, con
     x->setLabelsAngle(-90);
     x->setGridLineVisible(false);
     chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(new QCategoryAxis, Qt::AlignLeft); // amounts in dollars, labelled by the forecast's chart routines
+    auto *y = new QCategoryAxis; // amounts in dollars, labelled by the forecast's chart routines
+    y->setTitleText(yTitle);
+    chart->addAxis(y, Qt::AlignLeft);
     auto *stack = new QStackedBarSeries;
     for (const auto &[setName, colour] : sets) {
         auto *set = new QBarSet(setName);
@@ -126,7 +128,7 @@ void newForecastCharts(QWidget *page, QChart *&consumption, QChart *&netWealth)
         if (old)
             delete viewOf(old); // the view owns its chart
     consumption = newYearBars(page, "chtConsumption", QStringLiteral("Consumption over time (in today's dollars)"),
-                              QStringLiteral("Years"),
+                              QStringLiteral("Years"), QStringLiteral("Spending ($ a year)"),
                               {{QStringLiteral("Essential Spending"), see(Qt::black, 0.69)},
                                {QStringLiteral("Discretionary Spending"), see(QColor(0, 128, 64), 0.69)},
                                {QStringLiteral("Bequest Goal"), see(Qt::red, 0.69)}},
@@ -134,6 +136,7 @@ void newForecastCharts(QWidget *page, QChart *&consumption, QChart *&netWealth)
     // Household assets are part of net wealth: the picture adds up to the
     // figure of the forecast window and of the workbook.
     netWealth = newYearBars(page, "chtNetWealth", NetWealthChartTitle(true), QStringLiteral("Time (years) "),
+                            QStringLiteral("Net wealth ($)"),
                             {{QStringLiteral("Home"), see(QColor(192, 192, 192), 0.29)},
                              {QStringLiteral("Investment properties"), see(QColor(128, 0, 128), 0.23)},
                              {QStringLiteral("Non Superannuation products"), Qt::blue},
@@ -217,6 +220,7 @@ void TfrmWizardSoA::ensureSectionCharts()
     chtSuperOverTime->AddSeries(QStringLiteral("25th-50th percentile"), TResultChart::StackedArea, see(Qt::yellow, 0.44));
     chtSuperOverTime->AddSeries(QStringLiteral("50th-75th percentile"), TResultChart::StackedArea, see(QColor(128, 255, 0), 0.44));
     chtSuperOverTime->AddSeries(QStringLiteral("75th-95th percentile"), TResultChart::StackedArea, see(QColor(0, 128, 0), 0.44));
+    chtSuperOverTime->SetAxisTitles(QStringLiteral("Years from now"), QStringLiteral("Wealth ($'000s)"));
     chtSuperOverTime->SetXLabelFormat(QStringLiteral("%d"));
     chtSuperOverTime->SetAxisAmounts(TAxisAmounts::Plain, TAxisAmounts::Thousands);
     sc->addWidget(chtRuin, 2, 0);

@@ -96,7 +96,7 @@ void TfrmCalcLifeExp::BuildContent()
     chtSurvival->AddSeries(QStringLiteral("Partner"), TResultChart::Line, QColor(0x1f, 0x4e, 0x9a));
     chtSurvival->AddSeries(QStringLiteral("Last Survivor"), TResultChart::Line, Qt::red);
     chtSurvival->AddSeries(QStringLiteral("Year"), TResultChart::Marker, Qt::black);
-    chtSurvival->SetAxisTitles(QStringLiteral("Years from now"), QString());
+    chtSurvival->SetAxisTitles(QStringLiteral("Years from now"), QStringLiteral("Probability of surviving (%)"));
     chtSurvival->SetXLabelFormat(QStringLiteral("%d"));
     chtSurvival->SetYRange(0, 100);
 

@@ -23,13 +23,14 @@ TfrmEfficacy::TfrmEfficacy(QWidget *parent) : QWidget(parent), Ui::TfrmEfficacy(
 void TfrmEfficacy::BuildContent()
 {
     setupUi(this);
-    chtWxOverTime->SetupBands();
+    chtWxOverTime->SetupBands(QStringLiteral("Wealth ($'000s)"));
     chtWxOverTime->setTitle(QStringLiteral("Wealth over time ($'000s in today's dollars)"));
-    chtSuperOverTime->SetupBands();
+    chtSuperOverTime->SetupBands(QStringLiteral("Super balance ($'000s)"));
     chtSuperOverTime->setTitle(QStringLiteral("Super acc balance  over time ($'000s in today's dollars)"));
     chtWxNRA_Total->AddSeries(QStringLiteral("Distribution of wealth at retirement"), TResultChart::Bars,
                               QColor(0x42, 0x92, 0xc6));
     chtWxNRA_Total->setTitle(QStringLiteral("Distribution of wealth at retirement"));
+    chtWxNRA_Total->SetAxisTitles(QStringLiteral("Wealth at retirement ($'000s)"), QString());
     chtWxNRA_Total->SetAxisAmounts(TAxisAmounts::Thousands, TAxisAmounts::Plain);
     chtWxNRA_Total->HideLeftAxis();
     // Each edit as wide as its largest figure and the gauge at its own size: the captions

@@ -46,6 +46,9 @@ const QColor kBlack, kRed(255, 0, 0), kGreen(0, 128, 0);
 const char *kMarkerOnly = "markerOnly";
 const char *kMarkers = "markers";
 
+// An x axis of its own that one series is drawn on, moved off the shown one.
+const char *kFollower = "followsYears";
+
 // A grid's column widths as its figures and headers need them, before the room to spare.
 const char *kFitted = "fittedWidths";
 
@@ -134,8 +137,8 @@ void labelYears(QChart *chart, int years, const std::function<QString(int)> &lab
 {
     const double last = std::max(1, years) - 0.5;
     for (QAbstractAxis *a : chart->axes(Qt::Horizontal)) {
-        if (!a->isVisible())
-            continue; // a hidden axis follows the shown one
+        if (a->property(kFollower).toBool())
+            continue; // it follows the shown one
         if (auto *c = qobject_cast<QCategoryAxis *>(a)) {
             for (const QString &old : c->categoriesLabels())
                 c->remove(old);
@@ -192,6 +195,38 @@ void fitValueAxis(QChart *chart, bool fromZero)
             SetAxisTicks(v, lo, hi, TAxisAmounts::Dollars);
 }
 
+// The legend names only what the chart draws (a series hidden from its legend
+// still counts), and a chart with nothing drawn shows no axes: nothing in it
+// reads as a result of zero.
+void showWhatIsDrawn(QChart *chart)
+{
+    bool any = false;
+    for (QAbstractSeries *a : chart->series()) {
+        if (auto *b = qobject_cast<QAbstractBarSeries *>(a)) {
+            const QList<QLegendMarker *> markers = chart->legend()->markers(b);
+            for (QBarSet *set : b->barSets()) {
+                const QVariantList kept = set->property(kKept).toList();
+                bool drawn = false;
+                for (int k = 0; k < set->count() && !drawn; ++k)
+                    drawn = set->at(k) != 0 || kept.value(k).toDouble() != 0;
+                for (QLegendMarker *m : markers)
+                    if (static_cast<QBarLegendMarker *>(m)->barset() == set)
+                        m->setVisible(drawn);
+                any = any || drawn;
+            }
+        } else if (auto *l = qobject_cast<QXYSeries *>(a); l && !l->property(kMarkerOnly).toBool()) {
+            const bool drawn = l->count() >= 2;
+            for (QLegendMarker *m : chart->legend()->markers(l))
+                m->setVisible(drawn);
+            any = any || drawn;
+        }
+    }
+    chart->legend()->setVisible(any);
+    for (QAbstractAxis *a : chart->axes())
+        if (!a->property(kFollower).toBool())
+            a->setVisible(any);
+}
+
 QCategoryAxis *yearAxis(const QString &title)
 {
     auto *x = new QCategoryAxis;
@@ -219,10 +254,12 @@ void attach(QChart *chart, QAbstractSeries *series)
         series->attachAxis(a);
 }
 
-void addAxes(QChart *chart, const QString &xTitle)
+void addAxes(QChart *chart, const QString &xTitle, const QString &yTitle)
 {
     chart->addAxis(yearAxis(xTitle), Qt::AlignBottom);
-    chart->addAxis(new QCategoryAxis, Qt::AlignLeft); // amounts, labelled by fitValueAxis
+    auto *amounts = new QCategoryAxis;
+    amounts->setTitleText(yTitle);
+    chart->addAxis(amounts, Qt::AlignLeft);
 }
 
 QChartView *dock(QWidget *panel, QChart *chart)
@@ -434,7 +471,7 @@ void TfrmSingleForecast::BuildContent()
         stack->append(set);
     }
     stack->setBarWidth(0.8);
-    addAxes(chtNetWealth, QStringLiteral("Time (years) "));
+    addAxes(chtNetWealth, QStringLiteral("Time (years) "), QStringLiteral("Net wealth ($)"));
     attach(chtNetWealth, stack);
     for (QLegendMarker *m : chtNetWealth->legend()->markers(stack)) {
         connect(m, &QLegendMarker::clicked, this, [m] {
@@ -452,7 +489,7 @@ void TfrmSingleForecast::BuildContent()
     m_netWealthView = dock(pnlNetWealthChart, chtNetWealth);
 
     chtCashflow = newChart(QStringLiteral("chtCashflow"), QStringLiteral("Net Cashflows over time"));
-    addAxes(chtCashflow, QStringLiteral("Time (years) "));
+    addAxes(chtCashflow, QStringLiteral("Time (years) "), QStringLiteral("Cash flow ($)"));
     const QList<std::pair<QString, QColor>> flows = {{"Inflows", QColor(0, 128, 0, 110)},
                                                       {"Outgo (excluding consumption)", QColor(255, 0, 0, 110)},
                                                       {"Net cashflow", QColor(30, 60, 160, 170)}};
@@ -480,6 +517,7 @@ void TfrmSingleForecast::BuildContent()
         }
         auto *own = new QValueAxis;
         own->setVisible(false);
+        own->setProperty(kFollower, true);
         chtCashflow->addAxis(own, Qt::AlignBottom);
         series->attachAxis(own);
         auto follow = [own, shift](qreal lo, qreal hi) { own->setRange(lo + shift, hi + shift); };
@@ -489,7 +527,7 @@ void TfrmSingleForecast::BuildContent()
     m_cashflowView = dock(pnlCashflowChart, chtCashflow);
 
     chtConsumption = newChart(QStringLiteral("chtConsumption"), QStringLiteral("Consumption over time (in today's dollars)"));
-    addAxes(chtConsumption, QStringLiteral("Years"));
+    addAxes(chtConsumption, QStringLiteral("Years"), QStringLiteral("Spending ($ a year)"));
     auto *spending = new QStackedBarSeries;
     const QList<std::pair<QString, QColor>> parts = {{"Essential Spending", QColor(70, 130, 180)},
                                                       {"Discretionary Spending", QColor(144, 238, 144)},
@@ -515,6 +553,8 @@ void TfrmSingleForecast::BuildContent()
     attach(chtConsumption, points);
     chtConsumption->legend()->markers(points).first()->setVisible(false);
     m_consumptionView = dock(pnlConsumptionChart, chtConsumption);
+    for (QChart *c : {chtNetWealth, chtCashflow, chtConsumption})
+        showWhatIsDrawn(c);
 }
 
 TfrmSingleForecast::~TfrmSingleForecast()
@@ -646,8 +686,10 @@ void TfrmSingleForecast::ClearFormData()
         g->SetRowCount(3);
         g->ClearRow(2);
     }
-    for (QChart *c : {chtConsumption, chtCashflow, chtNetWealth})
+    for (QChart *c : {chtConsumption, chtCashflow, chtNetWealth}) {
         emptySeries(c);
+        showWhatIsDrawn(c);
+    }
 }
 
 void TfrmSingleForecast::ClearForecast()
@@ -770,6 +812,7 @@ void TfrmSingleForecast::UpdateBalanceSheet()
     // The axis ends with the last bar, not with the empty years after both deaths.
     labelYears(chtNetWealth, lastBar, [this](int i) { return ChartYearLabel(i); });
     fitValueAxis(chtNetWealth, false);
+    showWhatIsDrawn(chtNetWealth);
 }
 
 void TfrmSingleForecast::UpdateBalanceSheetChart(QChart *chart, bool bolReal)
@@ -795,6 +838,7 @@ void TfrmSingleForecast::UpdateBalanceSheetChart(QChart *chart, bool bolReal, co
     }
     labelYears(chart, lastBar, [&run](int i) { return ::ChartYearLabel(run, i); });
     fitValueAxis(chart, false);
+    showWhatIsDrawn(chart);
 }
 
 void TfrmSingleForecast::UpdateCashflows()
@@ -830,6 +874,7 @@ void TfrmSingleForecast::UpdateCashflows()
     // No flows after both deaths: the axis ends with the last bar.
     labelYears(chtCashflow, lastBar, [](int i) { return i % 5 == 0 ? QString::number(i) : QString(); });
     fitValueAxis(chtCashflow, false);
+    showWhatIsDrawn(chtCashflow);
 }
 
 void TfrmSingleForecast::UpdateConsumption(QChart *chart)
@@ -867,6 +912,7 @@ void TfrmSingleForecast::UpdateConsumption(QChart *chart, const TSingleForecastR
     }
     labelYears(chart, n, [&run](int i) { return ::ChartYearLabel(run, i); });
     fitValueAxis(chart, true);
+    showWhatIsDrawn(chart);
 }
 
 void TfrmSingleForecast::rbRealClick()

@@ -24,15 +24,15 @@ void TfrmSusCons::BuildContent()
 {
     setupUi(this);
     chtRuin->setTitle(QStringLiteral("Select Annual Consumption Amount"));
-    chtRuin->SetAxisTitles(QString(), QStringLiteral("   Shortfall Risk (%)"));
+    chtRuin->SetAxisTitles(QStringLiteral("Consumption p.a."), QStringLiteral("   Shortfall Risk (%)"));
     chtRuin->SetYRange(0, 100);
     chtRuin->SetAxisAmounts(TAxisAmounts::Dollars, TAxisAmounts::Plain);
     chtRuin->AddSeries(QStringLiteral("Frugal"), TResultChart::Area, QColor(0xff, 0xd7, 0x00));
     chtRuin->AddSeries(QStringLiteral("Sustainable"), TResultChart::Area, QColor(0x2e, 0xb8, 0x4b));
     chtRuin->AddSeries(QStringLiteral("Aggressive"), TResultChart::Area, QColor(0xe0, 0x30, 0x30));
-    chtWxOverTime->SetupBands();
+    chtWxOverTime->SetupBands(QStringLiteral("Wealth ($'000s)"));
     chtWxOverTime->setTitle(QStringLiteral("Wealth over time ($'000s in today's dollars)"));
-    chtSuperOverTime->SetupBands();
+    chtSuperOverTime->SetupBands(QStringLiteral("Super balance ($'000s)"));
     chtSuperOverTime->setTitle(QStringLiteral("Super acc balance  over time ($'000s in today's dollars)"));
 
     OnSignal(spnShortfallProb, &QDoubleSpinBox::valueChanged, this, &TfrmSusCons::spnShortfallProbPropertiesChange);

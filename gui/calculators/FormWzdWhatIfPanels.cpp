@@ -299,7 +299,7 @@ void TfrmWzdWhatIf::buildPanels()
     lblDiscSpend->setText(::TileLabelDiscSpend(0));
     chtDiscSpend = named(new TResultChart(c), "chtDiscSpend");
     chtDiscSpend->setTitle(QStringLiteral("Discretionary Spending in Retirement"));
-    chtDiscSpend->SetAxisTitles(QStringLiteral("Years from retirement (or now if retired)"), QString());
+    chtDiscSpend->SetAxisTitles(QStringLiteral("Years from retirement (or now if retired)"), QStringLiteral("$ a year"));
     chtDiscSpend->SetBarLabelUnit(1); // years, not amounts
     chtDiscSpend->SetAxisAmounts(TAxisAmounts::Plain, TAxisAmounts::Dollars);
     chtDiscSpend->AddSeries(QStringLiteral("Saved Values"), TResultChart::Bars, QColor(0x4f, 0x81, 0xbd));

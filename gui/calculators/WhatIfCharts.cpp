@@ -136,8 +136,12 @@ void TWhatIfProgressChart::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), kPaper);
     PaintTitle(p, rect(), m_title);
+    // Before a run, or for a client with none: no axis, no legend over nothing.
+    if (m_bars.isEmpty() && m_markers.isEmpty())
+        return;
     const QFontMetrics fm(font());
-    int labelWidth = 160;
+    const QString axisTitle = QStringLiteral("Sustainable consumption p.a.");
+    int labelWidth = std::max(160, fm.horizontalAdvance(axisTitle) + 36);
     for (const TBar &b : m_bars)
         labelWidth = std::max(labelWidth, fm.horizontalAdvance(b.label) + 12);
     const QRect plot(labelWidth, 44, std::max(50, width() - labelWidth - 30), std::max(40, height() - 44 - 48));
@@ -158,6 +162,8 @@ void TWhatIfProgressChart::paintEvent(QPaintEvent *)
         p.drawLine(x, plot.bottom(), x, plot.bottom() + 3);
         PaintText(p, QRect(x - 50, plot.bottom() + 4, 100, fm.height()), Qt::AlignHCenter, thousands(v));
     }
+    // What the axis counts, in the corner beside its first amount, under the steps' names.
+    PaintText(p, QRect(0, plot.bottom() + 4, plot.left() - 30, fm.height()), Qt::AlignRight | Qt::AlignTop, axisTitle);
     // Ten rows, step 0 at the top.
     const double rowH = plot.height() / 10.0;
     const QColor barColour = m_barPart.colour;
@@ -204,7 +210,8 @@ void TWhatIfProgressChart::paintEvent(QPaintEvent *)
     };
     for (const TMarker &m : m_markers)
         legend(markerPart(m));
-    legend(m_barPart);
+    if (!m_bars.isEmpty())
+        legend(m_barPart);
 }
 
 TWaterfallChart::TWaterfallChart(QWidget *parent) : QWidget(parent)
@@ -265,9 +272,15 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), kPaper);
     PaintTitle(p, rect(), m_title);
+    // Nothing to show: no axis that reads as a result of nothing.
+    if (!m_has)
+        return;
     const QFontMetrics fm(font());
     const int labelLines = 3;
-    const QRect plot(70, 44, std::max(60, width() - 90), std::max(60, height() - 44 - labelLines * fm.height() - 14));
+    // Below the title, a line for what the value axis counts.
+    const int plotTop = 44 + fm.height();
+    const QRect plot(70, plotTop, std::max(60, width() - 90),
+                     std::max(60, height() - plotTop - labelLines * fm.height() - 14));
     double top = 0;
     if (m_has)
         for (float v : m_w.r)
@@ -287,8 +300,8 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
         PaintText(p, QRect(0, y - fm.height() / 2, plot.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                   thousands(v));
     }
-    if (!m_has)
-        return;
+    PaintText(p, QRect(4, plot.top() - fm.height() - fm.height() / 2 - 2, width() - 8, fm.height()),
+              Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Sustainable consumption p.a."));
 
     p.setRenderHint(QPainter::Antialiasing);
     const double depth = std::min(8.0, slot * 0.12);

@@ -17,10 +17,13 @@
 #include "UiChartMenu.h"
 #include "UiClientGrids.h"
 #include "UiWidgets.h"
+#include "UiResultWidgets.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QLegend>
 #include <QValueAxis>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -52,6 +55,32 @@ QByteArray lifeTable(int yearsX, int yearsY, int yearsXY, const QByteArray &extr
 }
 
 QList<QPointF> pointsOf(const TResultChart *c, int series) { return c->Points(series); }
+
+// The legend entries a chart's drawing shows, in order of their names.
+QStringList legendShown(TResultChart *c)
+{
+    QChart *chart = c->Chart();
+    QCoreApplication::sendPostedEvents();
+    QStringList out;
+    if (!chart->legend()->isVisible())
+        return out;
+    for (QGraphicsItem *item : chart->scene()->items())
+        if (auto *t = dynamic_cast<QGraphicsTextItem *>(item); t && t->isVisible() && chart->legend()->isAncestorOf(t))
+            out << t->toPlainText();
+    out.sort();
+    return out;
+}
+
+// The titles of the axes a chart draws, bottom first.
+QStringList axesShown(TResultChart *c)
+{
+    QStringList out;
+    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical})
+        for (QAbstractAxis *a : c->Chart()->axes(o))
+            if (a->isVisible())
+                out << a->titleText();
+    return out;
+}
 
 void shot(QWidget *w, const QString &name)
 {
@@ -144,6 +173,42 @@ private Q_SLOTS:
         frmMain->show();
     }
     void cleanupTestCase() { app.reset(); }
+
+    // A legend names only what its chart draws, and every axis drawn says what it
+    // counts: before the first run nothing at all; a single client's survival names
+    // no partner and no last survivor, a couple's does. First of the tests: the
+    // calculator as it first opens.
+    void theChartsNameOnlyWhatTheyDraw()
+    {
+        frmMain->navitmNavLifeExpectancy->click();
+        QVERIFY(le()->isVisible());
+        for (TResultChart *c : {le()->chtE0X, le()->chtSurvival}) {
+            QCOMPARE(legendShown(c), QStringList());
+            QCOMPARE(axesShown(c), QStringList());
+        }
+        calculateWith(lifeTable(40, 0, 40), false);
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(legendShown(le()->chtSurvival), QStringList({"Client", "Year"}));
+        QCOMPARE(axesShown(le()->chtSurvival), QStringList({"Years from now", "Probability of surviving (%)"}));
+        QCOMPARE(legendShown(le()->chtE0X), QStringList({"Life Expectancy", "Longevity Risk", "probability of dying"}));
+        QCOMPARE(axesShown(le()->chtE0X), QStringList({"Years from now", "Probability of dying (%)"}));
+        calculateWith(lifeTable(40, 50, 60), true);
+        QCOMPARE(legendShown(le()->chtSurvival), QStringList({"Client", "Last Survivor", "Partner", "Year"}));
+        shot(frmMain, QStringLiteral("lifeexp-couple"));
+        le()->chkCouple->setChecked(false);
+        le()->chkCoupleClick();
+
+        // The simulations of a single client: no partner in the legend.
+        frmMain->btn1->click();
+        QVERIFY(frmAudit->isVisible());
+        frmAudit->cmbCalcType->setCurrentText(QStringLiteral("Percentiles"));
+        frmAudit->chkCouple->setChecked(false);
+        frmAudit->chkCoupleClick();
+        frmAudit->btnCalculate->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(legendShown(frmAudit->chtDemPercentiles), QStringList({"Client"}));
+        QCOMPARE(axesShown(frmAudit->chtDemPercentiles), QStringList({"Percentiles", "Simulated Survival (years)"}));
+    }
 
     void aDateOfBirthIsTheAgeInDaysBeforeNow_data()
     {

@@ -209,7 +209,7 @@ private Q_SLOTS:
     void aBandChartHoldsItsSeriesAndDrawsOnlyOnceShown()
     {
         TResultChart c;
-        c.SetupBands();
+        c.SetupBands(QStringLiteral("Wealth ($'000s)"));
         QStringList names;
         for (int i = 0; i < c.SeriesCount(); ++i)
             names << c.SeriesName(i);

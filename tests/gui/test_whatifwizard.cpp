@@ -17,6 +17,7 @@
 #include "TemplateSet.h"
 #include "UiChartMenu.h"
 #include "UiClientGrids.h"
+#include "UiPaintedText.h"
 #include "UiResultWidgets.h"
 #include "UiWidgets.h"
 #include "WhatIfCharts.h"
@@ -523,6 +524,42 @@ private Q_SLOTS:
 
     // Each bar's value is written at the step's result: over a bar that rises to
     // it, under one that falls to it.
+    // With nothing to show a chart draws its title only: no axis, no legend over
+    // nothing; with a result, the amounts' axis says what it counts and the
+    // legend names what is drawn.
+    void aChartDrawsOnlyWhatItHas()
+    {
+        const QString counts = QStringLiteral("Sustainable consumption p.a.");
+        const auto texts = [](QWidget &chart) {
+            chart.grab();
+            QStringList out;
+            for (const TPaintedText &t : dynamic_cast<const TPaintedTexts &>(chart).PaintedTexts())
+                out << t.text;
+            return out;
+        };
+        TWhatIfProgressChart progress;
+        progress.resize(860, 230);
+        progress.setTitle(QStringLiteral("Progress"));
+        QCOMPARE(texts(progress), QStringList{QStringLiteral("Progress")});
+        progress.AddMarker(QStringLiteral("ASFA Modest"), 30000, Qt::red);
+        QStringList shown = texts(progress);
+        QVERIFY2(shown.contains(QStringLiteral("ASFA Modest")) && shown.contains(counts), qPrintable(shown.join(" | ")));
+        QVERIFY2(!shown.contains(QStringLiteral("Sustainable Consumption")), qPrintable(shown.join(" | "))); // no bars yet
+        progress.AddBar(0, 52000, QStringLiteral("Base scenario"));
+        shown = texts(progress);
+        QVERIFY2(shown.contains(QStringLiteral("Sustainable Consumption")), qPrintable(shown.join(" | ")));
+
+        TWaterfallChart waterfall;
+        waterfall.resize(760, 360);
+        waterfall.setTitle(QStringLiteral("Attribution Analysis"));
+        QCOMPARE(texts(waterfall), QStringList{QStringLiteral("Attribution Analysis")});
+        waterfall.SetWaterfall(BuildWaterfall({62600, 62600, 64100, 64100, 64100, 60300, 60300, 60300, 60300, 60300}, true));
+        shown = texts(waterfall);
+        QVERIFY2(shown.contains(counts) && shown.contains(CurrencyText(0, 0)), qPrintable(shown.join(" | ")));
+        waterfall.ClearSeries();
+        QCOMPARE(texts(waterfall), QStringList{QStringLiteral("Attribution Analysis")});
+    }
+
     void eachWaterfallValueStandsAtItsStepsResult_data()
     {
         QTest::addColumn<double>("value");

@@ -2,7 +2,8 @@
 // pages maximised on a large screen, in a light and a dark skin: each visible
 // text has the room it needs (nothing elided or clipped, no line of a text box
 // cut in half, nothing cut at a grid's edge where no scroll bar reaches it) and
-// stands out from what is behind it (contrast of 3:1 or more). A picture of
+// stands out from what is behind it (contrast of 3:1 or more); a chart's legend
+// names only what it draws and each of its axes has a title. A picture of
 // each window goes to the build tree's screens folder for a person to look at.
 #include "AppFixture.h"
 #include "CalcServer.h"
@@ -37,6 +38,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAreaSeries>
+#include <QLineSeries>
+#include <QBarLegendMarker>
+#include <QBarSet>
 #include <QBarCategoryAxis>
 #include <QCategoryAxis>
 #include <QChart>
@@ -49,11 +54,14 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScatterSeries>
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTabBar>
@@ -476,10 +484,18 @@ private:
                 fault(view, text, QStringLiteral("runs off the chart \"%1\"").arg(chart->title()));
             readable(view, text, r);
         }
+        // A legend names only what is drawn.
+        if (chart->legend()->isVisible())
+            for (QLegendMarker *m : chart->legend()->markers())
+                if (m->isVisible() && !drawsSomething(m))
+                    fault(view, m->label(), QStringLiteral("is in the legend with nothing drawn (chart \"%1\")").arg(chart->title()));
         // An axis whose ticks say the same thing twice tells nothing.
         for (QAbstractAxis *a : chart->axes()) {
             if (!a->isVisible() || !a->labelsVisible())
                 continue;
+            // Every axis says what it counts.
+            if (a->titleText().trimmed().isEmpty())
+                fault(view, chart->title(), QStringLiteral("has an axis with no title"));
             QStringList labels;
             if (auto *v = qobject_cast<QValueAxis *>(a)) {
                 const QByteArray format = v->labelFormat().isEmpty() ? QByteArrayLiteral("%g") : v->labelFormat().toLatin1();
@@ -501,6 +517,31 @@ private:
                 fault(view, labels.join(QLatin1Char(' ')),
                       QStringLiteral("axis repeats its labels (chart \"%1\")").arg(chart->title()));
         }
+    }
+    // Whether the series (or bar set) of a legend entry leaves a mark on the plot.
+    static bool drawsSomething(QLegendMarker *m)
+    {
+        if (!m->series() || !m->series()->isVisible())
+            return false;
+        if (auto *b = qobject_cast<QBarLegendMarker *>(m)) {
+            for (int k = 0; k < b->barset()->count(); ++k)
+                if (b->barset()->at(k) != 0)
+                    return true;
+            return false;
+        }
+        if (auto *a = qobject_cast<QAreaSeries *>(m->series())) {
+            const QList<QPointF> up = a->upperSeries()->points();
+            const QList<QPointF> low = a->lowerSeries() ? a->lowerSeries()->points() : QList<QPointF>();
+            for (qsizetype k = 0; k < up.size() && up.size() >= 2; ++k)
+                if (up[k].y() != (k < low.size() ? low[k].y() : 0.0))
+                    return true;
+            return false;
+        }
+        if (auto *sc = qobject_cast<QScatterSeries *>(m->series()))
+            return sc->count() > 0;
+        if (auto *l = qobject_cast<QXYSeries *>(m->series()))
+            return l->count() >= 2; // one point is no line
+        return true;
     }
     void painted(QWidget *w, const TPaintedTexts &p)
     {
@@ -633,16 +674,16 @@ class TestWindowWalk : public QObject {
         app->TakeMessages();
     }
 
-    // Ticks `box` as an adviser does, with a click on it, so that its window hears of it.
-    static void tick(QCheckBox *box)
+    // Ticks `box` (or unticks it) as an adviser does, with a click on it, so that its window hears of it.
+    static void tick(QCheckBox *box, bool on = true)
     {
-        if (box->isChecked())
+        if (box->isChecked() == on)
             return;
         QStyleOptionButton opt;
         opt.initFrom(box);
         const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, mark.center());
-        QVERIFY(box->isChecked());
+        QCOMPARE(box->isChecked(), on);
     }
 
     static void addRows(const QStringList &skins, const QStringList &windows, const QString &suffix = QString())
@@ -764,6 +805,10 @@ class TestWindowWalk : public QObject {
             frmMain->btnHome->click();
         } else if (window == "lifeexp") {
             frmMain->navitmNavLifeExpectancyClick();
+            page(frmCalcLifeExp, window + QStringLiteral("-open")); // no run yet, or none for this client
+            tick(frmCalcLifeExp->chkCouple, false);
+            frmCalcLifeExp->btnCalculate->click();
+            page(frmCalcLifeExp, window + QStringLiteral("-single"));
             tick(frmCalcLifeExp->chkCouple);
             frmCalcLifeExp->btnCalculate->click();
             page(frmCalcLifeExp, window);
