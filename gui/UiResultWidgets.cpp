@@ -8,11 +8,13 @@
 #include <QBarLegendMarker>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBoxLayout>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QContextMenuEvent>
 #include <QHash>
+#include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -48,6 +50,36 @@ void SetAxisTicks(QCategoryAxis *axis, double lo, double hi, TAxisAmounts amount
     axis->setRange(from, to);
 }
 
+// ---------------------------------------------------------------- no result
+
+namespace {
+const QString kNoResult = QStringLiteral("lblNoResult");
+}
+
+void AddNoResultNotice(QWidget *view, QBoxLayout *layout, int index, const QString &text)
+{
+    auto *notice = new QLabel(text, view);
+    notice->setObjectName(kNoResult);
+    notice->setWordWrap(true);
+    QFont f = notice->font();
+    f.setBold(true);
+    notice->setFont(f);
+    notice->hide();
+    layout->insertWidget(index, notice);
+}
+
+void ShowNoResult(QWidget *view, bool none)
+{
+    if (auto *notice = view->findChild<QLabel *>(kNoResult))
+        notice->setVisible(none);
+}
+
+bool NoResultShown(const QWidget *view)
+{
+    const auto *notice = view->findChild<QLabel *>(kNoResult);
+    return notice && !notice->isHidden();
+}
+
 // ---------------------------------------------------------------- gauge
 
 TSuccessGauge::TSuccessGauge(QWidget *parent) : QWidget(parent)
@@ -58,6 +90,15 @@ TSuccessGauge::TSuccessGauge(QWidget *parent) : QWidget(parent)
 void TSuccessGauge::setPosition(float position)
 {
     m_position = std::clamp(position, 0.0f, 100.0f);
+    m_clear = false;
+    update();
+}
+
+void TSuccessGauge::Clear()
+{
+    m_position = 0;
+    m_clear = true;
+    m_pen = palette().color(QPalette::Mid);
     update();
 }
 
@@ -94,7 +135,8 @@ void TSuccessGauge::paintEvent(QPaintEvent *)
     big.setPointSizeF(big.pointSizeF() * 2.0);
     big.setBold(true);
     p.setFont(big);
-    PaintText(p, dial, Qt::AlignCenter, DisplayLocale().toString(m_position, 'f', 1));
+    if (!m_clear)
+        PaintText(p, dial, Qt::AlignCenter, DisplayLocale().toString(m_position, 'f', 1));
     p.setFont(font());
     QRectF below = dial.adjusted(0, dial.height() * 0.55, 0, thick / 2.0);
     PaintText(p, below, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, m_text);

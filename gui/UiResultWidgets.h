@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QCategoryAxis;
 class QChart;
 class QChartView;
@@ -25,6 +26,13 @@ QColor ToQColor(TColor colour);
 // without, it keeps [lo, hi] and labels the steps within it.
 void SetAxisTicks(QCategoryAxis *axis, double lo, double hi, TAxisAmounts amounts, bool widen = true);
 
+// A result view's line saying that it holds no result for the current client,
+// put at `index` of the view's `layout`; hidden until ShowNoResult shows it.
+void AddNoResultNotice(QWidget *view, QBoxLayout *layout, int index, const QString &text);
+// Shows the view's notice (no result to show) or hides it (a result drawn).
+void ShowNoResult(QWidget *view, bool none);
+bool NoResultShown(const QWidget *view);
+
 // A dial from 0 to 100 with the position in its centre and a caption below.
 class TSuccessGauge : public QWidget, public TPaintedTexts {
     Q_OBJECT
@@ -33,6 +41,9 @@ public:
     explicit TSuccessGauge(QWidget *parent = nullptr);
     float Position() const { return m_position; }
     void setPosition(float position);
+    // No result: an empty grey dial with no figure, until a position is set.
+    void Clear();
+    bool IsClear() const { return m_clear; }
     QColor PenColour() const { return m_pen; }
     void setPenColour(const QColor &colour);
     QString Text() const { return m_text; }
@@ -44,6 +55,7 @@ protected:
 
 private:
     float m_position = 0;
+    bool m_clear = false;
     QColor m_pen = Qt::gray;
     QString m_text;
 };

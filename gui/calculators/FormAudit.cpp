@@ -150,6 +150,9 @@ void TfrmAudit::BuildContent()
     chkCoupleClick();
     m_fresh.Remember({spnAge1, cmbGender1, cmbHealth1, spnNRA1, chkCouple, spnAge2, cmbGender2, cmbHealth2, spnNRA2,
                       chkNoDeath, cmbCalcType});
+    AddNoResultNotice(this, layMain, 1,
+                      QStringLiteral("No simulations yet: press \"Demographic Simulations\" to run them."));
+    ShowNoResult(this, true);
 }
 
 void TfrmAudit::FormCreate()
@@ -267,6 +270,7 @@ void TfrmAudit::showPanel(QWidget *panel)
 {
     for (QWidget *p : {pnlHistogram, pnlPercentiles, pnlSimulations})
         p->setVisible(p == panel);
+    ShowNoResult(this, false);
 }
 
 void TfrmAudit::ShowHistogram()
@@ -344,6 +348,7 @@ void TfrmAudit::ClearResult()
         p->hide();
     for (TResultChart *c : {chtDemHis_C, chtDemHis_P, chtDemHis_j, chtDemPercentiles, chtDemSims})
         c->ClearSeries();
+    ShowNoResult(this, true);
 }
 
 void TfrmAudit::ForgetSession()

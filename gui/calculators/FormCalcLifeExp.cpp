@@ -100,6 +100,9 @@ void TfrmCalcLifeExp::BuildContent()
     chtSurvival->SetXLabelFormat(QStringLiteral("%d"));
     chtSurvival->SetYRange(0, 100);
 
+    AddNoResultNotice(this, layMain, 1,
+                      QStringLiteral("No life expectancy calculated yet: press \"Life Expectancy\" to calculate it."));
+    ShowNoResult(this, true);
     OnSignal(btnCalculate, &QPushButton::clicked, this, &TfrmCalcLifeExp::btnCalculateClick);
     OnSignal(btn1, &QPushButton::clicked, this, &TfrmCalcLifeExp::btn1Click);
     // Any change of the tick, clicked or set by the picker.
@@ -171,6 +174,7 @@ void TfrmCalcLifeExp::btnCalculateClick()
         return;
     }
     m_resultShown = true;
+    ShowNoResult(this, false);
     try {
         ChartCurveOfDeath();
         ChartSurvivalProb();
@@ -291,6 +295,7 @@ void TfrmCalcLifeExp::ClearResult()
         l->clear();
     for (TResultChart *c : {chtE0X, chtE0Y, chtE0XY, chtSurvival})
         c->ClearSeries();
+    ShowNoResult(this, true);
 }
 
 void TfrmCalcLifeExp::ForgetSession()

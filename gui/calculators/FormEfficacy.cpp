@@ -43,7 +43,10 @@ void TfrmEfficacy::BuildContent()
     room(txtNoYrsInRuin, QStringLiteral("100.0 yrs"));
     room(txtBequestVal, QStringLiteral("99,999,999"));
     gaugeSuccess->setFixedWidth(gaugeSuccess->minimumWidth());
+    AddNoResultNotice(this, layMain, 1,
+                      QStringLiteral("No efficacy result for this client: run the calculation to see one."));
     OnSignal(btnCalculate, &QPushButton::clicked, this, &TfrmEfficacy::btnCalculateClick);
+    ShowEmpty(); // until a result is drawn
 }
 
 TfrmEfficacy::~TfrmEfficacy()
@@ -57,6 +60,7 @@ TColor TfrmEfficacy::Success2Colour(float prob) { return ::Success2Colour(prob);
 void TfrmEfficacy::UpdateForm()
 {
     EnsureContent();
+    ShowNoResult(this, false);
     txtProbRuin->setValue(ProbRuin * 100.0f);
     txtPropnRxRuin->setValue(AvgPropnRxInRuin * 100.0f);
     txtNoYrsInRuin->setValue(AvgYrsInRuin);
@@ -131,13 +135,20 @@ void TfrmEfficacy::ClearResult()
     static_cast<TEfficacyData &>(*this) = TEfficacyData();
     if (!ContentBuilt())
         return; // never shown: nothing drawn to clear
-    for (TNumberEdit *e : findChildren<TNumberEdit *>())
+    ShowEmpty();
+    memDetails->clear();
+}
+
+void TfrmEfficacy::ShowEmpty()
+{
+    for (TNumberEdit *e : findChildren<TNumberEdit *>()) {
         e->setValue(0);
-    gaugeSuccess->setPosition(0);
-    gaugeSuccess->setPenColour(palette().color(QPalette::Mid));
-    progBequest->setValue(0);
+        e->clear();
+    }
+    gaugeSuccess->Clear();
+    progBequest->reset();
     chtWxOverTime->ClearSeries();
     chtSuperOverTime->ClearSeries();
     chtWxNRA_Total->ClearSeries();
-    memDetails->clear();
+    ShowNoResult(this, true);
 }

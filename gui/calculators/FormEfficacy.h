@@ -30,6 +30,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // No result: the notice, and no figure that reads as a result of nothing.
+    void ShowEmpty();
     void UpdateWealthCharts();
     void UpdateWealthAtRetirement();
 };

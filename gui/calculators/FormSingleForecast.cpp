@@ -555,6 +555,8 @@ void TfrmSingleForecast::BuildContent()
     m_consumptionView = dock(pnlConsumptionChart, chtConsumption);
     for (QChart *c : {chtNetWealth, chtCashflow, chtConsumption})
         showWhatIsDrawn(c);
+    AddNoResultNotice(this, layMain, 1, QStringLiteral("No forecast for this client: run the calculation to see one."));
+    ShowNoResult(this, true); // until a forecast is drawn
 }
 
 TfrmSingleForecast::~TfrmSingleForecast()
@@ -690,6 +692,7 @@ void TfrmSingleForecast::ClearFormData()
         emptySeries(c);
         showWhatIsDrawn(c);
     }
+    ShowNoResult(this, false); // the forecast's figures follow
 }
 
 void TfrmSingleForecast::ClearForecast()
@@ -707,8 +710,9 @@ void TfrmSingleForecast::ClearForecast()
                          txtWxNRA_Shares, txtWxNRA_Cash, txtWxNRA_Other, txtBequestTotal, txtBequestSuper,
                          txtBequestHome, txtVol, txtProbLoss, txtSizeLoss})
         e->clear();
-    lblWxNRA_Total->setText(QStringLiteral("$ 0"));
+    lblWxNRA_Total->clear();
     lblWxNRA_When->clear();
+    ShowNoResult(this, true);
     tmln1->BeginUpdate();
     tmln1->SetRange(QDateTime(), QDateTime());
     tmln1->EndUpdate();

@@ -35,10 +35,13 @@ void TfrmSusCons::BuildContent()
     chtSuperOverTime->SetupBands(QStringLiteral("Super balance ($'000s)"));
     chtSuperOverTime->setTitle(QStringLiteral("Super acc balance  over time ($'000s in today's dollars)"));
 
+    AddNoResultNotice(this, layMain, 0,
+                      QStringLiteral("No sustainable-consumption result for this client: run the calculation to see one."));
     OnSignal(spnShortfallProb, &QDoubleSpinBox::valueChanged, this, &TfrmSusCons::spnShortfallProbPropertiesChange);
     OnSignal(trkAmt, &QSlider::valueChanged, this, &TfrmSusCons::trkAmtPropertiesChange);
     OnSignal(btn1, &QPushButton::clicked, this, &TfrmSusCons::btn1Click);
     m_fresh.Remember({spnShortfallProb});
+    ShowEmpty(); // until a result is drawn
 }
 
 void TfrmSusCons::showEvent(QShowEvent *e)
@@ -63,6 +66,7 @@ void TfrmSusCons::GetRuinStats(float ConsAmt, const TArray0To10OfTSusCons &ar, f
 void TfrmSusCons::UpdateForm()
 {
     EnsureContent();
+    ShowNoResult(this, false);
     spnShortfallProb->setEnabled(true);
     const TRuinAreas areas = SplitRuinAreas(arSusCons);
     chtRuin->SetPoints(0, areas.Frugal);
@@ -128,19 +132,25 @@ void TfrmSusCons::ClearResult()
         *ar = TArray0To10OfTSusCons();
     if (!ContentBuilt())
         return; // never shown: nothing drawn to clear
+    ShowEmpty();
+    memDetails->clear();
+}
+
+void TfrmSusCons::ShowEmpty()
+{
     spnShortfallProb->setEnabled(false);
     {
         const QSignalBlocker block(trkAmt);
         trkAmt->setValue(0);
     }
-    txtSusCons->setValue(0);
-    for (TNumberEdit *e : {txtProbRuin, txtNoYrsInRuin, txtPropnRxRuin, txtBequestVal})
+    for (TNumberEdit *e : {txtSusCons, txtProbRuin, txtNoYrsInRuin, txtPropnRxRuin, txtBequestVal}) {
         e->setValue(0);
-    progBequest->setValue(0);
-    gaugeSuccess->setPosition(0);
-    gaugeSuccess->setPenColour(palette().color(QPalette::Mid));
-    lblAmt->setText(QStringLiteral("Impact of consuming $0"));
+        e->clear();
+    }
+    progBequest->reset();
+    gaugeSuccess->Clear();
+    lblAmt->setText(QStringLiteral("Impact of consuming:"));
     for (TResultChart *c : {chtRuin, chtWxOverTime, chtSuperOverTime})
         c->ClearSeries();
-    memDetails->clear();
+    ShowNoResult(this, true);
 }

@@ -49,6 +49,8 @@ protected:
 
 private:
     TFreshInputs m_fresh;
+    // No result: the notice, and no figure that reads as a result of nothing.
+    void ShowEmpty();
 };
 
 extern TfrmSusCons *frmSusCons;

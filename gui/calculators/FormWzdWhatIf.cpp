@@ -554,7 +554,7 @@ void TfrmWzdWhatIf::ClearResults()
     for (int r = 1; r < 12; ++r)
         for (int c = 1; c < 3; ++c)
             strgrdSummary->item(r, c)->setText(QString());
-    gaugeSuccess->setPosition(0);
+    gaugeSuccess->Clear();
     lblCalcDetail->clear();
     progProgress->setValue(0);
 }

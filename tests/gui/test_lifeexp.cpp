@@ -175,19 +175,21 @@ private Q_SLOTS:
     void cleanupTestCase() { app.reset(); }
 
     // A legend names only what its chart draws, and every axis drawn says what it
-    // counts: before the first run nothing at all; a single client's survival names
-    // no partner and no last survivor, a couple's does. First of the tests: the
-    // calculator as it first opens.
+    // counts: before the first run nothing at all, and the window says it has no
+    // result; a single client's survival names no partner and no last survivor, a
+    // couple's does. First of the tests: the calculator as it first opens.
     void theChartsNameOnlyWhatTheyDraw()
     {
         frmMain->navitmNavLifeExpectancy->click();
         QVERIFY(le()->isVisible());
+        QVERIFY(NoResultShown(le()));
         for (TResultChart *c : {le()->chtE0X, le()->chtSurvival}) {
             QCOMPARE(legendShown(c), QStringList());
             QCOMPARE(axesShown(c), QStringList());
         }
         calculateWith(lifeTable(40, 0, 40), false);
         QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(!NoResultShown(le()));
         QCOMPARE(legendShown(le()->chtSurvival), QStringList({"Client", "Year"}));
         QCOMPARE(axesShown(le()->chtSurvival), QStringList({"Years from now", "Probability of surviving (%)"}));
         QCOMPARE(legendShown(le()->chtE0X), QStringList({"Life Expectancy", "Longevity Risk", "probability of dying"}));
@@ -201,11 +203,13 @@ private Q_SLOTS:
         // The simulations of a single client: no partner in the legend.
         frmMain->btn1->click();
         QVERIFY(frmAudit->isVisible());
+        QVERIFY(NoResultShown(frmAudit));
         frmAudit->cmbCalcType->setCurrentText(QStringLiteral("Percentiles"));
         frmAudit->chkCouple->setChecked(false);
         frmAudit->chkCoupleClick();
         frmAudit->btnCalculate->click();
         QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(!NoResultShown(frmAudit));
         QCOMPARE(legendShown(frmAudit->chtDemPercentiles), QStringList({"Client"}));
         QCOMPARE(axesShown(frmAudit->chtDemPercentiles), QStringList({"Percentiles", "Simulated Survival (years)"}));
     }

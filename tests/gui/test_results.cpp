@@ -23,8 +23,10 @@
 #include <QGraphicsTextItem>
 #include <QScopeGuard>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -54,6 +56,41 @@ void shot(QWidget *w, const QString &name)
         return;
     QTest::qWait(200);
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// What a result view shows as figures: number edits, gauges and progress bars
+// with a value, labels with a number in them (the "'000s" of a caption is none),
+// and in its charts the legend entries and axes drawn.
+QStringList figuresShown(QWidget *view)
+{
+    QStringList out;
+    for (TResultChart *c : view->findChildren<TResultChart *>())
+        c->Chart(); // drawn now when it never was shown
+    for (TNumberEdit *e : view->findChildren<TNumberEdit *>())
+        if (!e->text().trimmed().isEmpty())
+            out << e->objectName() + QStringLiteral(" \"") + e->text() + QLatin1Char('"');
+    for (TSuccessGauge *g : view->findChildren<TSuccessGauge *>())
+        if (!g->IsClear())
+            out << g->objectName() + QStringLiteral(" at ") + QString::number(g->Position());
+    for (QProgressBar *b : view->findChildren<QProgressBar *>())
+        if (!b->text().isEmpty())
+            out << b->objectName() + QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    static const QRegularExpression number(QStringLiteral("(?<!')\\d"));
+    for (QLabel *l : view->findChildren<QLabel *>())
+        if (!l->isHidden() && number.match(l->text()).hasMatch())
+            out << l->objectName() + QStringLiteral(" \"") + l->text() + QLatin1Char('"');
+    for (QChartView *v : view->findChildren<QChartView *>()) {
+        QChart *chart = v->chart();
+        const QString name = v->objectName().isEmpty() ? v->parentWidget()->objectName() : v->objectName();
+        if (chart->legend()->isVisible())
+            for (QLegendMarker *m : chart->legend()->markers())
+                if (m->isVisible())
+                    out << name + QStringLiteral(" legend \"") + m->label() + QLatin1Char('"');
+        for (QAbstractAxis *a : chart->axes())
+            if (a->isVisible())
+                out << name + QStringLiteral(" axis \"") + a->titleText() + QLatin1Char('"');
+    }
+    return out;
 }
 
 // Brings `w` into sight on every tab widget it sits on.
@@ -534,10 +571,54 @@ private Q_SLOTS:
         QCOMPARE(frmSusCons->arSusCons[10].ConsAmt, 0.0f);
         QCOMPARE(frmSusCons->arSusConsBequest[10].ConsAmt, 0.0f);
         QVERIFY(!frmSusCons->spnShortfallProb->isEnabled());
-        QCOMPARE(frmSusCons->lblAmt->text(), QStringLiteral("Impact of consuming $0"));
+        QCOMPARE(frmSusCons->lblAmt->text(), QStringLiteral("Impact of consuming:"));
         QVERIFY(frmSusCons->chtRuin->Points(1).isEmpty());
         QVERIFY(frmSusCons->chtWxOverTime->Points(1).isEmpty());
         QCOMPARE(frmSusCons->txtSusCons->Value(), 0.0);
+    }
+
+    // ------------------------------------------------------------ no result
+
+    // After another client is made current, a view holds no result for it: it
+    // says so and shows no figure, no chart a legend or an axis; a run for
+    // that client shows its figures again, the notice gone.
+    void aViewWithoutAResultSaysSoAndShowsNoFigure_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("efficacy") << "efficacy";
+        QTest::newRow("sustainable consumption") << "suscons";
+        QTest::newRow("single forecast") << "forecast";
+    }
+    void aViewWithoutAResultSaysSoAndShowsNoFigure()
+    {
+        QFETCH(QString, view);
+        QWidget *page = view == "efficacy" ? static_cast<QWidget *>(frmEfficacy)
+                        : view == "suscons" ? static_cast<QWidget *>(frmSusCons)
+                                            : static_cast<QWidget *>(frmSingleForecast);
+        const auto run = [&] {
+            if (view == "efficacy")
+                runEfficacy();
+            else if (view == "suscons")
+                runSusCons();
+            else
+                QVERIFY(frmWizard->RunWizardSingleForecast(params()));
+        };
+        run();
+        QVERIFY(!NoResultShown(page));
+        QVERIFY(!figuresShown(page).isEmpty());
+
+        QVERIFY(dmAPI->LoadClientInfo(clientB));
+        frmMain->DockPage(page);
+        QVERIFY(NoResultShown(page));
+        auto *notice = page->findChild<QLabel *>(QStringLiteral("lblNoResult"));
+        QVERIFY(notice && notice->isVisible() && notice->text().contains(QStringLiteral("No ")));
+        const QStringList shown = figuresShown(page);
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral("; "))));
+        shot(frmMain, view + QStringLiteral("-no-result"));
+
+        run();
+        QVERIFY(!NoResultShown(page));
+        QVERIFY(!figuresShown(page).isEmpty());
     }
 
     // ------------------------------------------------------------ money on the axes
