@@ -386,6 +386,8 @@ void TfrmClients::btnCreateNewClick()
     pgctrl1->setCurrentWidget(tabMember);
     // A new record begins where every record does, whichever tab was open before.
     pgctrl2->setCurrentWidget(tabHealth);
+    // The button pressed hides itself: the keyboard goes to the first field, not to the window's next button.
+    txtName1->setFocus(Qt::OtherFocusReason);
     btnStartModelling->setEnabled(false);
 }
 

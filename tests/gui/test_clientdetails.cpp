@@ -331,6 +331,8 @@ private Q_SLOTS:
         QCOMPARE(w->pgctrl1->currentWidget(), w->tabMember);
         QCOMPARE(w->pgctrl2->tabText(w->pgctrl2->currentIndex()), QStringLiteral("Personal"));
         QVERIFY(w->txtName1->isVisible() && w->txtName1->isEnabled());
+        // What is typed next goes into First name.
+        QCOMPARE(w->window()->focusWidget(), w->txtName1);
         QTest::mouseClick(w->btnCancel, Qt::LeftButton);
         QCOMPARE(app->TakeMessages(), QStringList());
     }
