@@ -1,7 +1,7 @@
 #include "Models.h"
 
-#include "ClientFields.h"
 #include "ModelsInternal.h"
+#include "StoreColumns.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // clients/* of the stand-in, and the demo clients.
-#include "ClientFields.h"
 #include "InputChecks.h"
 #include "Standin.h"
+#include "StoreColumns.h"
 
 #include "ProtocolText.h"
 

@@ -1,8 +1,8 @@
-#include "ClientFields.h"
 #include "InputChecks.h"
 #include "Models.h"
 #include "ModelsInternal.h"
 #include "Standin.h"
+#include "StoreColumns.h"
 
 namespace {
 

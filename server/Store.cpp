@@ -1,7 +1,7 @@
 #include "Store.h"
 
-#include "ClientFields.h"
 #include "RequestLog.h"
+#include "StoreColumns.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

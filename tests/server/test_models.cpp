@@ -2,10 +2,10 @@
 // program's parsers read it, determinism, the direction of each input's
 // effect, the time of a default sustainable-consumption request, and the
 // handlers of the modelling resources.
-#include "ClientFields.h"
 #include "Models.h"
 #include "ModelsInternal.h"
 #include "Standin.h"
+#include "StoreColumns.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,0 +1,2 @@
+// A header of a layer above the seeded one.
+#pragma once
