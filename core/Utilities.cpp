@@ -96,8 +96,6 @@ QString DateToISOText(const QDate &date)
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString IfThenText(bool flag, const QString &ifTrue, const QString &ifFalse) { return flag ? ifTrue : ifFalse; }
-
 bool IsValidEMail(const QString &text)
 {
     static const TEMailPattern pattern;

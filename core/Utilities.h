@@ -54,7 +54,6 @@ struct TStats {
 
 // "YYYY-MM-DD"; "" for an invalid date.
 QString DateToISOText(const QDate &date);
-QString IfThenText(bool flag, const QString &ifTrue, const QString &ifFalse);
 bool IsValidEMail(const QString &text);
 
 // The fields of a comma list by the rules of SplitCommaList (an interior empty

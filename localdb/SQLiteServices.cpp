@@ -207,20 +207,14 @@ void TSQLiteSecurity::ChangePassword()
     ExportInto(Database, Password, Database, ToPassword);
 }
 
-namespace {
-QString engineVersion(bool cipher)
+QString SQLiteCipherVersion()
 {
     QString engine, encryption;
     if (const auto versions = ModuleEntry<SQLiteEngine::VersionsFn>(SQLiteEngine::Module, SQLiteEngine::VersionsEntry,
                                                                     nullptr))
         versions(engine, encryption);
-    return cipher ? encryption : engine;
+    return encryption;
 }
-} // namespace
-
-QString SQLiteEngineVersion() { return engineVersion(false); }
-
-QString SQLiteCipherVersion() { return engineVersion(true); }
 
 void CreateDatabaseFile(const QString &path, const QString &password, const QStringList &statements)
 {

@@ -46,9 +46,7 @@ public:
     void ChangePassword(); // Password -> ToPassword
 };
 
-// The engine's version and the encryption library's ("" when the engine
-// cannot encrypt).
-QString SQLiteEngineVersion();
+// The encryption library's version ("" when the engine cannot encrypt).
 QString SQLiteCipherVersion();
 
 // Makes a new database file (refusing to replace one) from the statements,
