@@ -161,13 +161,16 @@ QString WholeWithGroups(double amount)
     return l.toString(amount, 'f', 0);
 }
 
-QString GrowthAllocationText(int R, int a, float A, int b, int c)
+QString GrowthAllocationText(int retirementAge, int growthNow, float age, int growthAtRetirement, int growthFrom85)
 {
-    if (float(R) > A)
-        return QStringLiteral("%1% allocation now, %2% at retirement and %3% from age 85").arg(a).arg(b).arg(c);
-    if (A < 85)
-        return QStringLiteral("%1% now and %2% from age 85").arg(b).arg(c);
-    return QStringLiteral("%1% from now on").arg(c);
+    if (float(retirementAge) > age)
+        return QStringLiteral("%1% allocation now, %2% at retirement and %3% from age 85")
+            .arg(growthNow)
+            .arg(growthAtRetirement)
+            .arg(growthFrom85);
+    if (age < 85)
+        return QStringLiteral("%1% now and %2% from age 85").arg(growthAtRetirement).arg(growthFrom85);
+    return QStringLiteral("%1% from now on").arg(growthFrom85);
 }
 
 QString TileLabelNRA(int x) { return QStringLiteral("Retire at age ") + QString::number(x); }

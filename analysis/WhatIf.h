@@ -45,7 +45,7 @@ QString SuperFundIndexToCode(int index);
 int SuperFundToIndex(const QString &s);
 
 // The tiles' texts.
-QString GrowthAllocationText(int R, int a, float A, int b, int c);
+QString GrowthAllocationText(int retirementAge, int growthNow, float age, int growthAtRetirement, int growthFrom85);
 QString TileLabelNRA(int x);
 QString TileLabelSavings(float amt);
 QString TileLabelAP(int indx);
