@@ -155,6 +155,24 @@ void removeChildren(pugi::xml_node parent, const char *local)
     }
 }
 
+pugi::xml_node nth(pugi::xml_node list, int index)
+{
+    int i = 0;
+    for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element && i++ == index)
+            return n;
+    return {};
+}
+
+int elementCount(pugi::xml_node list)
+{
+    int i = 0;
+    for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element)
+            ++i;
+    return i;
+}
+
 void setAttr(pugi::xml_node n, const char *name, const char *value)
 {
     pugi::xml_attribute a = n.attribute(name);

@@ -34,6 +34,9 @@ pugi::xml_node ensureChild(pugi::xml_node parent, const char *local);
 // schema puts before it or beside it.
 pugi::xml_node insertChild(pugi::xml_node parent, const char *local);
 void removeChildren(pugi::xml_node parent, const char *local);
+// The element children of a list: the one at `index` (from 0, or an empty node), and how many.
+pugi::xml_node nth(pugi::xml_node list, int index);
+int elementCount(pugi::xml_node list);
 
 inline QString qs(const char *s) { return QString::fromUtf8(s); }
 inline std::string us(const QString &s) { return s.toStdString(); }
