@@ -261,12 +261,57 @@ void TestSimulationModels::inputDirections()
     QVERIFY2((after - before) * sign > 0, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
 }
 
+// A couple's sustainable consumption through the resource's own entry, on
+// today's date: eleven rows of ten figures at rising amounts in whole
+// hundreds, shortfall chances that never fall, and wealth paths whose
+// percentiles do not cross. Against the client alone, the partner's longer
+// life makes the horizon longer, and the partner's salary and super make a
+// higher amount sustainable at each chance.
 // How long it takes is the benchmark's standin_suscon figure.
 void TestSimulationModels::susconForACouple()
 {
-    const TClientRow c = clientRow(QStringLiteral("couple"));
-    const TFormFields f = formOf(projectionFields(c, QStringLiteral("suscon")));
-    QVERIFY(!SusConReply(c, f).empty());
+    const TClientRow couple = clientRow(QStringLiteral("couple"));
+    TClientRow alone = couple;
+    alone.values["Couple"] = "False";
+    auto susconOf = [](const TClientRow &c) {
+        return json(SusConReply(c, formOf(projectionFields(c, QStringLiteral("suscon")))));
+    };
+    const QJsonObject o = susconOf(couple), a = susconOf(alone);
+    const int horizon = o.value(QStringLiteral("95PercHorizon")).toInt();
+    double amount = 0, chance = 0;
+    for (int r = 0; r <= 10; ++r) {
+        const QStringList v = values(o.value(QStringLiteral("SC_Results_%1").arg(r)).toString());
+        const QByteArray row = QStringLiteral("row %1: %2").arg(r).arg(v.join(u',')).toLatin1();
+        QCOMPARE(v.size(), 10);
+        QVERIFY2(v[0].toDouble() > amount && std::fmod(v[0].toDouble(), 100) == 0, row);
+        QVERIFY2(v[1].toDouble() >= chance && v[1].toDouble() <= 100, row);
+        // Years short, and the shares of the retirement years and of the spending that fell short.
+        QVERIFY2(v[2].toDouble() >= 0 && v[3].toDouble() >= 0 && v[3].toDouble() <= 100 && v[4].toDouble() >= 0
+                     && v[4].toDouble() <= 100,
+                 row);
+        amount = v[0].toDouble();
+        chance = v[1].toDouble();
+        for (const char *stem : {"TotalWx_Run_", "SuperWx_Run_"}) {
+            QList<QStringList> paths;
+            for (int p = 0; p < 5; ++p) {
+                paths << values(o.value(QStringLiteral("%1%2_P_%3").arg(QLatin1String(stem)).arg(r).arg(p)).toString());
+                QCOMPARE(paths[p].size(), horizon);
+            }
+            for (int y = 0; y < horizon; ++y)
+                for (int p = 1; p < 5; ++p)
+                    QVERIFY2(paths[p][y].toDouble() >= paths[p - 1][y].toDouble(),
+                             qPrintable(QStringLiteral("%1%2, year %3").arg(QLatin1String(stem)).arg(r).arg(y + 1)));
+        }
+    }
+    const int aloneHorizon = a.value(QStringLiteral("95PercHorizon")).toInt();
+    QVERIFY2(horizon > aloneHorizon, qPrintable(QStringLiteral("%1 against %2").arg(horizon).arg(aloneHorizon)));
+    const QList<TSusConRow> rows = susconRows(o), aloneRows = susconRows(a);
+    for (double shortfall : {5.0, 10.0, 25.0})
+        QVERIFY2(sustainableAt(rows, shortfall) > sustainableAt(aloneRows, shortfall),
+                 qPrintable(QStringLiteral("at %1 %: %2 against %3")
+                                .arg(shortfall)
+                                .arg(sustainableAt(rows, shortfall))
+                                .arg(sustainableAt(aloneRows, shortfall))));
 }
 
 QTEST_GUILESS_MAIN(TestSimulationModels)
