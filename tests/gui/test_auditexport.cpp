@@ -1,6 +1,7 @@
 // The audit workbook export of a single forecast, read back with openpyxl.
 #include "AuditExport.h"
 #include "AuditWorkbook.h"
+#include "CraftedZip.h"
 #include "DialogAnswers.h"
 #include "FormSingleForecast.h"
 #include "RecordingUi.h"
@@ -380,6 +381,18 @@ void TestAuditExport::stopsWithoutWriting_data()
                                        << "holds 19 of the 20 yearly amounts";
     QTest::newRow("missing folder") << "nowhere/new.xlsx" << QByteArray() << QList<int>{} << years20(1)
                                     << "could not be saved";
+    // A workbook whose Results sheet formats columns past the last one (XFD, 16384).
+    for (const QString &last : {QStringLiteral("16385"), QStringLiteral("1048576")}) {
+        auto wb = TXlsxWorkbook::New(1);
+        wb->SetActiveSheetName(audit::Results);
+        const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas."
+                                 "openxmlformats.org/spreadsheetml/2006/main\"><cols><col min=\"2\" max=\""
+            + last.toLatin1() + "\" width=\"12\"/></cols><sheetData/></worksheet>";
+        const QByteArray wide = Repacked(wb->SaveToBytes(false), {{QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+        QTest::newRow(qPrintable("columns up to " + last))
+            << "wide" + last + ".xlsx" << wide << QList<int>{mbYes} << years20(1)
+            << "The sheet \"Results\" cannot be read: it sets columns up to " + last;
+    }
 }
 
 void TestAuditExport::stopsWithoutWriting()

@@ -11,6 +11,19 @@ inline TZipEntries UnpackedForTest(const QByteArray &package)
     return UnpackZip(package, TZipLimits{qint64(1) << 40, qint64(1) << 40, 1 << 30});
 }
 
+// The package with the files of `replaced` in place of those of the same name,
+// and `extra` files added.
+inline QByteArray Repacked(const QByteArray &package, const TZipEntries &replaced, const TZipEntries &extra = {})
+{
+    TZipEntries entries = UnpackedForTest(package);
+    for (auto &[name, data] : entries)
+        for (const auto &[newName, newData] : replaced)
+            if (name == newName)
+                data = newData;
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return PackZip(entries, 9);
+}
+
 // The package with `entry` claiming to unpack to `size` bytes, in its local
 // header and in the directory alike.
 inline QByteArray WithClaimedSize(QByteArray package, const QString &entry, quint32 size)

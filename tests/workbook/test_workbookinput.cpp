@@ -23,12 +23,10 @@ const QByteArray kSheetStart = "<?xml version=\"1.0\" encoding=\"UTF-8\" standal
 // A blank workbook whose first sheet is `sheetXml` and which holds `extra` files besides.
 QByteArray workbookWith(const QByteArray &sheetXml, const TZipEntries &extra = {})
 {
-    TZipEntries entries = UnpackedForTest(TXlsxWorkbook::New(1)->SaveToBytes(false));
-    for (auto &[name, data] : entries)
-        if (name == QLatin1String("xl/worksheets/sheet1.xml") && !sheetXml.isEmpty())
-            data = sheetXml;
-    entries.insert(entries.end(), extra.begin(), extra.end());
-    return PackZip(entries, 9);
+    TZipEntries sheet;
+    if (!sheetXml.isEmpty())
+        sheet.emplace_back(QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml);
+    return Repacked(TXlsxWorkbook::New(1)->SaveToBytes(false), sheet, extra);
 }
 
 QByteArray sheetWithData(const QByteArray &before, const QByteArray &rows)
@@ -151,6 +149,9 @@ void TestWorkbookInput::hostileRowAndColumnNumbers_data()
     QTest::newRow("columns set up to the largest int")
         << QByteArray("<cols><col min=\"1\" max=\"2147483647\" width=\"9\"/></cols>") << QByteArray()
         << "it sets columns up to 2147483647" << "";
+    QTest::newRow("columns set up to the one after the last")
+        << QByteArray("<cols><col min=\"16384\" max=\"16385\" width=\"9\"/></cols>") << QByteArray()
+        << "it sets columns up to 16385" << "";
 }
 
 void TestWorkbookInput::hostileRowAndColumnNumbers()
