@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -208,9 +209,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
         switch (e->type()) {
-        case QEvent::FocusIn:
-            m_pending = static_cast<QFocusEvent *>(e)->reason() == Qt::MouseFocusReason;
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
+            m_pending = reason == Qt::MouseFocusReason;
+            // The keyboard handed over by the window (another tab page shown, a record
+            // opened): what the box shows is selected, as by Tab, so typing replaces it.
+            if (reason == Qt::OtherFocusReason)
+                QTimer::singleShot(0, m_edit, [edit = m_edit, box = qobject_cast<QWidget *>(parent())] {
+                    if (box->hasFocus() && !edit->isReadOnly() && !edit->hasSelectedText())
+                        edit->selectAll();
+                });
             break;
+        }
         case QEvent::FocusOut: m_pending = false; break;
         case QEvent::MouseButtonRelease:
             if (m_pending && watched == m_edit && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton

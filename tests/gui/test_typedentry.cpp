@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStyleHints>
+#include <QTabBar>
 #include <QTest>
 
 #include <cmath>
@@ -625,6 +626,36 @@ private Q_SLOTS:
         STEP(leaveWithTab(field, box));
         STEP(waitForText(edit, shownWith(field, mended), box));
         QCOMPARE(valueOf(field), mendedValue);
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // Under an X server: a click on another tab of the record hands the
+    // keyboard to that page's first box with what it shows selected, so that
+    // typing at once replaces the amount rather than going in after it.
+    void aTabClickedLetsTypingReplaceItsFirstBox()
+    {
+        if (!underX())
+            QSKIP("needs the xcb platform and xdotool");
+        const auto putAway = qScopeGuard([&] { leave(QStringLiteral("editor")); });
+        STEP(reach(QStringLiteral("editor"), QStringLiteral("Mr John Smith"), QStringLiteral("txtSurname1"), frmMain));
+        QCOMPARE(w->txtCash->text(), QStringLiteral("$25,000")); // the demo record's cash
+        STEP(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(frmMain->winId())}));
+        STEP(activate(frmMain));
+        STEP(clickThroughX(w->txtSurname1, w->txtSurname1->rect().center()));
+        STEP(waitForKeyboard(w->txtSurname1, QStringLiteral("txtSurname1")));
+        QTabBar *tabs = w->pgctrl2->tabBar();
+        int wealth = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String("Wealth"))
+                wealth = i;
+        QVERIFY(wealth >= 0);
+        STEP(clickThroughX(tabs, tabs->tabRect(wealth).center()));
+        STEP(waitForKeyboard(w->txtCash, QStringLiteral("txtCash")));
+        QVERIFY2(QTest::qWaitFor([&] { return w->txtCash->selectedText() == w->txtCash->text(); }, kThroughXMs),
+                 qPrintable(QStringLiteral("selected: \"%1\"").arg(w->txtCash->selectedText())));
+        STEP(typeThroughX(QStringLiteral("5000")));
+        STEP(leaveWithTab(w->txtCash, QStringLiteral("txtCash")));
+        STEP(waitForText(w->txtCash, QStringLiteral("$5,000"), QStringLiteral("txtCash")));
         QCOMPARE(app->TakeMessages(), QStringList());
     }
 
