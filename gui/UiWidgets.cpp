@@ -198,9 +198,9 @@ bool ReadTypedNumber(const QString &text, double &value, const QString &symbols)
 
 namespace {
 
-// Remembers a focus that came with a click until that click's release, and
-// then selects the box's text, unless the press dragged a selection of its
-// own or was the right button's, for the edit's menu.
+// Remembers a focus that came with a click (or from the window) until the
+// click's release, and then selects the box's text, unless the press dragged a
+// selection of its own or was the right button's, for the edit's menu.
 class TClickSelects : public QObject {
 public:
     TClickSelects(QWidget *box, QLineEdit *edit) : QObject(box), m_edit(edit) {}
@@ -211,9 +211,11 @@ protected:
         switch (e->type()) {
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
-            m_pending = reason == Qt::MouseFocusReason;
             // The keyboard handed over by the window (another tab page shown, a record
-            // opened): what the box shows is selected, as by Tab, so typing replaces it.
+            // opened): what the box shows is selected, as by Tab, so typing replaces it;
+            // and the adviser's first click into it, not knowing it has the keyboard,
+            // selects it again rather than placing the cursor.
+            m_pending = reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason;
             if (reason == Qt::OtherFocusReason)
                 QTimer::singleShot(0, m_edit, [edit = m_edit, box = qobject_cast<QWidget *>(parent())] {
                     if (box->hasFocus() && !edit->isReadOnly() && !edit->hasSelectedText())
@@ -221,7 +223,8 @@ protected:
                 });
             break;
         }
-        case QEvent::FocusOut: m_pending = false; break;
+        case QEvent::FocusOut:
+        case QEvent::KeyPress: m_pending = false; break; // once typed in, a click places the cursor
         case QEvent::MouseButtonRelease:
             if (m_pending && watched == m_edit && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton
                 && !m_edit->isReadOnly() && !m_edit->hasSelectedText())

@@ -631,31 +631,57 @@ private Q_SLOTS:
 
     // Under an X server: a click on another tab of the record hands the
     // keyboard to that page's first box with what it shows selected, so that
-    // typing at once replaces the amount rather than going in after it.
+    // typing at once replaces the amount rather than going in after it; and
+    // the adviser's click into that box, which cannot be told from one that
+    // brings the keyboard, selects it too.
+    void aTabClickedLetsTypingReplaceItsFirstBox_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("clickFirst");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("typed at once") << "Wealth" << "txtCash" << false << "5000" << "$5,000";
+        QTest::newRow("clicked, then typed") << "Salary and savings p.a." << "txtSalary" << true << "90000"
+                                             << "$90,000";
+    }
     void aTabClickedLetsTypingReplaceItsFirstBox()
     {
         if (!underX())
             QSKIP("needs the xcb platform and xdotool");
+        QFETCH(QString, tab);
+        QFETCH(QString, box);
+        QFETCH(bool, clickFirst);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
         const auto putAway = qScopeGuard([&] { leave(QStringLiteral("editor")); });
         STEP(reach(QStringLiteral("editor"), QStringLiteral("Mr John Smith"), QStringLiteral("txtSurname1"), frmMain));
-        QCOMPARE(w->txtCash->text(), QStringLiteral("$25,000")); // the demo record's cash
+        auto *edit = w->findChild<QLineEdit *>(box);
+        QVERIFY(edit);
+        QVERIFY2(edit->text() != QLatin1String("$0"), qPrintable(edit->text())); // an amount typing could go in after
         STEP(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(frmMain->winId())}));
         STEP(activate(frmMain));
         STEP(clickThroughX(w->txtSurname1, w->txtSurname1->rect().center()));
         STEP(waitForKeyboard(w->txtSurname1, QStringLiteral("txtSurname1")));
         QTabBar *tabs = w->pgctrl2->tabBar();
-        int wealth = -1;
+        int at = -1;
         for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == QLatin1String("Wealth"))
-                wealth = i;
-        QVERIFY(wealth >= 0);
-        STEP(clickThroughX(tabs, tabs->tabRect(wealth).center()));
-        STEP(waitForKeyboard(w->txtCash, QStringLiteral("txtCash")));
-        QVERIFY2(QTest::qWaitFor([&] { return w->txtCash->selectedText() == w->txtCash->text(); }, kThroughXMs),
-                 qPrintable(QStringLiteral("selected: \"%1\"").arg(w->txtCash->selectedText())));
-        STEP(typeThroughX(QStringLiteral("5000")));
-        STEP(leaveWithTab(w->txtCash, QStringLiteral("txtCash")));
-        STEP(waitForText(w->txtCash, QStringLiteral("$5,000"), QStringLiteral("txtCash")));
+            if (tabs->tabText(i) == tab)
+                at = i;
+        QVERIFY(at >= 0);
+        STEP(clickThroughX(tabs, tabs->tabRect(at).center()));
+        STEP(waitForKeyboard(edit, box));
+        const auto allSelected = [&] {
+            return QTest::qWaitFor([&] { return edit->selectedText() == edit->text(); }, kThroughXMs);
+        };
+        QVERIFY2(allSelected(), qPrintable(QStringLiteral("selected: \"%1\"").arg(edit->selectedText())));
+        if (clickFirst) {
+            STEP(clickThroughX(edit, edit->rect().center()));
+            QVERIFY2(allSelected(), qPrintable(QStringLiteral("selected after the click: \"%1\"").arg(edit->selectedText())));
+        }
+        STEP(typeThroughX(typed));
+        STEP(leaveWithTab(edit, box));
+        STEP(waitForText(edit, shown, box));
         QCOMPARE(app->TakeMessages(), QStringList());
     }
 
