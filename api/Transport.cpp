@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 TRESTClient::TRESTClient() = default;
 TRESTClient::~TRESTClient() = default;
@@ -159,6 +160,190 @@ QByteArray requestBytes(const QUrl &url, bool post, const QByteArray &body, cons
     return r + "\r\n" + body;
 }
 
+// Where the request goes, hop after hop, and with what. The Basic pair and a
+// POST's body belong to the configured server alone; a redirect from https
+// never falls back to http; at most kMaxRedirects are followed.
+class TRoute {
+public:
+    TRoute(const QUrl &configured, bool post, QByteArray body)
+        : m_configured(configured), m_url(configured), m_post(post), m_body(std::move(body))
+    {
+    }
+
+    const QUrl &Url() const { return m_url; }
+    bool Tls() const { return m_url.scheme().toLower() == QLatin1String("https"); }
+    // The configured server as messages name it.
+    QString Server() const { return shown(m_configured); }
+    QByteArray Wire(const TRESTClient &client) const
+    {
+        return requestBytes(m_url, m_post, m_body, client, sameOrigin(m_url, m_configured));
+    }
+
+    // After a reply: true when it redirects and the request goes on to the
+    // new place, false when the reply is the answer. A redirect that may not
+    // be followed raises ETransportError.
+    bool Follow(int code, const QByteArray &location)
+    {
+        if ((code != 301 && code != 302 && code != 303 && code != 307 && code != 308) || location.isEmpty())
+            return false;
+        const QUrl next = m_url.resolved(QUrl::fromEncoded(location));
+        if (m_hops >= kMaxRedirects)
+            throw ETransportError(
+                QStringLiteral("The server at %1 redirected the request too many times.").arg(Server()));
+        const QString nextScheme = next.scheme().toLower();
+        if (!next.isValid() || next.host().isEmpty()
+            || (nextScheme != QLatin1String("https") && nextScheme != QLatin1String("http"))
+            || (Tls() && nextScheme != QLatin1String("https"))) {
+            throw ETransportError(QStringLiteral("The server at %1 redirected the request to %2, which is "
+                                                 "not followed.")
+                                      .arg(Server(), shown(next)));
+        }
+        // As browsers do, only 307 and 308 repeat a POST with its body; and
+        // that body is for the configured server alone, as the Basic pair is.
+        const bool repeats = code == 307 || code == 308;
+        if (repeats && m_post && !sameOrigin(next, m_configured)) {
+            throw ETransportError(QStringLiteral("The server at %1 redirected the request to another server, "
+                                                 "%2; it was not sent there.")
+                                      .arg(Server(), shown(next)));
+        }
+        if (!repeats) {
+            m_post = false;
+            m_body.clear();
+        }
+        m_url = next;
+        ++m_hops;
+        return true;
+    }
+
+private:
+    const QUrl m_configured;
+    QUrl m_url;
+    bool m_post;
+    QByteArray m_body;
+    int m_hops = 0;
+};
+
+// How an exchange ended, besides what its reader holds.
+struct TExchangeEnd {
+    bool timedOut = false;
+    QString socketError;
+};
+
+// One hop: connects to the URL's host (TLS for https), sends `wire` once the
+// connection is up and feeds the reply to `reader` until it is whole or
+// fails, the connection ends or the deadline passes. It waits in a local
+// event loop that takes no user input.
+TExchangeEnd exchange(const QUrl &url, bool tls, const QByteArray &wire, THttpReplyReader &reader,
+                      const QDeadlineTimer &deadline)
+{
+    TExchangeEnd end;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    std::unique_ptr<QTcpSocket> socket(tls ? new QSslSocket : new QTcpSocket);
+    socket->setProxy(isLoopback(url) ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                     : QNetworkProxy(QNetworkProxy::DefaultProxy));
+    QTcpSocket *const sock = socket.get();
+    auto take = [&] {
+        if (reader.State() == THttpReplyReader::TState::Reading)
+            reader.Feed(sock->readAll());
+        if (reader.State() != THttpReplyReader::TState::Reading)
+            loop.quit();
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        end.timedOut = true;
+        loop.quit();
+    });
+    auto send = [&] { sock->write(wire); };
+    if (tls)
+        QObject::connect(static_cast<QSslSocket *>(sock), &QSslSocket::encrypted, &loop, send);
+    else
+        QObject::connect(sock, &QTcpSocket::connected, &loop, send);
+    QObject::connect(sock, &QTcpSocket::readyRead, &loop, take);
+    QObject::connect(sock, &QTcpSocket::disconnected, &loop, [&] {
+        take();
+        reader.End();
+        loop.quit();
+    });
+    QObject::connect(sock, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
+        take();
+        if (e == QAbstractSocket::RemoteHostClosedError)
+            reader.End(); // a reply that runs to the end of the connection is whole
+        if (reader.State() == THttpReplyReader::TState::Reading && end.socketError.isEmpty())
+            end.socketError = sock->errorString();
+        loop.quit();
+    });
+    if (tls) {
+        auto *ssl = static_cast<QSslSocket *>(sock);
+        ssl->setPeerVerifyName(url.host());
+        ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    } else {
+        sock->connectToHost(url.host(), quint16(url.port(80)));
+    }
+    timer.start(std::max<qint64>(0, deadline.remainingTime()));
+    while (reader.State() == THttpReplyReader::TState::Reading && !end.timedOut && end.socketError.isEmpty())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+    QObject::disconnect(sock, nullptr, &loop, nullptr);
+    sock->abort();
+    return end;
+}
+
+// A reply that did not arrive whole raises the transport failure that says
+// why, naming the configured server.
+void raiseUnlessWhole(const THttpReplyReader &reader, const TExchangeEnd &end, const QString &server, qint64 limit,
+                      int timeoutMs)
+{
+    if (reader.State() == THttpReplyReader::TState::Done)
+        return;
+    if (reader.Failure() == THttpReplyReader::TFailure::TooLarge)
+        throw ETransportError(QStringLiteral("The reply of the server at %1 is larger than %2 MB, the most a "
+                                             "reply may hold; it was not read.")
+                                  .arg(server)
+                                  .arg(double(limit) / (1024 * 1024), 0, 'g', 3));
+    if (end.timedOut)
+        throw ETransportError(QStringLiteral("The server at %1 did not answer within %2 seconds.")
+                                  .arg(server)
+                                  .arg(timeoutMs / 1000.0, 0, 'g', 3));
+    switch (reader.Failure()) {
+    case THttpReplyReader::TFailure::Framing:
+        throw ETransportError(
+            QStringLiteral("The reply of the server at %1 could not be read: %2.").arg(server, reader.Why()));
+    case THttpReplyReader::TFailure::Unpack:
+        throw ETransportError(QStringLiteral("The reply of the server at %1 could not be read: its "
+                                             "compressed body does not unpack.")
+                                  .arg(server));
+    case THttpReplyReader::TFailure::CutOff:
+        if (reader.HeadRead() && reader.Announced() >= 0)
+            throw ETransportError(QStringLiteral("The reply of the server at %1 was cut off (%2 of %3 bytes).")
+                                      .arg(server)
+                                      .arg(reader.Received())
+                                      .arg(reader.Announced()));
+        if (reader.AnyByte())
+            throw ETransportError(QStringLiteral("The reply of the server at %1 was cut off.").arg(server));
+        break;
+    default:
+        break;
+    }
+    throw ETransportError(QStringLiteral("Could not reach the server at %1: %2")
+                              .arg(server, end.socketError.isEmpty() ? QStringLiteral("the connection was closed "
+                                                                                      "before a reply came")
+                                                                     : end.socketError));
+}
+
+// Any HTTP status is an answer; its body goes to the caller like any other.
+void fillResponse(TRESTResponse &response, THttpReplyReader &reader)
+{
+    response.Clear();
+    response.StatusCode = reader.Status();
+    response.StatusText = QString::fromLatin1(reader.Reason());
+    response.ContentType = QString::fromLatin1(reader.Header("Content-Type"));
+    response.ContentCharset = CharsetOf(response.ContentType);
+    response.RawBytes = reader.TakeBody();
+    response.Content = DecodeBody(response.RawBytes, response.ContentCharset);
+}
+
 } // namespace
 
 void TRESTRequest::Execute()
@@ -168,156 +353,29 @@ void TRESTRequest::Execute()
         throw ETransportError(QStringLiteral("The server address \"%1\" is not a valid address.").arg(FullURL()));
     if (Method == TRESTRequestMethod::rmGET && !Params.isEmpty())
         url.setQuery(QString::fromLatin1(EncodedParams()));
-    const QUrl configured = url;
-    bool post = Method == TRESTRequestMethod::rmPOST;
-    QByteArray body = post ? EncodedParams() : QByteArray();
+    const bool post = Method == TRESTRequestMethod::rmPOST;
+    TRoute route(url, post, post ? EncodedParams() : QByteArray());
 
     // The time-out bounds the whole call, redirects included: a server that
     // trickles its reply cannot hold the program (and user input) past it.
     const QDeadlineTimer deadline(Timeout, Qt::PreciseTimer);
-    for (int hop = 0;; ++hop) {
-        const QString scheme = url.scheme().toLower();
-        const bool tls = scheme == QLatin1String("https");
+    for (;;) {
+        const QString scheme = route.Url().scheme().toLower();
+        const bool tls = route.Tls();
         if (!tls && scheme != QLatin1String("http"))
             throw ETransportError(QStringLiteral("The server address \"%1\" is not an http or https address.")
-                                      .arg(shown(url)));
+                                      .arg(shown(route.Url())));
         if (tls && !QSslSocket::supportsSsl())
-            throw ETransportError(QStringLiteral("Could not reach the server at %1: TLS is not available here.")
-                                      .arg(shown(configured)));
-        // The Basic pair belongs to the configured server: a redirect elsewhere goes without it.
-        const QByteArray wire = requestBytes(url, post, body, Client, sameOrigin(url, configured));
+            throw ETransportError(
+                QStringLiteral("Could not reach the server at %1: TLS is not available here.").arg(route.Server()));
 
-        // Declared before the socket, which may signal as it goes.
         const qint64 limit = Client.MaxReplyBytes;
         THttpReplyReader reader(limit);
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        bool timedOut = false;
-        QString socketError;
-        std::unique_ptr<QTcpSocket> socket(tls ? new QSslSocket : new QTcpSocket);
-        socket->setProxy(isLoopback(url) ? QNetworkProxy(QNetworkProxy::NoProxy)
-                                         : QNetworkProxy(QNetworkProxy::DefaultProxy));
-        QTcpSocket *const sock = socket.get();
-        auto take = [&] {
-            if (reader.State() == THttpReplyReader::TState::Reading)
-                reader.Feed(sock->readAll());
-            if (reader.State() != THttpReplyReader::TState::Reading)
-                loop.quit();
-        };
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            loop.quit();
-        });
-        auto send = [&] { sock->write(wire); };
-        if (tls)
-            QObject::connect(static_cast<QSslSocket *>(sock), &QSslSocket::encrypted, &loop, send);
-        else
-            QObject::connect(sock, &QTcpSocket::connected, &loop, send);
-        QObject::connect(sock, &QTcpSocket::readyRead, &loop, take);
-        QObject::connect(sock, &QTcpSocket::disconnected, &loop, [&] {
-            take();
-            reader.End();
-            loop.quit();
-        });
-        QObject::connect(sock, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
-            take();
-            if (e == QAbstractSocket::RemoteHostClosedError)
-                reader.End(); // a reply that runs to the end of the connection is whole
-            if (reader.State() == THttpReplyReader::TState::Reading && socketError.isEmpty())
-                socketError = sock->errorString();
-            loop.quit();
-        });
-        if (tls) {
-            auto *ssl = static_cast<QSslSocket *>(sock);
-            ssl->setPeerVerifyName(url.host());
-            ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
-        } else {
-            sock->connectToHost(url.host(), quint16(url.port(80)));
+        const TExchangeEnd end = exchange(route.Url(), tls, route.Wire(Client), reader, deadline);
+        raiseUnlessWhole(reader, end, route.Server(), limit, Timeout);
+        if (!route.Follow(reader.Status(), reader.Header("Location"))) {
+            fillResponse(Response, reader);
+            return;
         }
-        timer.start(std::max<qint64>(0, deadline.remainingTime()));
-        while (reader.State() == THttpReplyReader::TState::Reading && !timedOut && socketError.isEmpty())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        timer.stop();
-        QObject::disconnect(sock, nullptr, &loop, nullptr);
-        sock->abort();
-
-        if (reader.State() != THttpReplyReader::TState::Done) {
-            if (reader.Failure() == THttpReplyReader::TFailure::TooLarge)
-                throw ETransportError(QStringLiteral("The reply of the server at %1 is larger than %2 MB, the most a "
-                                                     "reply may hold; it was not read.")
-                                          .arg(shown(configured))
-                                          .arg(double(limit) / (1024 * 1024), 0, 'g', 3));
-            if (timedOut)
-                throw ETransportError(QStringLiteral("The server at %1 did not answer within %2 seconds.")
-                                          .arg(shown(configured))
-                                          .arg(Timeout / 1000.0, 0, 'g', 3));
-            switch (reader.Failure()) {
-            case THttpReplyReader::TFailure::Framing:
-                throw ETransportError(QStringLiteral("The reply of the server at %1 could not be read: %2.")
-                                          .arg(shown(configured), reader.Why()));
-            case THttpReplyReader::TFailure::Unpack:
-                throw ETransportError(QStringLiteral("The reply of the server at %1 could not be read: its "
-                                                     "compressed body does not unpack.")
-                                          .arg(shown(configured)));
-            case THttpReplyReader::TFailure::CutOff:
-                if (reader.HeadRead() && reader.Announced() >= 0)
-                    throw ETransportError(QStringLiteral("The reply of the server at %1 was cut off (%2 of %3 bytes).")
-                                              .arg(shown(configured))
-                                              .arg(reader.Received())
-                                              .arg(reader.Announced()));
-                if (reader.AnyByte())
-                    throw ETransportError(QStringLiteral("The reply of the server at %1 was cut off.").arg(shown(configured)));
-                break;
-            default:
-                break;
-            }
-            throw ETransportError(QStringLiteral("Could not reach the server at %1: %2")
-                                      .arg(shown(configured),
-                                           socketError.isEmpty() ? QStringLiteral("the connection was closed before "
-                                                                                  "a reply came")
-                                                                 : socketError));
-        }
-
-        const int code = reader.Status();
-        const QByteArray location = reader.Header("Location");
-        if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && !location.isEmpty()) {
-            const QUrl next = url.resolved(QUrl::fromEncoded(location));
-            if (hop >= kMaxRedirects)
-                throw ETransportError(QStringLiteral("The server at %1 redirected the request too many times.")
-                                          .arg(shown(configured)));
-            const QString nextScheme = next.scheme().toLower();
-            if (!next.isValid() || next.host().isEmpty()
-                || (nextScheme != QLatin1String("https") && nextScheme != QLatin1String("http"))
-                || (tls && nextScheme != QLatin1String("https"))) {
-                throw ETransportError(QStringLiteral("The server at %1 redirected the request to %2, which is "
-                                                     "not followed.")
-                                          .arg(shown(configured), shown(next)));
-            }
-            // As browsers do, only 307 and 308 repeat a POST with its body; and
-            // that body is for the configured server alone, as the Basic pair is.
-            if ((code == 307 || code == 308) && post && !sameOrigin(next, configured)) {
-                throw ETransportError(QStringLiteral("The server at %1 redirected the request to another server, "
-                                                     "%2; it was not sent there.")
-                                          .arg(shown(configured), shown(next)));
-            }
-            if (code != 307 && code != 308) {
-                post = false;
-                body.clear();
-            }
-            url = next;
-            continue;
-        }
-
-        // Any HTTP status is an answer; its body goes to the caller like any other.
-        Response.Clear();
-        Response.StatusCode = code;
-        Response.StatusText = QString::fromLatin1(reader.Reason());
-        Response.ContentType = QString::fromLatin1(reader.Header("Content-Type"));
-        Response.ContentCharset = CharsetOf(Response.ContentType);
-        Response.RawBytes = reader.TakeBody();
-        Response.Content = DecodeBody(Response.RawBytes, Response.ContentCharset);
-        return;
     }
 }
