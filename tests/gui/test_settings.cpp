@@ -117,7 +117,7 @@ private Q_SLOTS:
             "SkinOffice2016Colorful SkinOffice2016Dark Pumpkin Seven SevenClassic Sharp SharpPlus Sillver SpringTime "
             "Stardust Summer2008 TheAsphaltWorld DefaultPainters Valentine VisualStudio2013Blue VisualStudio2013Dark "
             "VisualStudio2013Light VS2010 Whiteprint Xmas2008Blue").split(QLatin1Char(' '));
-        QCOMPARE(skins.size(), 51);
+        QCOMPARE(frmSettings->cmbSkin->count(), 51);
         QCOMPARE(items, skins);
     }
 

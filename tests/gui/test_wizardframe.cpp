@@ -1,5 +1,6 @@
 // The wizards' frame: page order, hidden pages, the refusing hook, buttons,
 // and a wizard dialog that declines to open.
+#include "TestRuns.h"
 #include "UiWizard.h"
 
 #include <QApplication>
@@ -121,7 +122,8 @@ private Q_SLOTS:
 
         f.wzd.SetButtonEnabled(TWizardButton::Next, false);
         QVERIFY(!f.wzd.Button(TWizardButton::Next)->isEnabled());
-        f.wzd.GoNext(); // the owner's switch covers the button, not the routine
+        QVERIFY(f.wzd.GoNext()); // the owner's switch covers the button, not the routine
+        QCOMPARE(f.wzd.ActivePage(), f.pages[1]);
         f.wzd.SetButtonEnabled(TWizardButton::Next, true);
         QVERIFY(f.wzd.Button(TWizardButton::Next)->isEnabled());
     }
@@ -129,12 +131,20 @@ private Q_SLOTS:
     void aDialogThatDeclinesNeverStartsItsLoop()
     {
         TRefusingWizard w;
-        bool modalSeen = false;
-        QTimer::singleShot(0, [&] { modalSeen = QApplication::activeModalWidget() != nullptr; });
+        // Posted before exec: it runs inside the dialog's loop if one starts
+        // (and closes the dialog so that the test goes on), else after exec.
+        bool fired = false, modalSeen = false;
+        QTimer::singleShot(0, &w, [&] {
+            fired = true;
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                modalSeen = true;
+                modal->close();
+            }
+        });
         QCOMPARE(w.exec(), int(QDialog::Rejected));
         QCOMPARE(w.asked, 1);
         QVERIFY(!w.isVisible());
-        QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(fired, kLongestWaitMs);
         QVERIFY(!modalSeen);
     }
 
