@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,17 @@ private:
     {
         client.BaseURL = base;
         req.Execute();
+    }
+
+    // Until the scope ends, the default TLS set-up trusts `cert` as well, also
+    // when a check fails on the way.
+    [[nodiscard]] static auto trustWithinScope(const QByteArray &cert)
+    {
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = saved;
+        trusting.addCaCertificates(QSslCertificate::fromData(cert));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        return qScopeGuard([saved] { QSslConfiguration::setDefaultConfiguration(saved); });
     }
 
 private Q_SLOTS:
@@ -314,8 +326,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QByteArray cert, key;
-        if (!MakeSelfSignedCertificate(dir.path(), cert, key))
-            QSKIP("the openssl tool is not available");
+        QString why;
+        QVERIFY2(MakeSelfSignedCertificate(dir.path(), cert, key, &why), qPrintable(why));
         TTinyHttpServer plain, secure;
         secure.UseTls(cert, key);
         QVERIFY(plain.Start());
@@ -323,10 +335,7 @@ private Q_SLOTS:
         secure.Reply(200, "text/plain", "never");
         secure.ReplyOnce("HTTP/1.1 307 Moved\r\nLocation: " + plain.BaseUrl().toLatin1()
                          + "x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusting = saved;
-        trusting.addCaCertificates(QSslCertificate::fromData(cert));
-        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto trust = trustWithinScope(cert);
         TRESTClient client;
         TRESTResponse resp;
         TRESTRequest req(client, resp, QStringLiteral("x"), TRESTRequestMethod::rmPOST, 5000);
@@ -336,7 +345,6 @@ private Q_SLOTS:
         } catch (const ETransportError &e) {
             raised = e.message().contains(QLatin1String("not followed"));
         }
-        QSslConfiguration::setDefaultConfiguration(saved);
         QVERIFY(raised);
         QVERIFY(plain.seen.isEmpty());
     }
@@ -518,8 +526,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QByteArray cert, key;
-        if (!MakeSelfSignedCertificate(dir.path(), cert, key))
-            QSKIP("the openssl tool is not available");
+        QString why;
+        QVERIFY2(MakeSelfSignedCertificate(dir.path(), cert, key, &why), qPrintable(why));
         TTinyHttpServer server;
         server.UseTls(cert, key);
         QVERIFY(server.Start());
@@ -529,14 +537,10 @@ private Q_SLOTS:
         TRESTRequest req(client, resp, QStringLiteral("info/handshake"), TRESTRequestMethod::rmPOST, 5000);
         QVERIFY_THROWS_EXCEPTION(ETransportError, execute(client, req, server.BaseUrl()));
 
-        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusting = saved;
-        trusting.addCaCertificates(QSslCertificate::fromData(cert));
-        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto trust = trustWithinScope(cert);
         TRESTClient fresh;
         TRESTRequest again(fresh, resp, QStringLiteral("info/handshake"), TRESTRequestMethod::rmPOST, 5000);
         execute(fresh, again, server.BaseUrl());
-        QSslConfiguration::setDefaultConfiguration(saved);
         QCOMPARE(resp.Content, QStringLiteral("secure"));
     }
 

@@ -1,5 +1,6 @@
 #include "TinyHttpServer.h"
 
+#include "TestRuns.h"
 #include "Transport.h"
 
 #include <QFile>
@@ -134,8 +135,13 @@ TTinyServerScope::TTinyServerScope(TRESTClient &client, int status, const QByteA
 
 TTinyServerScope::~TTinyServerScope() { m_client.BaseURL = m_saved; }
 
-bool MakeSelfSignedCertificate(const QString &dir, QByteArray &certPem, QByteArray &keyPem)
+bool MakeSelfSignedCertificate(const QString &dir, QByteArray &certPem, QByteArray &keyPem, QString *why)
 {
+    const auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
     const QString cert = dir + QStringLiteral("/cert.pem");
     const QString key = dir + QStringLiteral("/key.pem");
     QProcess p;
@@ -144,11 +150,15 @@ bool MakeSelfSignedCertificate(const QString &dir, QByteArray &certPem, QByteArr
              QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
              QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return false;
+    if (!p.waitForStarted(kLongestWaitMs))
+        return fail(QStringLiteral("the openssl tool did not start: ") + p.errorString());
+    if (!p.waitForFinished(kLongestWaitMs))
+        return fail(QStringLiteral("the openssl tool made no certificate within %1 s").arg(kLongestWaitMs / 1000));
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return fail(QStringLiteral("the openssl tool failed: ") + QString::fromLocal8Bit(p.readAllStandardError()));
     QFile c(cert), k(key);
     if (!c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
-        return false;
+        return fail(QStringLiteral("the openssl tool wrote no certificate and key"));
     certPem = c.readAll();
     keyPem = k.readAll();
     return true;

@@ -73,5 +73,6 @@ private:
     bool m_started = false;
 };
 
-// A throw-away self-signed certificate for 127.0.0.1 and localhost (made with the openssl tool).
-bool MakeSelfSignedCertificate(const QString &dir, QByteArray &certPem, QByteArray &keyPem);
+// A throw-away self-signed certificate for 127.0.0.1 and localhost (made with
+// the openssl tool); false, and why in `why`, when none was made.
+bool MakeSelfSignedCertificate(const QString &dir, QByteArray &certPem, QByteArray &keyPem, QString *why = nullptr);
