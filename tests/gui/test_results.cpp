@@ -10,6 +10,7 @@
 #include "FormSusConsumption.h"
 #include "FormWizard.h"
 #include "ForecastDisplay.h"
+#include "ReplyFigures.h"
 #include "SusConsLookup.h"
 #include "UiResultWidgets.h"
 #include "UiWidgets.h"
@@ -294,26 +295,34 @@ private Q_SLOTS:
     void theEfficacyViewDrawsTheStandinsResult()
     {
         runEfficacy();
-        QVERIFY(frmEfficacy->LongestTimeHorizon > 0);
+        // The figures as the reply gives them, read as Singles as the program reads them.
+        const QString reply = IO().memEfficacy.Text();
+        const auto number = [&](const char *name) { return float(ReplyNumber(reply, QLatin1String(name))); };
+        const auto listed = [&](const char *name, int i) {
+            return float(ReplyListNumber(reply, QLatin1String(name), i));
+        };
+        const int H = int(number("Horizon95Perc"));
+        QVERIFY(H > 0);
         QCOMPARE(frmEfficacy->RunClientID, clientA);
-        QCOMPARE(float(frmEfficacy->txtProbRuin->Value()), frmEfficacy->ProbRuin * 100.0f);
-        QCOMPARE(float(frmEfficacy->txtPropnRxRuin->Value()), frmEfficacy->AvgPropnRxInRuin * 100.0f);
-        QCOMPARE(float(frmEfficacy->txtNoYrsInRuin->Value()), frmEfficacy->AvgYrsInRuin);
-        const float success = EfficacyGaugePosition(frmEfficacy->ProbRuin);
+        const float ruin = number("ProbRuin");
+        QCOMPARE(float(frmEfficacy->txtProbRuin->Value()), ruin * 100.0f);
+        QCOMPARE(float(frmEfficacy->txtPropnRxRuin->Value()), number("AvgPropnRxInRuin") * 100.0f);
+        QCOMPARE(float(frmEfficacy->txtNoYrsInRuin->Value()), number("AvgYrsInRuin"));
+        const float success = EfficacyGaugePosition(ruin);
         QCOMPARE(frmEfficacy->gaugeSuccess->Position(), success);
         QCOMPARE(frmEfficacy->gaugeSuccess->PenColour(), ToQColor(Success2Colour(success)));
         // The reply's market figures are fractions; the edits show percentages cut to two decimals.
-        QVERIFY(frmEfficacy->ProbCapitalLoss < 1);
-        QCOMPARE(float(frmEfficacy->txtProbLoss->Value()), TruncPercent2(frmEfficacy->ProbCapitalLoss));
-        QCOMPARE(float(frmEfficacy->txtVol->Value()), TruncPercent2(frmEfficacy->MarketVol));
-        QCOMPARE(frmEfficacy->progBequest->value(), std::clamp(qRound(frmEfficacy->AvgBequestPerc * 100), 0, 100));
-        const int H = frmEfficacy->LongestTimeHorizon;
+        QVERIFY(number("ProbCapitalLoss") < 1);
+        QCOMPARE(float(frmEfficacy->txtProbLoss->Value()), TruncPercent2(number("ProbCapitalLoss")));
+        QCOMPARE(float(frmEfficacy->txtVol->Value()), TruncPercent2(number("MarketVol")));
+        QCOMPARE(frmEfficacy->progBequest->value(), std::clamp(qRound(number("AvgBequestPerc") * 100), 0, 100));
         QCOMPARE(frmEfficacy->chtWxOverTime->Points(1).size(), H);
         QCOMPARE(frmEfficacy->chtSuperOverTime->Points(6).size(), H);
-        QCOMPARE(float(frmEfficacy->chtWxOverTime->Points(1).at(0).y()), frmEfficacy->arWealthOverTime[2][0] / 1000);
+        // The band's middle line is the median path; the quartiles are the second to fourth figures.
+        QCOMPARE(float(frmEfficacy->chtWxOverTime->Points(1).at(0).y()), listed("WealthOverTime_Median", 0) / 1000);
         QCOMPARE(frmEfficacy->chtWxNRA_Total->Points(0).size(), 10);
-        QCOMPARE(float(frmEfficacy->txtWxNRA_Total_3->Value()), frmEfficacy->WealthAtNRA_Total.p50 / 1000);
-        QCOMPARE(float(frmEfficacy->txtWxNRA_Cash_4->Value()), frmEfficacy->WealthAtNRA_Cash.p75 / 1000);
+        QCOMPARE(float(frmEfficacy->txtWxNRA_Total_3->Value()), listed("WealthAtNRA_Total", 2) / 1000);
+        QCOMPARE(float(frmEfficacy->txtWxNRA_Cash_4->Value()), listed("WealthAtNRA_Cash", 3) / 1000);
         QVERIFY(frmEfficacy->chtWxOverTime->IsBuilt());
         shot(frmMain, QStringLiteral("efficacy"));
     }

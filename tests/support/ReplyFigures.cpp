@@ -18,6 +18,14 @@ double ReplyNumber(const QString &reply, const QString &name)
     return v.isDouble() ? v.toDouble() : std::numeric_limits<double>::quiet_NaN();
 }
 
+double ReplyListNumber(const QString &reply, const QString &name, int index)
+{
+    const QStringList values = objectOf(reply).value(name).toString().split(QLatin1Char(','));
+    bool ok = false;
+    const double v = values.value(index).trimmed().toDouble(&ok);
+    return ok ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
 double ReplyAmountAtShortfall(const QString &reply, double shortfall)
 {
     const QJsonObject o = objectOf(reply);
