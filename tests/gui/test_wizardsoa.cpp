@@ -1078,8 +1078,7 @@ private Q_SLOTS:
         pick(client);
         dmAPI->SCUP.DesiredConsumption = 62000;
         SetRadioGroupIndex(W()->rdgrpReportType, kind);
-        while (W()->wzdSoA->ActivePage() != W()->pgFinalSoA)
-            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        QVERIFY(nextUntil(W()->pgFinalSoA));
         QCOMPARE(app->TakeMessages(), QStringList());
         // The reply's figures: years of life expectancy ("EOX") and the years that
         // one in ten outlive ("Percentiles"), as the report writes them.
