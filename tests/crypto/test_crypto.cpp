@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -27,9 +28,8 @@ QByteArray seedOf(char first)
 QString encryptWithSeed(const QString &text, const QString &passphrase, const QByteArray &seed)
 {
     SetSeedSource([seed](int) { return seed; });
-    const QString stored = EncryptText(text, passphrase);
-    SetSeedSource(nullptr);
-    return stored;
+    const auto random = qScopeGuard([] { SetSeedSource(nullptr); });
+    return EncryptText(text, passphrase);
 }
 
 QString independentMD5(const QString &latin1Text)
@@ -182,11 +182,11 @@ private Q_SLOTS:
         QCOMPARE(decryptBytes(bytes + 'x'), QString()); // odd number of plain bytes
 
         // A seed source that fails or misbehaves gives no text, and nothing is thrown.
+        const auto random = qScopeGuard([] { SetSeedSource(nullptr); });
         SetSeedSource([](int) { return QByteArray(15, 'x'); });
         QCOMPARE(EncryptText(QStringLiteral("Margaret"), QStringLiteral("right")), QString());
         SetSeedSource([](int) -> QByteArray { throw std::runtime_error("no entropy"); });
         QCOMPARE(EncryptText(QStringLiteral("Margaret"), QStringLiteral("right")), QString());
-        SetSeedSource(nullptr);
     }
 
     void names()

@@ -149,6 +149,12 @@ int rowOf(const QString &name)
 bool enabled(TWizardButton b) { return W()->wzdSoA->Button(b)->isEnabled(); }
 
 // Clicks Next until `page` shows; false when it did not come within the wizard's pages.
+// The shipped templates again when the scope ends, also when a check fails before.
+[[nodiscard]] auto shippedTemplatesAtScopeEnd()
+{
+    return qScopeGuard([] { Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR)); });
+}
+
 bool nextUntil(QWidget *page)
 {
     for (int i = 0; i < 20 && W()->wzdSoA->ActivePage() != page; ++i)
@@ -1041,9 +1047,11 @@ private Q_SLOTS:
         pick(QStringLiteral("Mr John Smith"));
         SetRadioGroupIndex(W()->rdgrpReportType, rLifeExp);
         QTemporaryDir empty;
-        Templates::SetFolder(empty.path());
-        W()->wzdSoA->Button(TWizardButton::Next)->click();
-        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
+        {
+            const auto shipped = shippedTemplatesAtScopeEnd();
+            Templates::SetFolder(empty.path());
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        }
         const QStringList m = app->TakeMessages();
         QCOMPARE(m.size(), 6);
         for (int i : {0, 2, 4})
@@ -1220,13 +1228,13 @@ private Q_SLOTS:
         TfrmRTF *section = W()->arFrmRTF.at(5);
         const QString prepared = section->Editor()->Body()->toPlainText();
         QTemporaryDir empty;
+        const auto shipped = shippedTemplatesAtScopeEnd();
         if (failure == "piece")
             Templates::SetFolder(empty.path());
         else
             QVERIFY(app->Standin().setFailure(QStringLiteral("projection/suscon"),
                                               failure == "server" ? QStringLiteral("500") : QStringLiteral("text:{}")));
         const bool ok = W()->RunWhatIfAnalysis();
-        Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
         QVERIFY(app->Standin().setFailure(QStringLiteral("projection/suscon"), QString()));
         QVERIFY(!ok);
         QCOMPARE(app->TakeMessages().size(), 1);

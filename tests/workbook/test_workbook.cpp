@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -576,10 +577,20 @@ void TestWorkbook::failedSaveLeavesOldFileWhole()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray before = f.readAll();
     f.close();
-    qputenv("TALLYRA_SSCONVERT", "/bin/false");
-    wb->SetText(1, 1, QStringLiteral("newer"));
-    QVERIFY_THROWS_EXCEPTION(EWorkbookError, SaveWorkbookFile(*wb, xls));
-    qunsetenv("TALLYRA_SSCONVERT");
+    {
+        // The converter as it was, also when the check fails.
+        const bool wasSet = qEnvironmentVariableIsSet("TALLYRA_SSCONVERT");
+        const QByteArray was = qgetenv("TALLYRA_SSCONVERT");
+        const auto restore = qScopeGuard([&] {
+            if (wasSet)
+                qputenv("TALLYRA_SSCONVERT", was);
+            else
+                qunsetenv("TALLYRA_SSCONVERT");
+        });
+        qputenv("TALLYRA_SSCONVERT", "/bin/false");
+        wb->SetText(1, 1, QStringLiteral("newer"));
+        QVERIFY_THROWS_EXCEPTION(EWorkbookError, SaveWorkbookFile(*wb, xls));
+    }
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.xls")});
