@@ -15,7 +15,6 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QDir>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
@@ -865,29 +864,6 @@ private Q_SLOTS:
         QCOMPARE(w->strgrdClients->item(0, 0)->text(), QString());
         w->txtSearch->clear();
         QCOMPARE(w->strgrdClients->item(0, 0)->text(), QStringLiteral("Mr Peter Hart"));
-    }
-
-    // Under a display, with TALLYRA_SHOTS set to a folder: one picture per tab.
-    void screenshots()
-    {
-        const QString dir = qEnvironmentVariable("TALLYRA_SHOTS");
-        if (dir.isEmpty())
-            QSKIP("TALLYRA_SHOTS not set");
-        frmMain->resize(1400, 900);
-        pick(QStringLiteral("Mrs Priya Patel"));
-        for (int i = 0; i < w->pgctrl2->count(); ++i) {
-            w->pgctrl2->setCurrentIndex(i);
-            QTest::qWait(150);
-            frmMain->grab().save(QDir(dir).filePath(QStringLiteral("tab%1.png").arg(i + 1)));
-        }
-        w->pgctrl1->setCurrentIndex(0);
-        QTest::qWait(150);
-        frmMain->grab().save(QDir(dir).filePath(QStringLiteral("select.png")));
-        w->btnCreateNew->click();
-        w->pgctrl2->setCurrentIndex(0);
-        QTest::qWait(150);
-        frmMain->grab().save(QDir(dir).filePath(QStringLiteral("create.png")));
-        w->btnCancel->click();
     }
 };
 
