@@ -26,6 +26,7 @@
 #include "FormWzdWhatIf.h"
 #include "TemplateSet.h"
 #include "TestFiles.h"
+#include "TestSteps.h"
 #include "UiResultWidgets.h"
 #include "UiWidgets.h"
 #include "WhatIfCharts.h"
@@ -124,13 +125,6 @@ double dollars(const QString &text)
 }
 
 } // namespace
-
-// Fails the test function at once, saying why, when a step cannot be taken.
-#define STEP(call)                                                                                                     \
-    do {                                                                                                               \
-        const QString why_ = (call);                                                                                   \
-        QVERIFY2(why_.isEmpty(), qPrintable(why_));                                                                    \
-    } while (false)
 
 class TestFirstFiveMinutes : public QObject {
     Q_OBJECT

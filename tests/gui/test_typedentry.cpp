@@ -12,6 +12,7 @@
 #include "FormWizard.h"
 #include "FormWzdWhatIf.h"
 #include "FrameTile.h"
+#include "TestSteps.h"
 #include "UiClientGrids.h"
 
 #include <QAbstractSpinBox>
@@ -96,13 +97,6 @@ QLineEdit *editOf(QWidget *box)
 }
 
 } // namespace
-
-// A step of a test that says what went wrong, or "": the test stops at the first.
-#define STEP(call)                                                                                                     \
-    do {                                                                                                               \
-        const QString why_ = (call);                                                                                   \
-        QVERIFY2(why_.isEmpty(), qPrintable(why_));                                                                    \
-    } while (false)
 
 class TestTypedEntry : public QObject {
     Q_OBJECT
