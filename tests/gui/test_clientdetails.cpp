@@ -9,6 +9,7 @@
 #include "FormMain.h"
 #include "FormWizard.h"
 #include "ProtocolText.h"
+#include "TestSteps.h"
 #include "UiClientGrids.h"
 
 #include <QBarSeries>
@@ -822,12 +823,7 @@ private Q_SLOTS:
     // A search typed by one adviser is not the next one's: after another
     // sign-in the editor opens on an empty search over the whole new list,
     // and a search typed then looks through that list.
-    void theNextAdviserFindsNoSearch_data()
-    {
-        QTest::addColumn<QString>("clientList");
-        QTest::newRow("the client list loads") << QString();
-        QTest::newRow("the client list is refused") << QStringLiteral("500");
-    }
+    void theNextAdviserFindsNoSearch_data() { TAppFixture::AddClientListRows(); }
     void theNextAdviserFindsNoSearch()
     {
         QFETCH(QString, clientList);
@@ -843,11 +839,7 @@ private Q_SLOTS:
         QCOMPARE(w->strgrdClients->item(0, 0)->text(), QStringLiteral("Mr John Smith"));
 
         frmMain->navitmNavLogIn->click();
-        if (!clientList.isEmpty())
-            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
-        app->LogIn(domainUser(QStringLiteral("other")));
-        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
-        QCOMPARE(UserProfile.email, domainUser(QStringLiteral("other")));
+        STEP(app->LogInWhileClientListFails(domainUser(QStringLiteral("other")), clientList));
         app->TakeMessages();
 
         frmMain->btnClient->click();

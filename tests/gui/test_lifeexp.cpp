@@ -13,6 +13,7 @@
 #include "FormSelectClient.h"
 #include "UiLazy.h"
 #include "LifeExpectancy.h"
+#include "TestSteps.h"
 #include "TinyHttpServer.h"
 #include "UiChartMenu.h"
 #include "UiClientGrids.h"
@@ -803,12 +804,7 @@ private Q_SLOTS:
     // The next adviser to sign in finds both calculators and the picker as a
     // fresh start shows them, whether or not their own client list loads:
     // nothing of the last adviser's client is left to calculate again.
-    void theNextAdviserFindsTheCalculatorsFresh_data()
-    {
-        QTest::addColumn<QString>("clientList");
-        QTest::newRow("the client list loads") << QString();
-        QTest::newRow("the client list is refused") << QStringLiteral("500");
-    }
+    void theNextAdviserFindsTheCalculatorsFresh_data() { TAppFixture::AddClientListRows(); }
     void theNextAdviserFindsTheCalculatorsFresh()
     {
         QFETCH(QString, clientList);
@@ -847,11 +843,7 @@ private Q_SLOTS:
         QVERIFY(frmAudit->chkCouple->isChecked());
         QCOMPARE(frmSelectClient->txtSearch->text(), QStringLiteral("Pat"));
 
-        if (!clientList.isEmpty())
-            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
-        app->LogIn(QStringLiteral("other@tallyra.example"));
-        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
-        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        STEP(app->LogInWhileClientListFails(QStringLiteral("other@tallyra.example"), clientList));
         QCOMPARE(arClientSummaries.isEmpty(), !clientList.isEmpty());
         app->TakeMessages();
 

@@ -199,9 +199,7 @@ private Q_SLOTS:
     {
         Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
         app = std::make_unique<TAppFixture>();
-        QVERIFY(app->StartStandin());
-        app->LogIn();
-        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
+        QVERIFY(app->StartAndLogIn());
         frmMain->resize(1200, 820);
         frmMain->btnAdvancedClick();
         app->TakeMessages();

@@ -250,10 +250,7 @@ private Q_SLOTS:
     {
         Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
         app = std::make_unique<TAppFixture>();
-        QVERIFY(app->StartStandin());
-        app->LogIn();
-        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
-        app->TakeMessages();
+        QVERIFY(app->StartAndLogIn());
         setAdviser(kAdviser);
     }
     void cleanupTestCase() { app.reset(); }

@@ -12,6 +12,7 @@
 #include "ForecastDisplay.h"
 #include "ReplyFigures.h"
 #include "SusConsLookup.h"
+#include "TestSteps.h"
 #include "UiResultWidgets.h"
 #include "UiWidgets.h"
 #include "WindowRoom.h"
@@ -987,12 +988,7 @@ private Q_SLOTS:
 
     // The dialog keeps its amount between showings, but not from one adviser
     // to the next: after another sign-in it opens as a fresh start shows it.
-    void theNextAdviserFindsTheDialogFresh_data()
-    {
-        QTest::addColumn<QString>("clientList");
-        QTest::newRow("the client list loads") << QString();
-        QTest::newRow("the client list is refused") << QStringLiteral("500");
-    }
+    void theNextAdviserFindsTheDialogFresh_data() { TAppFixture::AddClientListRows(); }
     void theNextAdviserFindsTheDialogFresh()
     {
         QFETCH(QString, clientList);
@@ -1006,11 +1002,7 @@ private Q_SLOTS:
         frmSetConsumption->btnReturn->click();
         QCOMPARE(frmMain->ConsumptionPA, 1234.0f * 52);
 
-        if (!clientList.isEmpty())
-            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
-        app->LogIn(QStringLiteral("other@tallyra.example"));
-        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
-        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        STEP(app->LogInWhileClientListFails(QStringLiteral("other@tallyra.example"), clientList));
         app->TakeMessages();
 
         QString amount, frequency;

@@ -15,6 +15,7 @@
 #include "ReplyLog.h"
 #include "SusConsLookup.h"
 #include "TemplateSet.h"
+#include "TestSteps.h"
 #include "UiChartMenu.h"
 #include "UiClientGrids.h"
 #include "UiPaintedText.h"
@@ -709,12 +710,7 @@ private Q_SLOTS:
 
     // The next adviser to sign in finds the client page without the last
     // one's search, and the certainty and consumption level as designed.
-    void theNextAdviserFindsTheWizardFresh_data()
-    {
-        QTest::addColumn<QString>("clientList");
-        QTest::newRow("the client list loads") << QString();
-        QTest::newRow("the client list is refused") << QStringLiteral("500");
-    }
+    void theNextAdviserFindsTheWizardFresh_data() { TAppFixture::AddClientListRows(); }
     void theNextAdviserFindsTheWizardFresh()
     {
         QFETCH(QString, clientList);
@@ -730,11 +726,7 @@ private Q_SLOTS:
         SetRadioGroupIndex(w->rdgpSpending, 0);
         app->TakeMessages();
 
-        if (!clientList.isEmpty())
-            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
-        app->LogIn(QStringLiteral("other@tallyra.example"));
-        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
-        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        STEP(app->LogInWhileClientListFails(QStringLiteral("other@tallyra.example"), clientList));
         app->TakeMessages();
 
         frmMain->btnAdvanced->click();

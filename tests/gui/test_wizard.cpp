@@ -12,6 +12,7 @@
 #include "FormSusConsumption.h"
 #include "FormWizard.h"
 #include "FormWzdWhatIf.h"
+#include "TestSteps.h"
 #include "WhatIfCharts.h"
 #include "ForecastDisplay.h"
 #include "UiClientGrids.h"
@@ -711,12 +712,7 @@ private Q_SLOTS:
     // The next adviser to sign in finds the wizard as a fresh start shows it:
     // no search of the last one's, and none of their settings, so that a
     // first run of the new adviser's own client posts the designer's.
-    void theNextAdviserFindsTheWizardFresh_data()
-    {
-        QTest::addColumn<QString>("clientList");
-        QTest::newRow("the client list loads") << QString();
-        QTest::newRow("the client list is refused") << QStringLiteral("500");
-    }
+    void theNextAdviserFindsTheWizardFresh_data() { TAppFixture::AddClientListRows(); }
     void theNextAdviserFindsTheWizardFresh()
     {
         QFETCH(QString, clientList);
@@ -739,11 +735,7 @@ private Q_SLOTS:
         frmWizard->wzd1->GoNext();
         close();
 
-        if (!clientList.isEmpty())
-            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
-        app->LogIn(QStringLiteral("other@tallyra.example"));
-        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
-        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        STEP(app->LogInWhileClientListFails(QStringLiteral("other@tallyra.example"), clientList));
         app->TakeMessages();
 
         // As designed: home equity not released (30% when it is), bequests and

@@ -31,6 +31,7 @@
 #include "RichTextOps.h"
 #include "SusConsLookup.h"
 #include "TestFiles.h"
+#include "TestSteps.h"
 #include "UiClientGrids.h"
 #include "UiResultWidgets.h"
 #include "WhatIf.h"
@@ -326,10 +327,7 @@ private Q_SLOTS:
     {
         Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
         app = std::make_unique<TAppFixture>();
-        QVERIFY(app->StartStandin());
-        app->LogIn();
-        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
-        app->TakeMessages();
+        QVERIFY(app->StartAndLogIn());
     }
     void cleanupTestCase() { app.reset(); }
     void cleanup()
@@ -1416,12 +1414,7 @@ private Q_SLOTS:
     // The wizard reopens where it was closed, but not for the next adviser to
     // sign in: they find it on the client page as a fresh start shows it, with
     // nothing of the last adviser's client in its sections.
-    void theNextAdviserFindsTheWizardFresh_data()
-    {
-        QTest::addColumn<QString>("clientList");
-        QTest::newRow("the client list loads") << QString();
-        QTest::newRow("the client list is refused") << QStringLiteral("500");
-    }
+    void theNextAdviserFindsTheWizardFresh_data() { TAppFixture::AddClientListRows(); }
     void theNextAdviserFindsTheWizardFresh()
     {
         QFETCH(QString, clientList);
@@ -1439,11 +1432,7 @@ private Q_SLOTS:
         W()->hide();
         app->TakeMessages();
 
-        if (!clientList.isEmpty())
-            QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), clientList));
-        app->LogIn(QStringLiteral("other@tallyra.example"));
-        QVERIFY(app->Standin().setFailure(QStringLiteral("clients/getclientlist"), QString()));
-        QCOMPARE(UserProfile.email, QStringLiteral("other@tallyra.example"));
+        STEP(app->LogInWhileClientListFails(QStringLiteral("other@tallyra.example"), clientList));
         app->TakeMessages();
 
         W()->show();

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CalcServer.h"
+#include "ClientRecords.h"
 #include "CoreSession.h"
 #include "FormIO.h"
 #include "FormMain.h"
@@ -109,6 +110,39 @@ void TAppFixture::LogIn(const QString &email, const QString &password)
     e->setText(email.isEmpty() ? m_standin->options().demoEmail : email);
     p->setText(password.isEmpty() ? m_standin->options().demoPassword : password);
     frmWelcome->findChild<QPushButton *>(QStringLiteral("btnLogin"))->click();
+}
+
+bool TAppFixture::StartAndLogIn()
+{
+    if (!StartStandin())
+        return false;
+    LogIn();
+    if (!QTest::qWaitFor([] { return !arClientSummaries.isEmpty(); }, kLongestWaitMs)) {
+        qWarning("the demo adviser's client list did not come within %d s of the log-in", kLongestWaitMs / 1000);
+        return false;
+    }
+    TakeMessages();
+    return true;
+}
+
+void TAppFixture::AddClientListRows()
+{
+    QTest::addColumn<QString>("clientList");
+    QTest::newRow("the client list loads") << QString();
+    QTest::newRow("the client list is refused") << QStringLiteral("500");
+}
+
+QString TAppFixture::LogInWhileClientListFails(const QString &email, const QString &clientListFailure)
+{
+    const QString list = QStringLiteral("clients/getclientlist");
+    if (!clientListFailure.isEmpty() && !m_standin->setFailure(list, clientListFailure))
+        return QStringLiteral("the stand-in took no failure \"%1\" for %2").arg(clientListFailure, list);
+    LogIn(email);
+    if (!m_standin->setFailure(list, QString()))
+        return QStringLiteral("the stand-in kept its failure for ") + list;
+    if (UserProfile.email != email)
+        return QStringLiteral("logged in as \"%1\", not as \"%2\"").arg(UserProfile.email, email);
+    return QString();
 }
 
 void ClickInNextModal(const QString &buttonText, int timeoutMs)

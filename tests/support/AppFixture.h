@@ -42,6 +42,16 @@ public:
 
     // Types the demo log-in (or the given one) into the log-in page and clicks "Log in".
     void LogIn(const QString &email = QString(), const QString &password = QString());
+    // Starts the stand-in, logs the demo adviser in on the log-in page and waits
+    // for the client list; the messages of the log-in are taken. False when any of it fails.
+    bool StartAndLogIn();
+
+    // The rows of a test of what the next adviser to log in finds, as the
+    // stand-in's failure for the client list (column "clientList"): it loads, or it is refused.
+    static void AddClientListRows();
+    // Logs `email` in on the log-in page while the stand-in answers the client
+    // list with `clientListFailure` (as it is when empty). Says what went wrong, or "".
+    QString LogInWhileClientListFails(const QString &email, const QString &clientListFailure);
 
 private:
     int answer(const QString &text, int buttons);
