@@ -13,6 +13,7 @@
 #include "FormSelectClient.h"
 #include "UiLazy.h"
 #include "LifeExpectancy.h"
+#include "TestShots.h"
 #include "TestSteps.h"
 #include "TinyHttpServer.h"
 #include "UiChartMenu.h"
@@ -81,15 +82,6 @@ QStringList axesShown(TResultChart *c)
             if (a->isVisible())
                 out << a->titleText();
     return out;
-}
-
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("TALLYRA_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(200);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 int firstClient(bool couple)
@@ -197,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(axesShown(le()->chtE0X), QStringList({"Years from now", "Probability of dying (%)"}));
         calculateWith(lifeTable(40, 50, 60), true);
         QCOMPARE(legendShown(le()->chtSurvival), QStringList({"Client", "Last Survivor", "Partner", "Year"}));
-        shot(frmMain, QStringLiteral("lifeexp-couple"));
+        SaveShot(frmMain, QStringLiteral("lifeexp-couple"));
         le()->chkCouple->setChecked(false);
         le()->chkCoupleClick();
 
@@ -259,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(pointsOf(le()->chtE0X, 2).first().x() > le()->Pe0x);
         QCOMPARE(pointsOf(le()->chtSurvival, 0).first(), QPointF(0, 100));
         QCOMPARE(le()->trkYears->maximum(), LastSurvivalYear(le()->ar_tPx));
-        shot(frmMain, QStringLiteral("lifeexp-single"));
+        SaveShot(frmMain, QStringLiteral("lifeexp-single"));
     }
 
     void theSurvivalChartFollowsTheTable_data()
@@ -517,7 +509,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(frmAudit->pnlHistogram->isVisible());
             QVERIFY(!frmAudit->chtDemHis_j->Points(0).isEmpty());
-            shot(frmMain, QStringLiteral("audit-histogram"));
+            SaveShot(frmMain, QStringLiteral("audit-histogram"));
         }
     }
 
@@ -580,7 +572,7 @@ private Q_SLOTS:
             const QStringList cut = CutCells(g);
             QVERIFY2(cut.isEmpty(), qPrintable(g->objectName() + QLatin1Char(' ') + cut.join(QStringLiteral("; "))));
         }
-        shot(frmMain, QStringLiteral("audit-") + calcType.toLower() + QStringLiteral("-1200"));
+        SaveShot(frmMain, QStringLiteral("audit-") + calcType.toLower() + QStringLiteral("-1200"));
     }
 
     // A refusal, or a reply that lost its end (a broken chunked framing passes
@@ -691,7 +683,7 @@ private Q_SLOTS:
             QCOMPARE(sent[0].value("c_couple"), couple ? QStringLiteral("1") : QStringLiteral("0"));
             QVERIFY(!le()->lble0xy->text().isEmpty());
             if (couple)
-                shot(frmMain, QStringLiteral("lifeexp-couple"));
+                SaveShot(frmMain, QStringLiteral("lifeexp-couple"));
         }
     }
 

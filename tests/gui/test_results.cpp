@@ -12,6 +12,7 @@
 #include "ForecastDisplay.h"
 #include "ReplyFigures.h"
 #include "SusConsLookup.h"
+#include "TestShots.h"
 #include "TestSteps.h"
 #include "UiResultWidgets.h"
 #include "UiWidgets.h"
@@ -48,16 +49,6 @@ int pixelsOf(const QImage &img, const QColor &c)
             if (img.pixelColor(x, y) == c)
                 ++n;
     return n;
-}
-
-// Saves a picture of `w` when TALLYRA_SHOTS names a folder (for looking at the views).
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("TALLYRA_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(200);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // What a result view shows as figures: number edits, gauges and progress bars
@@ -325,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(float(frmEfficacy->txtWxNRA_Total_3->Value()), listed("WealthAtNRA_Total", 2) / 1000);
         QCOMPARE(float(frmEfficacy->txtWxNRA_Cash_4->Value()), listed("WealthAtNRA_Cash", 3) / 1000);
         QVERIFY(frmEfficacy->chtWxOverTime->IsBuilt());
-        shot(frmMain, QStringLiteral("efficacy"));
+        SaveShot(frmMain, QStringLiteral("efficacy"));
     }
 
     void theEfficacyGaugeAndItsEdges()
@@ -400,7 +391,7 @@ private Q_SLOTS:
         QVERIFY2(TDefaultWindowSize::Kept(), qPrintable(QStringLiteral("%1 px wide").arg(frmMain->width())));
         const QStringList cut = CutEdits(frmEfficacy);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-        shot(frmMain, QStringLiteral("efficacy-advanced"));
+        SaveShot(frmMain, QStringLiteral("efficacy-advanced"));
     }
 
     // At the window's default size the bars of the distribution of wealth at retirement
@@ -483,7 +474,7 @@ private Q_SLOTS:
         const TRuinAreas areas = SplitRuinAreas(ar);
         QCOMPARE(frmSusCons->chtRuin->Points(0), areas.Frugal);
         QCOMPARE(frmSusCons->chtRuin->Points(2), areas.Aggressive);
-        shot(frmMain, QStringLiteral("suscons"));
+        SaveShot(frmMain, QStringLiteral("suscons"));
     }
 
     // The shortfall level chosen by one adviser is not the next one's: their
@@ -624,7 +615,7 @@ private Q_SLOTS:
         QVERIFY(notice && notice->isVisible() && notice->text().contains(QStringLiteral("No ")));
         const QStringList shown = figuresShown(page);
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral("; "))));
-        shot(frmMain, view + QStringLiteral("-no-result"));
+        SaveShot(frmMain, view + QStringLiteral("-no-result"));
 
         run();
         QVERIFY(!NoResultShown(page));

@@ -15,6 +15,7 @@
 #include "ReplyLog.h"
 #include "SusConsLookup.h"
 #include "TemplateSet.h"
+#include "TestShots.h"
 #include "TestSteps.h"
 #include "UiChartMenu.h"
 #include "UiClientGrids.h"
@@ -38,16 +39,6 @@
 #include <cmath>
 
 namespace {
-
-// Saves a picture of `w` when TALLYRA_SHOTS names a folder (for looking at the wizard).
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("TALLYRA_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 void typeInto(QSpinBox *s, const QString &text)
 {
@@ -135,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(w->wiz1->ActivePage(), w->pgClient);
         QVERIFY(!w->wiz1->Button(TWizardButton::Next)->isEnabled());
         QVERIFY(w->frmTileNRA->lblClientValue->text().isEmpty());
-        shot(w, QStringLiteral("whatif-client-page"));
+        SaveShot(w, QStringLiteral("whatif-client-page"));
 
         // Picking a row loads that client (by its ID) and moves on to the actions.
         int row = -1;
@@ -167,7 +158,7 @@ private Q_SLOTS:
         // A single client: no partner line on any tile.
         for (TfrmTile *t : w->Tiles())
             QVERIFY(t->lblPartnerValue->text().isEmpty());
-        shot(w, QStringLiteral("whatif-actions"));
+        SaveShot(w, QStringLiteral("whatif-actions"));
         frmMain->btnHome->click();
         QVERIFY(!frmMain->btnReport->isEnabled());
     }
@@ -207,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(w->frmTileSave->btnUpdate->text(), QStringLiteral("Updated"));
 
         openPanel(w->frmTileInvestStrategy);
-        shot(w, QStringLiteral("whatif-panel-growth"));
+        SaveShot(w, QStringLiteral("whatif-panel-growth"));
         w->btnCancelGrowth->click();
 
         openPanel(w->frmTileHome);
@@ -260,7 +251,7 @@ private Q_SLOTS:
         openPanel(w->frmTileDisc);
         w->trkDiscSpend->setValue(-40);
         QCOMPARE(w->nDiscSpendPerc, -40); // the chart takes it at once
-        shot(w, QStringLiteral("whatif-panel-spending"));
+        SaveShot(w, QStringLiteral("whatif-panel-spending"));
         QCOMPARE(w->chtDiscSpend->Points(1).first().y(), 0.6 * w->chtDiscSpend->Points(0).first().y());
         w->btnCancelDiscSpend->click();
         QCOMPARE(w->nDiscSpendPerc, 0);
@@ -370,9 +361,9 @@ private Q_SLOTS:
         const TLoggedRequest saved = app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).last();
         QCOMPARE(saved.value(QStringLiteral("sNRA1")), QStringLiteral("69"));
         QCOMPARE(saved.value(QStringLiteral("sBequestPerc")), QStringLiteral("-100"));
-        shot(w, QStringLiteral("whatif-attribution"));
+        SaveShot(w, QStringLiteral("whatif-attribution"));
         w->pgcResults->setCurrentIndex(1);
-        shot(w, QStringLiteral("whatif-summary"));
+        SaveShot(w, QStringLiteral("whatif-summary"));
         w->pgcResults->setCurrentIndex(0);
 
         // The confidence redraws from the same arrays; the gauge stays.
@@ -440,7 +431,7 @@ private Q_SLOTS:
         QVERIFY2(TDefaultWindowSize::Kept(), qPrintable(QStringLiteral("%1 px wide").arg(frmMain->width())));
         const QStringList cut = CutCells(w->strgrdSummary);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-        shot(frmMain, QStringLiteral("whatif-summary-1200"));
+        SaveShot(frmMain, QStringLiteral("whatif-summary-1200"));
         w->pgcResults->setCurrentIndex(0);
     }
 
@@ -607,7 +598,7 @@ private Q_SLOTS:
         w->btnCalculate->click();
         app->TakeMessages();
         w->wiz1->SetActivePage(w->pgActions);
-        shot(w, QStringLiteral("whatif-progress"));
+        SaveShot(w, QStringLiteral("whatif-progress"));
         const int bars = int(w->chtVsASFA->Bars().size());
         const QString label = w->lblCalcDetail->text();
         w->nBequestPerc = 100; // the caller sets the chosen values; twice the bequest, sure to move the result

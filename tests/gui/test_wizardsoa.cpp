@@ -31,6 +31,7 @@
 #include "RichTextOps.h"
 #include "SusConsLookup.h"
 #include "TestFiles.h"
+#include "TestShots.h"
 #include "TestSteps.h"
 #include "UiClientGrids.h"
 #include "UiResultWidgets.h"
@@ -72,16 +73,6 @@ Q_DECLARE_METATYPE(TSusConsClientUpdateParams)
 namespace {
 
 TfrmWizardSoA *W() { return frmWizardSoA; }
-
-// Saves a picture of `w` when TALLYRA_SHOTS names a folder (for looking at the windows).
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("TALLYRA_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 // The text of each page, as poppler reads it.
 QStringList pdfPages(const QString &pdf)
@@ -1525,7 +1516,7 @@ private Q_SLOTS:
         QCOMPARE(page, l.toString(100 - shortfall, 'f', 1));
         if (belowTested)
             QVERIFY2(shortfall > 0, qPrintable(page));
-        shot(frmMain, QStringLiteral("whatif-goal-chance-") + QString::number(int(actions.DesiredConsumption)));
+        SaveShot(frmMain, QStringLiteral("whatif-goal-chance-") + QString::number(int(actions.DesiredConsumption)));
 
         // Generate Report: the same actions and goal, read back from the PDF.
         w->wiz1->Button(TWizardButton::Finish)->click();
@@ -1585,7 +1576,7 @@ private Q_SLOTS:
         QCOMPARE(ed->lblAge2->text(), age2);
         QCOMPARE(ed->lblNRA1->text(), QStringLiteral("Retire in 8 years"));
         QCOMPARE(ed->lblNRA2->text(), QStringLiteral("Retire in 10 years"));
-        shot(frmMain, QStringLiteral("editor-ages"));
+        SaveShot(frmMain, QStringLiteral("editor-ages"));
 
         // A result window's details: the forecast from the home menu.
         QVERIFY(dmAPI->LoadClientInfo(id));
@@ -1614,7 +1605,7 @@ private Q_SLOTS:
         QVERIFY(!frmSelectClient->isVisible());
         QCOMPARE(frmCalcLifeExp->spnAge1->text(), age1);
         QCOMPARE(frmCalcLifeExp->spnAge2->text(), age2);
-        shot(frmMain, QStringLiteral("lifeexp-ages"));
+        SaveShot(frmMain, QStringLiteral("lifeexp-ages"));
 
         // The report: the details table and the years to retirement.
         openOnClientPage();
