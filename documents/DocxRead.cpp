@@ -61,6 +61,34 @@ bool OnOff(const pugi::xml_node &n)
 
 double Twips(const QString &v) { return v.toDouble() / 20.0; }
 
+// How deep elements of the text may stand. The reader walks content controls,
+// links, fields and cells by recursion: a file nested deep enough would run it
+// out of stack. Real documents, ours and other programs', go a few dozen deep.
+constexpr int kMaxElementDepth = 256;
+
+// Looked for without recursion, and no further than the first element too deep.
+bool NestedTooDeep(const pugi::xml_node &root)
+{
+    int depth = 0;
+    for (pugi::xml_node n = root.first_child(); n;) {
+        if (n.type() == pugi::node_element && depth >= kMaxElementDepth)
+            return true;
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n != root && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return false;
+}
+
 QString ResolveTarget(const QString &base, const QString &target)
 {
     if (target.startsWith(QLatin1Char('/')))
@@ -652,6 +680,11 @@ struct Reader {
         auto it = parts.find(name);
         if (it == parts.end() || !d.load_buffer(it->second.constData(), size_t(it->second.size())))
             NotAPackage();
+        if (NestedTooDeep(d))
+            throw EDocumentError(QStringLiteral("The document's text is nested more than %1 levels deep (content controls, "
+                                                "links or fields one inside another); this program reads text nested "
+                                                "at most %1 levels deep.")
+                                     .arg(kMaxElementDepth));
         return d.document_element();
     }
 };

@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPython = QStringLiteral("/usr/bin/python3");
@@ -126,6 +128,8 @@ private Q_SLOTS:
     void badFiles();
     void tablesNestedTooDeepAreRefused_data();
     void tablesNestedTooDeepAreRefused();
+    void elementsNestedTooDeepAreRefused_data();
+    void elementsNestedTooDeepAreRefused();
     void decryptedTemplatesAreKeptUntilTheFileChanges();
     void docxAgainstPythonDocx();
     void sectionsTablesAndFieldsAgainstPythonDocx();
@@ -318,6 +322,85 @@ void TestDocuments::tablesNestedTooDeepAreRefused()
         QVERIFY2(text.contains(QStringLiteral("Level%1\n").arg(level)), qPrintable(text));
     QVERIFY(text.startsWith(QStringLiteral("Opening words")));
     QVERIFY(text.endsWith(QStringLiteral("Closing words")));
+}
+
+// Content controls, links, tracked insertions and fields one inside another,
+// around paragraphs or runs: a hundred levels read whole, a hundred thousand
+// (which would run the reader out of stack) are refused with the limit named,
+// in the body or the page header alike, and the document keeps what it had.
+void TestDocuments::elementsNestedTooDeepAreRefused_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QByteArray>("open"); // one level, around paragraphs ("<w:p>" in it: around runs)
+    QTest::addColumn<QByteArray>("close");
+    QTest::addColumn<int>("levels");
+    const QByteArray sdt = "<w:sdt><w:sdtContent>", sdtEnd = "</w:sdtContent></w:sdt>";
+    const QString body = QStringLiteral("word/document.xml");
+    QTest::newRow("content controls around a paragraph, 100") << body << sdt << sdtEnd << 100;
+    QTest::newRow("content controls around a paragraph, 100000") << body << sdt << sdtEnd << 100000;
+    QTest::newRow("content controls around a run, 100") << body << "<w:p>" + sdt << sdtEnd << 100;
+    QTest::newRow("content controls around a run, 100000") << body << "<w:p>" + sdt << sdtEnd << 100000;
+    QTest::newRow("links, 100000") << body << QByteArray("<w:p><w:hyperlink>") << QByteArray("</w:hyperlink>") << 100000;
+    QTest::newRow("smart tags, 100000") << body << QByteArray("<w:p><w:smartTag>") << QByteArray("</w:smartTag>") << 100000;
+    QTest::newRow("insertions, 100000") << body << QByteArray("<w:p><w:ins>") << QByteArray("</w:ins>") << 100000;
+    QTest::newRow("custom XML, 100000") << body << QByteArray("<w:p><w:customXml>") << QByteArray("</w:customXml>") << 100000;
+    QTest::newRow("date fields, 100000") << body << QByteArray("<w:p><w:fldSimple w:instr=\" DATE \">")
+                                         << QByteArray("</w:fldSimple>") << 100000;
+    QTest::newRow("content controls in the page header, 100000") << QStringLiteral("word/header1.xml") << sdt << sdtEnd << 100000;
+}
+
+void TestDocuments::elementsNestedTooDeepAreRefused()
+{
+    QFETCH(QString, part);
+    QFETCH(QByteArray, open);
+    QFETCH(QByteArray, close);
+    QFETCH(int, levels);
+    auto source = FromMarkup(QStringLiteral("Opening words\nNESTHERE\nClosing words\n"));
+    QTextCursor(source->Header()).insertText(QStringLiteral("NESTHERE"));
+    const bool aroundRuns = open.startsWith("<w:p>");
+    const QByteArray inner = aroundRuns ? QByteArray("<w:r><w:t>Deep words</w:t></w:r>")
+                                        : QByteArray("<w:p><w:r><w:t>Deep words</w:t></w:r></w:p>");
+    const QByteArray level = aroundRuns ? open.mid(5) : open;
+    QByteArray nested;
+    nested.reserve((level.size() + close.size()) * levels + 100);
+    if (aroundRuns)
+        nested += "<w:p>";
+    // Each level with a number of its own, as a crafted file would have to be to
+    // pack no smaller than real documents do.
+    const qsizetype numberAt = level.indexOf('>');
+    for (int i = 0; i < levels; ++i)
+        nested += level.left(numberAt) + " w:rsidR=\"" + QByteArray::number(quint32(i) * 2654435761u, 16) + "\""
+                  + level.mid(numberAt);
+    nested += inner;
+    for (int i = 0; i < levels; ++i)
+        nested += close;
+    if (aroundRuns)
+        nested += "</w:p>";
+    TZipEntries entries = UnpackedForTest(Docx::Write(*source));
+    bool placed = false;
+    for (auto &[name, data] : entries)
+        if (name == part) {
+            const qsizetype mark = data.indexOf("NESTHERE");
+            QVERIFY(mark > 0);
+            const qsizetype from = std::max(data.lastIndexOf("<w:p>", mark), data.lastIndexOf("<w:p ", mark));
+            const qsizetype to = data.indexOf("</w:p>", mark) + 6;
+            data.replace(from, to - from, nested);
+            placed = true;
+        }
+    QVERIFY(placed);
+
+    auto doc = FromMarkup(QStringLiteral("What was there before.\n"));
+    try {
+        Docx::Read(PackZip(entries, 6), *doc);
+        QVERIFY2(levels <= 100, "the read should have failed");
+    } catch (const EDocumentError &e) {
+        QVERIFY2(levels > 100, qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("nested more than 256 levels deep")), qPrintable(e.message()));
+        QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
+        QVERIFY(!doc->HasHeader());
+        return;
+    }
+    QCOMPARE(Normalised(doc->Body()->toPlainText()), QStringLiteral("Opening words Deep words Closing words"));
 }
 
 // The session keeps decrypted templates: a second load skips the key

@@ -3,11 +3,12 @@
 // page; page layout reaching the PDF; mail-merge fields filled for the current
 // client; spelling, word count and protection with or without a password;
 // table design; a picture's size; the zoom box; footer page numbers; the free
-// editor's .docx both ways, tables nested too deep refused, and where its file
-// dialogs start; and the docked report's own "File" tab.
+// editor's .docx both ways, tables or content controls nested too deep
+// refused, and where its file dialogs start; and the docked report's own "File" tab.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "Docx.h"
+#include "DocxPackage.h"
 #include "FormMain.h"
 #include "FormPDF.h"
 #include "FormRTF.h"
@@ -457,31 +458,57 @@ private Q_SLOTS:
     }
 
     // A .docx from elsewhere with tables nested deeper than the PDF can lay out
-    // in time is refused on opening, with the limit named; the editor keeps
-    // the document it had.
+    // in time, or content controls nested deep enough to run the reader out of
+    // stack, is refused on opening, with the limit named; the editor keeps the
+    // document it had.
+    void aDocumentNestedTooDeepIsRefused_data()
+    {
+        QTest::addColumn<QString>("nesting");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("tables 9 deep") << "tables" << "tables nested more than 8 deep";
+        QTest::newRow("content controls 100000 deep") << "content controls" << "nested more than 256 levels deep";
+    }
+
     void aDocumentNestedTooDeepIsRefused()
     {
+        QFETCH(QString, nesting);
+        QFETCH(QString, limit);
         TRichEditor *editor = Free();
         Type(editor, QStringLiteral("Kept advice"));
         const QString kept = dir.filePath(QStringLiteral("kept.docx"));
         app->files.Next(kept);
         Click(frmReport, QStringLiteral("actSaveAs"));
-        TRichDocument deep;
-        QTextCursor c(deep.Body());
-        for (int level = 1; level <= 9; ++level) {
-            c = c.insertTable(1, 1, StandardTableFormat())->cellAt(0, 0).firstCursorPosition();
-            c.insertText(QStringLiteral("Level%1").arg(level));
+        QByteArray bytes;
+        if (nesting == u"tables") {
+            TRichDocument deep;
+            QTextCursor c(deep.Body());
+            for (int level = 1; level <= 9; ++level) {
+                c = c.insertTable(1, 1, StandardTableFormat())->cellAt(0, 0).firstCursorPosition();
+                c.insertText(QStringLiteral("Level%1").arg(level));
+            }
+            bytes = Docx::Write(deep);
+        } else {
+            // Each level numbered, so that the package packs no smaller than real documents do.
+            QByteArray body;
+            for (quint32 level = 0; level < 100000; ++level)
+                body += "<w:sdt w:rsidR=\"" + QByteArray::number(level * 2654435761u, 16) + "\"><w:sdtContent>";
+            body += "<w:p><w:r><w:t>Deep words</w:t></w:r></w:p>";
+            for (int level = 0; level < 100000; ++level)
+                body += "</w:sdtContent></w:sdt>";
+            bytes = Docx::Zip({{QStringLiteral("word/document.xml"),
+                                "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                                    + body + "</w:body></w:document>"}});
         }
         const QString docx = dir.filePath(QStringLiteral("deep.docx"));
         QFile out(docx);
-        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(Docx::Write(deep)) > 0);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) > 0);
         out.close();
 
         app->files.Next(docx);
         Click(frmReport, QStringLiteral("actOpen"));
         const QStringList messages = app->TakeMessages();
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].contains(QStringLiteral("tables nested more than 8 deep")), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(limit), qPrintable(messages[0]));
         QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Kept advice"));
         QCOMPARE(editor->FileName(), kept);
         QVERIFY(!editor->Body()->isModified());
