@@ -17,6 +17,8 @@ namespace {
 
 // Whitespace-only text (" ") is a value of its own.
 constexpr unsigned kParse = pugi::parse_default | pugi::parse_ws_pcdata_single;
+// Real workbooks' parts go a dozen or two deep.
+constexpr int kMaxElementDepth = 256;
 const char *const kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 
 // What a workbook may unpack to. The audit workbook unpacks to under 1 MB (its
@@ -74,11 +76,18 @@ pugi::xml_document &TXlsxWorkbook::xml(const QString &name)
     if (!p)
         throw EWorkbookError(QStringLiteral("The workbook has no part %1.").arg(name));
     if (!p->doc) {
-        p->doc = std::make_unique<pugi::xml_document>();
-        const pugi::xml_parse_result r = p->doc->load_buffer(p->raw.constData(), size_t(p->raw.size()), kParse);
+        auto doc = std::make_unique<pugi::xml_document>();
+        const pugi::xml_parse_result r = doc->load_buffer(p->raw.constData(), size_t(p->raw.size()), kParse);
         if (!r)
             throw EWorkbookError(QStringLiteral("The workbook is damaged: %1 is not well-formed (%2).")
                                      .arg(name, QString::fromUtf8(r.description())));
+        // pugixml frees a removed element's subtree by recursion, a call a level.
+        if (nestedDeeperThan(*doc, kMaxElementDepth))
+            throw EWorkbookError(QStringLiteral("The workbook cannot be read: %1 has elements nested more than %2 levels "
+                                                "deep; this program reads at most %2 levels.")
+                                     .arg(name)
+                                     .arg(kMaxElementDepth));
+        p->doc = std::move(doc);
         p->raw.clear();
     }
     return *p->doc;

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void unreadableFilesGiveClearMessages();
     void hostileRowAndColumnNumbers_data();
     void hostileRowAndColumnNumbers();
+    void elementsNestedTooDeep_data();
+    void elementsNestedTooDeep();
 };
 
 void TestWorkbookInput::unreadableFilesGiveClearMessages_data()
@@ -169,6 +171,42 @@ void TestWorkbookInput::hostileRowAndColumnNumbers()
         QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal)
                      && e.message().contains(QLatin1String("beyond the sheet's last")),
                  qPrintable(e.message()));
+    }
+}
+
+// A cell's rich text nested a hundred levels deep is read and overwritten; a
+// million levels, which freeing the old value would recurse through to the end
+// of the stack, are refused with the limit named, as often as they are asked for.
+void TestWorkbookInput::elementsNestedTooDeep_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::newRow("100") << 100;
+    QTest::newRow("1000000") << 1000000;
+}
+
+void TestWorkbookInput::elementsNestedTooDeep()
+{
+    QFETCH(int, levels);
+    // Each level numbered, so that the sheet packs no smaller than real sheets do.
+    QByteArray rich;
+    for (quint32 i = 0; i < quint32(levels); ++i)
+        rich += "<r n=\"" + QByteArray::number(i * 2654435761u, 16) + "\">";
+    rich += "<t>deep</t>";
+    for (int i = 0; i < levels; ++i)
+        rich += "</r>";
+    const QByteArray rows = "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is>" + rich + "</is></c></row>";
+    auto wb = TXlsxWorkbook::FromBytes(workbookWith(sheetWithData({}, rows)), QStringLiteral("nested.xlsx"));
+    try {
+        QCOMPARE(wb->CellText(2, 1), QStringLiteral("s:deep"));
+        wb->SetNumber(2, 1, 7);
+        QCOMPARE(wb->CellText(2, 1), QStringLiteral("n:7"));
+        QVERIFY2(levels <= 100, "read");
+    } catch (const EWorkbookError &e) {
+        QVERIFY2(levels > 100 && e.message().contains(QLatin1String("nested more than 256 levels deep"))
+                     && e.message().contains(QLatin1String("xl/worksheets/sheet1.xml")),
+                 qPrintable(e.message()));
+        // Refused again, not taken as read the second time.
+        QVERIFY_THROWS_EXCEPTION(EWorkbookError, wb->CellText(2, 1));
     }
 }
 
