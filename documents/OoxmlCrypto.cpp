@@ -134,6 +134,40 @@ QByteArray PadToBlock(QByteArray b)
     return b;
 }
 
+// Which way each round joins the hash so far and the round's number.
+enum class TRound { HashThenNumber, NumberThenHash };
+
+// H(salt + input), then `spinCount` rounds of H of the hash and the round's
+// number as 4 bytes LE. Empty when `cancel` was set while the rounds ran: a
+// file may ask for ten million.
+QByteArray IteratedHash(const EVP_MD *md, const QByteArray &salt, const QByteArray &input, int spinCount, TRound order,
+                        const std::atomic_bool *cancel = nullptr)
+{
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    unsigned char h[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    const QByteArray first = salt + input;
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1
+        || EVP_DigestUpdate(ctx.get(), first.constData(), size_t(first.size())) != 1
+        || EVP_DigestFinal_ex(ctx.get(), h, &len) != 1)
+        throw EDocumentError(QStringLiteral("The password could not be hashed."));
+    const bool numberFirst = order == TRound::NumberThenHash;
+    for (int i = 0; i < spinCount; ++i) {
+        if (cancel && i % 4096 == 0 && cancel->load(std::memory_order_relaxed))
+            return {};
+        unsigned char round[4];
+        qToLittleEndian(quint32(i), round);
+        // Started again on the digest it holds: naming the digest each round
+        // looks its implementation up again, half the time of a round.
+        if (EVP_DigestInit_ex2(ctx.get(), nullptr, nullptr) != 1
+            || EVP_DigestUpdate(ctx.get(), numberFirst ? round : h, numberFirst ? 4 : len) != 1
+            || EVP_DigestUpdate(ctx.get(), numberFirst ? h : round, numberFirst ? len : 4) != 1
+            || EVP_DigestFinal_ex(ctx.get(), h, &len) != 1)
+            throw EDocumentError(QStringLiteral("The password could not be hashed."));
+    }
+    return QByteArray(reinterpret_cast<char *>(h), int(len));
+}
+
 // ---- agile ---------------------------------------------------------------------
 
 const QByteArray kBlockVerifierInput = QByteArray::fromHex("fea7d2763b4b9e79");
@@ -213,12 +247,15 @@ AgileInfo ParseAgile(const QByteArray &xml)
     return info;
 }
 
-QByteArray AgileKey(const AgileParams &p, int spinCount, const QString &password, const QByteArray &blockKey)
+// The password's hash after the rounds, which each of the three keys below starts from.
+QByteArray AgileSpun(const AgileParams &p, int spinCount, const QString &password, const std::atomic_bool *cancel = nullptr)
 {
-    QByteArray h = Digest(p.md, p.salt + PasswordBytes(password));
-    for (int i = 0; i < spinCount; ++i)
-        h = Digest(p.md, Le32(quint32(i)) + h);
-    return Fit(Digest(p.md, h + blockKey), p.keyBytes, '\x36');
+    return IteratedHash(p.md, p.salt, PasswordBytes(password), spinCount, TRound::NumberThenHash, cancel);
+}
+
+QByteArray AgileKey(const AgileParams &p, const QByteArray &spun, const QByteArray &blockKey)
+{
+    return Fit(Digest(p.md, spun + blockKey), p.keyBytes, '\x36');
 }
 
 QByteArray DataIv(const AgileParams &p, const QByteArray &blockKey)
@@ -249,20 +286,22 @@ QByteArray CryptSegments(bool encrypt, const AgileParams &p, const QByteArray &k
     return out;
 }
 
-QByteArray DecryptAgile(const QByteArray &xml, const QByteArray &package, const QString &password)
+QByteArray DecryptAgile(const QByteArray &xml, const QByteArray &package, const QString &password,
+                        const std::atomic_bool *cancel)
 {
     const AgileInfo info = ParseAgile(xml);
     const auto &pw = info.pw;
+    const QByteArray spun = AgileSpun(pw, info.spinCount, password, cancel);
+    if (spun.isEmpty())
+        return {};
     const QByteArray iv = Fit(pw.salt, pw.blockSize, '\x36');
-    const QByteArray input = AesRun(false, true, AgileKey(pw, info.spinCount, password, kBlockVerifierInput), iv,
-                                    info.verifierInput);
-    const QByteArray hash = AesRun(false, true, AgileKey(pw, info.spinCount, password, kBlockVerifierHash), iv,
-                                   info.verifierHash);
+    const QByteArray input = AesRun(false, true, AgileKey(pw, spun, kBlockVerifierInput), iv, info.verifierInput);
+    const QByteArray hash = AesRun(false, true, AgileKey(pw, spun, kBlockVerifierHash), iv, info.verifierHash);
     const QByteArray expected = Digest(pw.md, input.left(pw.salt.size()));
     if (hash.size() < expected.size() || CRYPTO_memcmp(hash.constData(), expected.constData(), size_t(expected.size())))
         throw EPasswordError(QString::fromLatin1(kWrongPassword));
-    const QByteArray key = AesRun(false, true, AgileKey(pw, info.spinCount, password, kBlockKeyValue), iv,
-                                  info.keyValue).left(info.data.keyBytes);
+    const QByteArray key = AesRun(false, true, AgileKey(pw, spun, kBlockKeyValue), iv, info.keyValue)
+                               .left(info.data.keyBytes);
     if (key.size() != info.data.keyBytes)
         Damaged();
 
@@ -287,7 +326,8 @@ QByteArray DecryptAgile(const QByteArray &xml, const QByteArray &package, const 
 
 // ---- standard ------------------------------------------------------------------
 
-QByteArray DecryptStandard(const QByteArray &info, const QByteArray &package, const QString &password)
+QByteArray DecryptStandard(const QByteArray &info, const QByteArray &package, const QString &password,
+                           const std::atomic_bool *cancel)
 {
     // info: version (4), flags (4), header size (4), header, verifier.
     if (info.size() < 12)
@@ -310,9 +350,9 @@ QByteArray DecryptStandard(const QByteArray &info, const QByteArray &package, co
     const quint32 verifierHashSize = qFromLittleEndian<quint32>(v + 36);
     const QByteArray encVerifierHash(v + 40, 32);
 
-    QByteArray hash = Digest(EVP_sha1(), salt + PasswordBytes(password));
-    for (quint32 i = 0; i < 50000; ++i)
-        hash = Digest(EVP_sha1(), Le32(i) + hash);
+    QByteArray hash = IteratedHash(EVP_sha1(), salt, PasswordBytes(password), 50000, TRound::NumberThenHash, cancel);
+    if (hash.isEmpty())
+        return {};
     hash = Digest(EVP_sha1(), hash + Le32(0));
     QByteArray b1(64, '\x36'), b2(64, '\x5c');
     for (int i = 0; i < hash.size(); ++i) {
@@ -368,32 +408,6 @@ const EVP_MD *ProtectionHashOfSid(const QString &sid)
     }
 }
 
-// Empty when `cancel` was set while the rounds ran.
-QByteArray IteratedHash(const EVP_MD *md, const QByteArray &salt, const QByteArray &input, int spinCount,
-                        const std::atomic_bool *cancel = nullptr)
-{
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    unsigned char h[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    const QByteArray first = salt + input;
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1
-        || EVP_DigestUpdate(ctx.get(), first.constData(), size_t(first.size())) != 1
-        || EVP_DigestFinal_ex(ctx.get(), h, &len) != 1)
-        throw EDocumentError(QStringLiteral("The password could not be hashed."));
-    for (int i = 0; i < spinCount; ++i) {
-        if (cancel && i % 4096 == 0 && cancel->load(std::memory_order_relaxed))
-            return {};
-        unsigned char round[4];
-        qToLittleEndian(quint32(i), round);
-        // Started again on the digest it holds: naming the digest each round
-        // looks its implementation up again, half the time of a round.
-        if (EVP_DigestInit_ex2(ctx.get(), nullptr, nullptr) != 1 || EVP_DigestUpdate(ctx.get(), h, len) != 1
-            || EVP_DigestUpdate(ctx.get(), round, 4) != 1 || EVP_DigestFinal_ex(ctx.get(), h, &len) != 1)
-            throw EDocumentError(QStringLiteral("The password could not be hashed."));
-    }
-    return QByteArray(reinterpret_cast<char *>(h), int(len));
-}
-
 bool SameBytes(const QByteArray &a, const QByteArray &b)
 {
     return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
@@ -445,7 +459,7 @@ QMap<QString, QString> PasswordProtection(const QString &password, int spinCount
     return {{QStringLiteral("edit"), QStringLiteral("readOnly")},
             {QStringLiteral("enforcement"), QStringLiteral("1")},
             {QStringLiteral("algorithmName"), QStringLiteral("SHA-512")},
-            {QStringLiteral("hashValue"), Base64(IteratedHash(EVP_sha512(), salt, PasswordBytes(password), spinCount))},
+            {QStringLiteral("hashValue"), Base64(IteratedHash(EVP_sha512(), salt, PasswordBytes(password), spinCount, TRound::HashThenNumber))},
             {QStringLiteral("saltValue"), Base64(salt)},
             {QStringLiteral("spinCount"), QString::number(spinCount)}};
 }
@@ -492,7 +506,7 @@ TProtectionCheck CheckProtectionPassword(const QMap<QString, QString> &protectio
     // who wrote it. Both are hashed to the end, side by side: a wrong password
     // costs what a right one does, and the check one chain of rounds.
     const auto hash = [&](const QString &input) {
-        return IteratedHash(stored.md, stored.salt, PasswordBytes(input), stored.spinCount, cancel);
+        return IteratedHash(stored.md, stored.salt, PasswordBytes(input), stored.spinCount, TRound::HashThenNumber, cancel);
     };
     QByteArray ofKey;
     std::exception_ptr failure;
@@ -536,7 +550,7 @@ bool IsCompoundFile(const QByteArray &bytes)
     return bytes.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"));
 }
 
-QByteArray Decrypt(const QByteArray &file, const QString &password)
+QByteArray Decrypt(const QByteArray &file, const QString &password, const std::atomic_bool *cancel)
 {
     if (!IsCompoundFile(file))
         Damaged();
@@ -547,9 +561,9 @@ QByteArray Decrypt(const QByteArray &file, const QString &password)
     const quint16 major = qFromLittleEndian<quint16>(info.constData());
     const quint16 minor = qFromLittleEndian<quint16>(info.constData() + 2);
     if (major == 4 && minor == 4)
-        return DecryptAgile(info.mid(8), package, password);
+        return DecryptAgile(info.mid(8), package, password, cancel);
     if ((major == 3 || major == 4) && minor == 2)
-        return DecryptStandard(info, package, password);
+        return DecryptStandard(info, package, password, cancel);
     throw EDocumentError(QStringLiteral("The document uses an encryption this program cannot read."));
 }
 
@@ -570,10 +584,10 @@ QByteArray EncryptAgile(const QByteArray &package, const QString &password, int 
 
     const QByteArray iv = Fit(pw.salt, 16, '\x36');
     const QByteArray verifier = Random(16);
-    const QByteArray encInput = AesRun(true, true, AgileKey(pw, spinCount, password, kBlockVerifierInput), iv, verifier);
-    const QByteArray encHash = AesRun(true, true, AgileKey(pw, spinCount, password, kBlockVerifierHash), iv,
-                                      Digest(pw.md, verifier));
-    const QByteArray encKey = AesRun(true, true, AgileKey(pw, spinCount, password, kBlockKeyValue), iv, key);
+    const QByteArray spun = AgileSpun(pw, spinCount, password);
+    const QByteArray encInput = AesRun(true, true, AgileKey(pw, spun, kBlockVerifierInput), iv, verifier);
+    const QByteArray encHash = AesRun(true, true, AgileKey(pw, spun, kBlockVerifierHash), iv, Digest(pw.md, verifier));
+    const QByteArray encKey = AesRun(true, true, AgileKey(pw, spun, kBlockKeyValue), iv, key);
 
     QByteArray xml;
     QXmlStreamWriter w(&xml);

@@ -14,8 +14,10 @@ namespace OoxmlCrypto {
 bool IsCompoundFile(const QByteArray &bytes);
 
 // The plain package (a zip) of an encrypted file. Throws EPasswordError when the
-// password does not fit and EDocumentError when the file is damaged.
-QByteArray Decrypt(const QByteArray &file, const QString &password);
+// password does not fit and EDocumentError when the file is damaged. A file may
+// ask for 10,000,000 rounds of key derivation, seconds of work: `cancel`, when
+// given, is watched as they run, and once set the result is empty.
+QByteArray Decrypt(const QByteArray &file, const QString &password, const std::atomic_bool *cancel = nullptr);
 
 // A compound file holding `package` under agile encryption.
 // `spinCount` is the key-derivation work; Office and its peers use 100000.

@@ -29,6 +29,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -126,6 +128,7 @@ private Q_SLOTS:
     void encryptionReadByPeer();
     void badFiles_data();
     void badFiles();
+    void aLongKeyDerivationCanBeCancelled();
     void tablesNestedTooDeepAreRefused_data();
     void tablesNestedTooDeepAreRefused();
     void elementsNestedTooDeepAreRefused_data();
@@ -264,6 +267,36 @@ void TestDocuments::badFiles()
         QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
     }
     QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
+}
+
+// A file asking for the ten million rounds of key derivation its format
+// allows is cancelled as they run: the decryption ends with nothing, not with
+// a wrong password; with the flag left clear, a file decrypts as without one.
+void TestDocuments::aLongKeyDerivationCanBeCancelled()
+{
+    const QString password = QString::fromLatin1(Templates::kDefaultPassword);
+    const QByteArray package = Docx::Write(*FromMarkup(QStringLiteral("Their advice\n")));
+    std::atomic_bool cancel{false};
+    QCOMPARE(OoxmlCrypto::Decrypt(OoxmlCrypto::EncryptAgile(package, password, 1000), password, &cancel), package);
+
+    // Encrypted with few rounds and made to ask for more: the count is all
+    // the decryption reads before it derives the key.
+    OoxmlCrypto::TContainer c = OoxmlCrypto::ReadContainer(OoxmlCrypto::EncryptAgile(package, password, 1000));
+    QVERIFY(c.EncryptionInfo.contains("spinCount=\"1000\""));
+    c.EncryptionInfo.replace("spinCount=\"1000\"", "spinCount=\"10000000\"");
+    const QByteArray file = OoxmlCrypto::WriteContainer(c);
+    QByteArray decrypted = "not yet";
+    std::thread decrypting([&] {
+        try {
+            decrypted = OoxmlCrypto::Decrypt(file, password, &cancel);
+        } catch (const EDocumentError &e) {
+            decrypted = e.message().toUtf8();
+        }
+    });
+    QTest::qWait(100); // the rounds under way
+    cancel = true;
+    decrypting.join();
+    QCOMPARE(decrypted, QByteArray());
 }
 
 // Tables in cells of tables from another program: 8 levels read whole, one
