@@ -6,6 +6,7 @@
 #include "OoxmlCrypto.h"
 #include "RichTextOps.h"
 #include "TemplateSet.h"
+#include "UiWorkAside.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -224,8 +225,20 @@ void TRichEditor::LoadDocumentFile(const QString &fileName, const QString &passw
         throw EDocumentError(QStringLiteral("The document %1 could not be opened: %2")
                                  .arg(QFileInfo(fileName).fileName(), f.errorString()));
     const QByteArray bytes = f.readAll();
+    QByteArray package = bytes;
+    if (OoxmlCrypto::IsCompoundFile(bytes)) {
+        // A file from elsewhere may ask for ten million rounds of key derivation.
+        bool cancelled = false;
+        RunAside(this, {tr("Open"), tr("Opening the document..."), QStringLiteral("dlgOpeningDocument")},
+                 [&](const std::atomic_bool &cancel) {
+                     package = OoxmlCrypto::Decrypt(bytes, password, &cancel);
+                     cancelled = cancel;
+                 });
+        if (cancelled)
+            return; // the document stays as it was
+    }
     TRichDocument loaded;
-    Docx::Read(OoxmlCrypto::IsCompoundFile(bytes) ? OoxmlCrypto::Decrypt(bytes, password) : bytes, loaded);
+    Docx::Read(package, loaded);
     SetDocument(loaded);
     fileName_ = fileName;
 }

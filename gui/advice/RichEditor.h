@@ -24,7 +24,8 @@ public:
 
     // A new empty document with the standard styles.
     void NewDocument();
-    // Reads a .docx file, or an encrypted one with the password; the document is unchanged on failure.
+    // Reads a .docx file, or an encrypted one with the password; the document is
+    // unchanged on failure, and when the adviser cancels a long key derivation.
     void LoadDocumentFile(const QString &fileName, const QString &password = QString());
     // Takes a copy of another document (body, header, styles, protection).
     void SetDocument(const TRichDocument &from);

@@ -8,25 +8,20 @@
 #include "OoxmlCrypto.h"
 #include "RichTextOps.h"
 #include "SpellChecker.h"
+#include "UiWorkAside.h"
 #include "WindowHooks.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QThread>
-#include <QTimer>
 
 #include <atomic>
-#include <exception>
-#include <memory>
 
 namespace {
 
@@ -137,45 +132,17 @@ QString CannotCheckText()
     return QObject::tr("This document's password is kept in a form this program cannot check: it stays protected.");
 }
 
-// The password checked off the window's thread: a file may ask for seconds of
-// hashing. The window keeps painting; input is held back, as during a server
-// call, until after a moment a notice offers to cancel and takes it alone.
+// A file may ask for seconds of hashing: the password is checked while the
+// window goes on, and a notice after a moment offers to cancel.
 OoxmlCrypto::TProtectionCheck CheckPassword(QWidget *parent, const QMap<QString, QString> &protection,
                                             const QString &password)
 {
-    constexpr int kNoticeAfterMs = 400;
-    std::atomic_bool cancel{false};
     auto result = OoxmlCrypto::TProtectionCheck::CannotCheck;
-    std::exception_ptr failure;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            result = OoxmlCrypto::CheckProtectionPassword(protection, password, &cancel);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QEventLoop waiting;
-    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
-    worker->start();
-    QTimer::singleShot(kNoticeAfterMs, &waiting, &QEventLoop::quit);
-    waiting.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!worker->isFinished()) {
-        QProgressDialog notice(QObject::tr("Checking the password..."), QObject::tr("Cancel"), 0, 0, parent);
-        notice.setObjectName(QStringLiteral("dlgCheckingPassword"));
-        notice.setWindowTitle(QObject::tr("Unprotect Document"));
-        notice.setWindowModality(Qt::ApplicationModal);
-        notice.setAutoReset(false);
-        notice.setAutoClose(false);
-        QObject::connect(&notice, &QProgressDialog::canceled, &notice, &QDialog::reject);
-        QObject::connect(worker.get(), &QThread::finished, &notice, &QDialog::accept);
-        if (!worker->isFinished()) // else its end may have come before the connection
-            notice.exec();
-        if (!worker->isFinished())
-            cancel = true;
-    }
-    worker->wait();
-    if (failure)
-        std::rethrow_exception(failure);
+    RunAside(parent, {QObject::tr("Unprotect Document"), QObject::tr("Checking the password..."),
+                      QStringLiteral("dlgCheckingPassword")},
+             [&](const std::atomic_bool &cancel) {
+                 result = OoxmlCrypto::CheckProtectionPassword(protection, password, &cancel);
+             });
     return result;
 }
 

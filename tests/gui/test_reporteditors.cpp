@@ -4,7 +4,8 @@
 // client; spelling, word count and protection with or without a password;
 // table design; a picture's size; the zoom box; footer page numbers; the free
 // editor's .docx both ways, tables or content controls nested too deep
-// refused, and where its file dialogs start; and the docked report's own "File" tab.
+// refused, a long key derivation cancelled, and where its file dialogs start;
+// and the docked report's own "File" tab.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "Docx.h"
@@ -509,6 +510,70 @@ private Q_SLOTS:
         const QStringList messages = app->TakeMessages();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(limit), qPrintable(messages[0]));
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Kept advice"));
+        QCOMPARE(editor->FileName(), kept);
+        QVERIFY(!editor->Body()->isModified());
+    }
+
+    // An encrypted .docx from elsewhere asking for the most rounds of key
+    // derivation its format allows, seconds of work, is opened while the
+    // window goes on: a notice comes up that cancels the opening, and the
+    // editor keeps what it had, with no word of a wrong password. One asking
+    // for the usual count opens with its text.
+    void aLongKeyDerivationCanBeCancelled_data()
+    {
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("ten million rounds") << 10000000;
+        QTest::newRow("a hundred thousand rounds") << 100000;
+    }
+
+    void aLongKeyDerivationCanBeCancelled()
+    {
+        QFETCH(int, rounds);
+        TRichEditor *editor = Free();
+        Type(editor, QStringLiteral("Kept advice"));
+        const QString kept = dir.filePath(QStringLiteral("kept.docx"));
+        app->files.Next(kept);
+        Click(frmReport, QStringLiteral("actSaveAs"));
+        TRichDocument theirs;
+        QTextCursor(theirs.Body()).insertText(QStringLiteral("Their advice"));
+        QByteArray bytes;
+        if (rounds == 100000) {
+            bytes = OoxmlCrypto::EncryptAgile(Docx::Write(theirs), Templates::Password(), rounds);
+        } else {
+            // Encrypted with few rounds and made to ask for more: the count is
+            // all the opening reads before it derives the key.
+            OoxmlCrypto::TContainer c = OoxmlCrypto::ReadContainer(
+                OoxmlCrypto::EncryptAgile(Docx::Write(theirs), Templates::Password(), 1000));
+            QVERIFY(c.EncryptionInfo.contains("spinCount=\"1000\""));
+            c.EncryptionInfo.replace("spinCount=\"1000\"", "spinCount=\"" + QByteArray::number(rounds) + "\"");
+            bytes = OoxmlCrypto::WriteContainer(c);
+        }
+        const QString docx = dir.filePath(QStringLiteral("theirs.docx"));
+        QFile out(docx);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) > 0);
+        out.close();
+
+        app->files.Next(docx);
+        if (rounds == 100000) {
+            Click(frmReport, QStringLiteral("actOpen"));
+            QCOMPARE(app->TakeMessages(), QStringList());
+            QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Their advice"));
+            QCOMPARE(editor->FileName(), docx);
+            return;
+        }
+        QString seen;
+        const TModalAnswer notice(nullptr, [&](QWidget *n) {
+            seen = n->objectName();
+            auto *cancel = n->findChild<QPushButton *>();
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }, QStringLiteral("the notice of the opening"));
+        Click(frmReport, QStringLiteral("actOpen"));
+        QVERIFY2(notice.Answered(), qPrintable(notice.Failure()));
+        QCOMPARE(seen, QStringLiteral("dlgOpeningDocument"));
+        QCOMPARE(app->TakeMessages(), QStringList());
         QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Kept advice"));
         QCOMPARE(editor->FileName(), kept);
         QVERIFY(!editor->Body()->isModified());
