@@ -5,6 +5,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextTable>
 
 #include <algorithm>
@@ -226,6 +227,112 @@ int NestingIn(const QTextFrame *frame)
 } // namespace
 
 int Nesting(const QTextDocument &doc) { return NestingIn(doc.rootFrame()); }
+
+namespace {
+
+// An upper bound of how deep the HTML import nests tables, read from the tags
+// as it reads them: a tag's name and attribute values may be quoted, comments
+// are skipped, "<table .../>" opens nothing, and "</table>" closes the nearest
+// table open. What it may close otherwise, or nest differently, only makes the
+// count higher; a name spelt with an entity counts as a table.
+int TableTagNesting(QStringView html)
+{
+    const qsizetype n = html.size();
+    qsizetype i = 0;
+    // Any space ends a word, but a paragraph separator is not skipped as space.
+    const auto space = [&] { return i < n && html[i].isSpace(); };
+    const auto skipSpace = [&] {
+        while (space() && html[i] != QChar::ParagraphSeparator)
+            ++i;
+    };
+    const auto skipPast = [&](char16_t c) {
+        while (i < n && html[i] != c)
+            ++i;
+        ++i;
+    };
+    // A name or a value: quoted, or up to the next delimiter.
+    const auto word = [&] {
+        const qsizetype from = i;
+        if (i < n && (html[i] == u'"' || html[i] == u'\'')) {
+            const QChar quote = html[i++];
+            // Within single quotes a quote after a backslash goes on.
+            while (i < n && !(html[i] == quote && (quote == u'"' || html[i - 1] != u'\\')))
+                ++i;
+            ++i;
+            return html.mid(from + 1, std::max<qsizetype>(0, std::min(i, n) - from - 2));
+        }
+        while (i < n && html[i] != u'>' && html[i] != u'<' && html[i] != u'=' && !space()
+               && !(html[i] == u'/' && i + 1 < n && html[i + 1] == u'>'))
+            ++i;
+        return html.mid(from, i - from);
+    };
+    const auto isTable = [](QStringView name) { return name.trimmed().compare(u"table", Qt::CaseInsensitive) == 0; };
+
+    int depth = 0, deepest = 0;
+    while (i < n) {
+        if (html[i++] != u'<')
+            continue;
+        skipSpace();
+        if (i < n && html[i] == u'!') {
+            ++i;
+            if (html.mid(i, 2) == u"--") {
+                const qsizetype end = html.indexOf(u"-->", i + 2);
+                i = end < 0 ? n : end + 3;
+            } else {
+                skipPast(u'>');
+            }
+            continue;
+        }
+        if (i < n && html[i] == u'/') {
+            ++i;
+            const QStringView name = word();
+            skipPast(u'>');
+            if (depth > 0 && isTable(name) && !name.contains(u'&'))
+                --depth;
+            continue;
+        }
+        const QStringView name = word();
+        const bool table = isTable(name) || name.contains(u'&');
+        if (space()) // attributes, each value perhaps quoted
+            for (;;) {
+                skipSpace();
+                if (i >= n || html[i] == u'>' || html[i] == u'/' || word().isEmpty())
+                    break;
+                skipSpace();
+                if (i < n && html[i] == u'=') {
+                    ++i;
+                    skipSpace();
+                    word();
+                }
+            }
+        bool closed = false;
+        while (i < n && html[i] != u'>')
+            closed = html[i++] == u'/' || closed;
+        ++i;
+        if (table && !closed)
+            deepest = std::max(deepest, ++depth);
+    }
+    return deepest;
+}
+
+} // namespace
+
+bool HtmlNestsDeeperThan(const QString &text, int limit, bool markdown)
+{
+    // The import nests at most one table more than the tags open, the one it
+    // makes of cells outside any table; a Markdown table is one more.
+    const int tags = TableTagNesting(text) + (markdown ? 1 : 0);
+    if (tags + 1 <= limit)
+        return false;
+    // Importing this deep is cheap, and counts exactly.
+    constexpr int kImportedUpTo = 64;
+    if (tags > kImportedUpTo)
+        return true;
+    QTextDocument scratch;
+    QTextCursor(&scratch).insertFragment(markdown ? QTextDocumentFragment::fromMarkdown(text)
+                                                  : QTextDocumentFragment::fromHtml(text));
+    return Nesting(scratch) > limit;
+}
 
 QString TooDeepText()
 {

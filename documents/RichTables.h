@@ -50,5 +50,10 @@ inline constexpr int kMaxNesting = 8;
 int Nesting(const QTextDocument &doc);
 // Why a document with tables nested deeper is refused.
 QString TooDeepText();
+// Whether tables in HTML, or in Markdown with the HTML it passes on, nest
+// deeper than `limit` once imported. The import costs the square of the
+// nesting: the tags are counted first, and a few dozen levels of them are
+// refused unimported.
+bool HtmlNestsDeeperThan(const QString &text, int limit, bool markdown = false);
 
 } // namespace RichTables

@@ -4,30 +4,75 @@
 #include "MergeFields.h"
 #include "Docx.h"
 #include "OoxmlCrypto.h"
+#include "RichTables.h"
 #include "RichTextOps.h"
 #include "TemplateSet.h"
 #include "UiWorkAside.h"
+#include "WindowHooks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextTable>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 constexpr double kDesk = 24; // grey space around the page
 
-// The page's text edit: page and section breaks drawn as a dashed line with their name.
-class TPageEdit : public QTextEdit {
+// A text edit that takes in no tables nested deeper than a document may hold:
+// laying them out doubles with each level, and importing them as HTML costs
+// the square of the nesting.
+class TPaperEdit : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (source && !isReadOnly() && TooDeep(*source)) {
+            AppUi().ShowMessage(RichTables::TooDeepText());
+            return;
+        }
+        QTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    // What the edit would take in, as it chooses: Markdown when it comes
+    // first, else rich text, counted from the tables around the caret.
+    bool TooDeep(const QMimeData &source) const
+    {
+        int room = RichTables::kMaxNesting;
+        for (QTextFrame *f = textCursor().currentFrame(); f; f = f->parentFrame())
+            if (qobject_cast<QTextTable *>(f))
+                --room;
+        room = std::max(room, 0); // in tables built deeper by hand, text without tables still comes in
+        const QString markdown = QStringLiteral("text/markdown");
+        const QString qtRich = QStringLiteral("application/x-qrichtext");
+        if (!source.formats().isEmpty() && source.formats().first() == markdown)
+            return RichTables::HtmlNestsDeeperThan(QString::fromUtf8(source.data(markdown)), room, true);
+        if (acceptRichText() && source.hasFormat(qtRich))
+            return RichTables::HtmlNestsDeeperThan(QString::fromUtf8(source.data(qtRich)), room);
+        if (acceptRichText() && source.hasHtml())
+            return RichTables::HtmlNestsDeeperThan(source.html(), room);
+        return false;
+    }
+};
+
+// The page's text edit: page and section breaks drawn as a dashed line with their name.
+class TPageEdit : public TPaperEdit {
+public:
+    using TPaperEdit::TPaperEdit;
 
 protected:
     void paintEvent(QPaintEvent *e) override
@@ -89,8 +134,8 @@ void fitProxy(QGraphicsProxyWidget *proxy, QWidget *w, QSize size)
 } // namespace
 
 TRichEditor::TRichEditor(QWidget *parent)
-    : QGraphicsView(parent), doc_(new TRichDocument(this)), edit_(new TPageEdit), headerEdit_(new QTextEdit),
-      footerEdit_(new QTextEdit)
+    : QGraphicsView(parent), doc_(new TRichDocument(this)), edit_(new TPageEdit), headerEdit_(new TPaperEdit),
+      footerEdit_(new TPaperEdit)
 {
     setScene(new QGraphicsScene(this));
     // Pictures drawn at twice their size read clearly at any zoom only when scaled smoothly.

@@ -4,8 +4,8 @@
 // client; spelling, word count and protection with or without a password;
 // table design; a picture's size; the zoom box; footer page numbers; the free
 // editor's .docx both ways, tables or content controls nested too deep
-// refused, a long key derivation cancelled, and where its file dialogs start;
-// and the docked report's own "File" tab.
+// refused on opening and on pasting, a long key derivation cancelled, and
+// where its file dialogs start; and the docked report's own "File" tab.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "Docx.h"
@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -513,6 +515,92 @@ private Q_SLOTS:
         QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Kept advice"));
         QCOMPARE(editor->FileName(), kept);
         QVERIFY(!editor->Body()->isModified());
+    }
+
+    // HTML pasted from elsewhere with tables nested deeper than a document may
+    // hold, counted from the table the caret stands in, is refused with the
+    // limit named and the document left as it was, however the nesting is
+    // written (deep enough, its import alone froze the window for minutes);
+    // tables nested to the limit come in whole, and text without tables comes
+    // into tables built deeper by hand.
+    void aPasteNestedTooDeepIsRefused_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("depth");   // of the pasted tables
+        QTest::addColumn<int>("caretIn"); // tables around the caret
+        QTest::addColumn<QString>("level"); // one table, "%1" its number and "%2" the next level
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("inHeader"); // pasted into the page header
+        const QString plain = QStringLiteral("<table><tr><td>Level%1%2</td></tr></table>");
+        QTest::newRow("8 deep") << "text/html" << 8 << 0 << plain << false << false;
+        QTest::newRow("9 deep") << "text/html" << 9 << 0 << plain << true << false;
+        QTest::newRow("5 deep into a cell 3 deep") << "text/html" << 5 << 3 << plain << false << false;
+        QTest::newRow("6 deep into a cell 3 deep") << "text/html" << 6 << 3 << plain << true << false;
+        QTest::newRow("20000 deep") << "text/html" << 20000 << 0 << plain << true << false;
+        QTest::newRow("20000 deep, a closing tag in each table's quoted attribute")
+            << "text/html" << 20000 << 0 << QStringLiteral("<table title='1>0</table>'><tr><td>Level%1%2</td></tr></table>")
+            << true << false;
+        QTest::newRow("20000 deep, closing tags in comments")
+            << "text/html" << 20000 << 0 << QStringLiteral("<table><!-- 1>0 </table> --><tr><td>Level%1%2</td></tr></table>") << true << false;
+        QTest::newRow("9 deep in Markdown") << "text/markdown" << 9 << 0 << plain << true << false;
+        QTest::newRow("no table into a cell 9 deep") << "text/html" << 0 << 9 << plain << false << false;
+        QTest::newRow("9 deep into the page header") << "text/html" << 9 << 0 << plain << true << true;
+    }
+
+    void aPasteNestedTooDeepIsRefused()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, depth);
+        QFETCH(int, caretIn);
+        QFETCH(QString, level);
+        QFETCH(bool, refused);
+        QFETCH(bool, inHeader);
+        TRichEditor *editor = Free();
+        Type(editor, QStringLiteral("Kept advice"));
+        editor->SetHeaderVisible(inHeader);
+        QTextCursor c = editor->TextCursor();
+        for (int i = 0; i < caretIn; ++i) {
+            c = c.insertTable(1, 1, StandardTableFormat())->cellAt(0, 0).firstCursorPosition();
+            c.insertText(QStringLiteral("Cell%1").arg(i + 1));
+        }
+        editor->SetTextCursor(c);
+        const QString before = editor->Body()->toHtml() + editor->Document()->Header()->toHtml();
+        const QString head = level.section(QStringLiteral("%2"), 0, 0), tail = level.section(QStringLiteral("%2"), 1);
+        QString html;
+        for (int i = 1; i <= depth; ++i)
+            html += head.arg(i);
+        for (int i = 0; i < depth; ++i)
+            html += tail;
+        if (depth == 0)
+            html = QStringLiteral("<p><b>Bold words</b></p>");
+        auto *mime = new QMimeData;
+        if (format == u"text/html")
+            mime->setHtml(html);
+        else
+            mime->setData(format, html.toUtf8());
+        mime->setText(QStringLiteral("as plain text"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+
+        if (inHeader) {
+            editor->HeaderEdit()->setFocus();
+            QTest::keyClick(editor->HeaderEdit(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            Click(frmReport, QStringLiteral("actPaste"));
+        }
+        if (!refused) {
+            QCOMPARE(app->TakeMessages(), QStringList());
+            QCOMPARE(RichTables::Nesting(*editor->Body()), caretIn + depth);
+            const QString text = editor->Body()->toPlainText();
+            for (int i = 1; i <= depth; ++i)
+                QVERIFY2(text.contains(QStringLiteral("Level%1").arg(i)), qPrintable(text));
+            if (depth == 0)
+                QVERIFY2(text.contains(QStringLiteral("Cell9Bold words")), qPrintable(text));
+            return;
+        }
+        const QStringList messages = app->TakeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("tables nested more than 8 deep")), qPrintable(messages[0]));
+        QCOMPARE(editor->Body()->toHtml() + editor->Document()->Header()->toHtml(), before);
     }
 
     // An encrypted .docx from elsewhere asking for the most rounds of key
