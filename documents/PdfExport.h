@@ -24,7 +24,8 @@ struct TPdfPageSetup {
     // The footer's distance from the bottom edge.
     double FooterMm = 6.35;
     QString Creator = QStringLiteral("Tallyra");
-    QString Title;
+    // The document's properties, as a reader's title bar and document list show them.
+    QString Title, Author, Subject;
     // The block property that marks a line of a table of contents (0: none).
     // Such a line reads "heading<TAB>page"; its page is rewritten from this pagination.
     int TocEntryProperty = 0;

@@ -517,9 +517,10 @@ int WriteToc(TRichDocument &doc, int position)
         }
         bf.setProperty(RichProperty::StyleId, styleId);
         bf.setProperty(RichProperty::TocEntry, true);
-        // Tab positions count from the paragraph's own left edge.
+        // Tab positions count from the paragraph's own left edge. Dots lead
+        // the eye to the number, as in a printed contents page.
         const double left = bf.leftMargin() + bf.indent() * body->indentWidth() + bf.textIndent();
-        bf.setTabPositions({QTextOption::Tab(width - 4 - left, QTextOption::RightTab)});
+        bf.setTabPositions({QTextOption::Tab(width - 4 - left, QTextOption::RightTab, kTabLeaderDot)});
         if (i > 0)
             c.insertBlock(bf, cf);
         else {
@@ -548,6 +549,11 @@ int WriteToc(TRichDocument &doc, int position)
 }
 
 } // namespace
+
+QChar TabLeader(const QTextOption::Tab &tab)
+{
+    return tab.type == QTextOption::DelimiterTab ? QChar() : tab.delimiter;
+}
 
 int InsertTableOfContents(TRichDocument &doc, int position) { return WriteToc(doc, position); }
 

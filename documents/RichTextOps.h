@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QTextOption>
 #include <QTextTable>
 
 #include <tuple>
@@ -76,6 +77,11 @@ TDocRange InsertPiece(TRichDocument &dest, int position, const TRichDocument &pi
 // A picture at a position, sized in layout units (an empty size takes three
 // quarters of the picture's pixels).
 void InsertImage(TRichDocument &dest, int position, const QImage &image, const QSizeF &size = {});
+
+// A tab stop's leader: the character that fills the room before the text it
+// aligns (held in QTextOption::Tab::delimiter, which only a delimiter tab uses).
+inline constexpr QChar kTabLeaderDot = u'.';
+QChar TabLeader(const QTextOption::Tab &tab);
 
 // A table of contents of the headings (levels 1 to 3) with their page numbers,
 // at a position. An update rebuilds an existing one where it stands (or inserts

@@ -1,5 +1,6 @@
 #include "TemplateMarkup.h"
 
+#include "MergeFields.h"
 #include "RichDocument.h"
 
 #include <QRegularExpression>
@@ -54,7 +55,8 @@ void Build(const QString &source, TRichDocument &doc)
     doc.SetStandardStyles();
     QTextCursor c(doc.Body());
     QTextCursor h(doc.Header());
-    bool first = true, firstHeader = true, pageBreak = false;
+    QTextCursor f(doc.Footer());
+    bool first = true, firstHeader = true, firstFooter = true, pageBreak = false;
     QTextList *bullets = nullptr, *numbers = nullptr;
     QStringList tableRows;
 
@@ -147,6 +149,31 @@ void Build(const QString &source, TRichDocument &doc)
             }
             firstHeader = false;
             InsertInline(h, line.mid(8), cf);
+        } else if (line.startsWith(QStringLiteral("@footer "))) {
+            const TParagraphStyle *s = doc.FindStyle(QStringLiteral("Normal"));
+            QTextBlockFormat bf = s->Block;
+            bf.setAlignment(Qt::AlignHCenter);
+            bf.setProperty(RichProperty::StyleId, QStringLiteral("Normal"));
+            QTextCharFormat cf = s->Char;
+            cf.setFontPointSize(8);
+            if (firstFooter) {
+                f.setBlockFormat(bf);
+                f.setBlockCharFormat(cf);
+            } else {
+                f.insertBlock(bf, cf);
+            }
+            firstFooter = false;
+            static const QRegularExpression field(QStringLiteral("\\{(PAGE|NUMPAGES)\\}"));
+            const QString text = line.mid(8);
+            qsizetype at = 0;
+            for (auto it = field.globalMatch(text); it.hasNext();) {
+                const auto m = it.next();
+                InsertInline(f, text.mid(at, m.capturedStart() - at), cf);
+                f.setCharFormat(cf);
+                MergeFields::InsertPageField(f, m.captured(1) == u"PAGE" ? MergeFields::kPageField : MergeFields::kPagesField);
+                at = m.capturedEnd();
+            }
+            InsertInline(f, text.mid(at), cf);
         } else if (line.startsWith(QStringLiteral("@title "))) {
             // Centred in the paragraph itself: the loaded document justifies every style,
             // which would stretch a title that wraps across the page.

@@ -7,6 +7,8 @@
 //   | A | B |            a table row (consecutive rows make one table)
 //   @pagebreak           the next paragraph starts a new page
 //   @header TEXT         a paragraph of the page header
+//   @footer TEXT         a paragraph of the page footer; {PAGE} and {NUMPAGES}
+//                        are the page number and the number of pages
 //   @protect             the document is protected (read only)
 //   @centre TEXT         a centred paragraph
 //   // TEXT              a comment

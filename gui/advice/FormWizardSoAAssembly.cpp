@@ -8,6 +8,7 @@
 #include "FormRTF.h"
 #include "PdfExport.h"
 #include "RichDocument.h"
+#include "TemplateSet.h"
 #include "UiWidgets.h"
 #include "WindowHooks.h"
 #include "UiDialogs.h"
@@ -144,7 +145,13 @@ void TfrmWizardSoA::CreatePDF()
     if (const QString name = ExecFileDialog(dlgSave1); !name.isEmpty()) {
         // Written beside the old file and renamed over it at the end.
         // On the paper and margins the report's page layout gives each section.
-        const QString error = ExportDocumentPdf(name, *doc, PdfPageSetup());
+        TPdfPageSetup setup = PdfPageSetup();
+        // What a reader's title bar and document list show: the report and its client, the adviser.
+        setup.Title = Templates::ReportTitle(m_assembledKind) + QStringLiteral(" - ") + dmAPI->ClientName;
+        const TAdviserDetails adviser = AdviserDetails();
+        setup.Author = adviser.Name.isEmpty() ? adviser.Company : adviser.Name;
+        setup.Subject = QStringLiteral("Statement of advice: ") + Templates::ReportTitle2(m_assembledKind);
+        const QString error = ExportDocumentPdf(name, *doc, setup);
         if (!error.isEmpty()) {
             AppUi().ShowMessage(error);
             return;

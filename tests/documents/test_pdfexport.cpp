@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -122,6 +124,9 @@ private slots:
     void aThousandSectionsPrintWhole();
     void tablesNestedTooDeepAreRefused_data();
     void tablesNestedTooDeepAreRefused();
+    void contentsReadAsWordsInEveryReader_data();
+    void contentsReadAsWordsInEveryReader();
+    void documentPropertiesAsReadersShowThem();
     void proposedFileName_data();
     void proposedFileName();
     void failedWriteSaysSo();
@@ -690,6 +695,89 @@ void TestPdfExport::tablesNestedTooDeepAreRefused()
     QVERIFY2(error.contains(QStringLiteral("tables nested more than 8 deep")), qPrintable(error));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("the report before"));
+}
+
+void TestPdfExport::contentsReadAsWordsInEveryReader_data()
+{
+    QTest::addColumn<int>("headings");
+    QTest::newRow("a page of short entries") << 36;
+    QTest::newRow("half a page of entries") << 20;
+}
+
+// A contents page of short entries, their numbers at the right edge: Qt PDF
+// (PDFium, as Chromium has it) reads the same words as poppler, not letters
+// one under another, and the entries lead to their numbers with dots.
+void TestPdfExport::contentsReadAsWordsInEveryReader()
+{
+    QFETCH(int, headings);
+    TRichDocument doc;
+    doc.SetStandardStyles();
+    QTextCursor c(doc.Body());
+    c.insertText(QStringLiteral("Contents"));
+    for (int i = 1; i <= headings; ++i) {
+        c.insertBlock();
+        doc.ApplyStyle(c, QStringLiteral("Heading1"));
+        QTextBlockFormat f = c.blockFormat();
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        c.setBlockFormat(f);
+        c.insertText(QStringLiteral("Part %1").arg(i));
+        c.insertBlock();
+        doc.ApplyStyle(c, QStringLiteral("Normal"));
+        f = c.blockFormat();
+        f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        c.setBlockFormat(f);
+        c.insertText(QStringLiteral("Some words of part %1.").arg(i));
+    }
+    QCOMPARE(RichText::InsertTableOfContents(doc, doc.Body()->begin().length()), headings);
+    const QString pdf = dir_.filePath(QStringLiteral("contents%1.pdf").arg(headings));
+    QCOMPARE(ExportDocumentPdf(pdf, doc), QString());
+
+    QPdfDocument read;
+    QCOMPARE(read.load(pdf), QPdfDocument::Error::None);
+    const QString poppler = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                                   QStringLiteral("1"), QStringLiteral("-layout"), pdf,
+                                                                   QStringLiteral("-")});
+    const auto words = [](const QString &text) {
+        QStringList w = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        w.sort();
+        return w;
+    };
+    QCOMPARE(words(read.getAllText(0).text()), words(poppler));
+    for (int i = 1; i <= headings; ++i)
+        QVERIFY2(poppler.contains(QRegularExpression(QStringLiteral("\\bPart %1 \\.{10,} +%2\\n").arg(i).arg(i + 1))),
+                 qPrintable(poppler));
+}
+
+// The title, author and subject given reach the file's properties as poppler
+// and Qt PDF read them; the pages Qt wrote are kept.
+void TestPdfExport::documentPropertiesAsReadersShowThem()
+{
+    QTextDocument body;
+    QTextCursor(&body).insertText(QStringLiteral("Onepage"));
+    TPdfPageSetup setup;
+    setup.Title = QStringLiteral("Freedom Report - Mrs Zoë O'Brien (née Smith)");
+    setup.Author = QStringLiteral("Alex Adviser");
+    setup.Subject = QStringLiteral("Statement of advice: Actions you can take");
+    const QString pdf = dir_.filePath(QStringLiteral("properties.pdf"));
+    QCOMPARE(ExportPdf(pdf, body, nullptr, setup), QString());
+    const QString info = pdfInfo(pdf);
+    const auto property = [&info](const char *name) {
+        return QRegularExpression(QStringLiteral("^%1:\\s+(.*)$").arg(QLatin1String(name)), QRegularExpression::MultilineOption)
+            .match(info).captured(1).trimmed();
+    };
+    QCOMPARE(property("Title"), setup.Title);
+    QCOMPARE(property("Author"), setup.Author);
+    QCOMPARE(property("Subject"), setup.Subject);
+    QCOMPARE(property("Creator"), QStringLiteral("Tallyra"));
+    QCOMPARE(property("Pages"), QStringLiteral("1"));
+    QVERIFY2(!property("CreationDate").isEmpty(), qPrintable(info));
+    QVERIFY2(!info.contains(QStringLiteral("Syntax")), qPrintable(info));
+    QPdfDocument read;
+    QCOMPARE(read.load(pdf), QPdfDocument::Error::None);
+    QCOMPARE(read.metaData(QPdfDocument::MetaDataField::Title).toString(), setup.Title);
+    QCOMPARE(read.metaData(QPdfDocument::MetaDataField::Author).toString(), setup.Author);
+    QCOMPARE(read.metaData(QPdfDocument::MetaDataField::Subject).toString(), setup.Subject);
+    QCOMPARE(read.getAllText(0).text().trimmed(), QStringLiteral("Onepage"));
 }
 
 void TestPdfExport::proposedFileName_data()

@@ -14,8 +14,12 @@
 #include "FormRTF.h"
 #include "FormRTFOutput.h"
 #include "FormSettings.h"
+#include "FormPDF.h"
 #include "FormWizardSoA.h"
+#include "Modules.h"
+#include "DialogAnswers.h"
 #include "PdfExport.h"
+#include "PdfViewerEngine.h"
 #include "RichDocument.h"
 #include "RichEditor.h"
 #include "TemplateSet.h"
@@ -29,6 +33,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
@@ -47,6 +52,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -233,6 +239,27 @@ class TestReportPages : public QObject {
         for (const QString &f : QDir(dir.path()).entryList({QStringLiteral("p-*.png")}, QDir::Files, QDir::Name))
             out << QImage(dir.filePath(f)).convertToFormat(QImage::Format_RGB32);
         return out;
+    }
+    // The report of a kind for a client through the wizard's pages, saved as
+    // the adviser saves it ("Create PDF"); empty when it could not be.
+    QString saveReport(int kind, const QString &client, const QString &pdf)
+    {
+        W()->show();
+        W()->wzdSoA->SetActivePage(W()->pgClient);
+        W()->txtSearch->clear();
+        if (rowOf(client) <= 0)
+            return {};
+        W()->strgrdClientsClickCell(rowOf(client));
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        SetRadioGroupIndex(W()->rdgrpReportType, kind);
+        for (int i = 0; i < 12 && W()->wzdSoA->ActivePage() != W()->pgFinalSoA; ++i)
+            W()->wzdSoA->Button(TWizardButton::Next)->click();
+        if (W()->wzdSoA->ActivePage() != W()->pgFinalSoA)
+            return {};
+        app->files.Next(pdf);
+        const TModalAnswer viewer(frmPDF, [](QWidget *) { frmPDF->reject(); }, QStringLiteral("the PDF viewer"));
+        W()->CreatePDF();
+        return viewer.Answered() && QFileInfo::exists(pdf) ? pdf : QString();
     }
     void setAdviser(const QStringList &d)
     {
@@ -558,6 +585,95 @@ private Q_SLOTS:
             QVERIFY2(smallest * p.ShownPerPixel >= 8,
                      qPrintable(name + QStringLiteral(": %1 px in the editor").arg(smallest * p.ShownPerPixel)));
         }
+    }
+
+    // Each kind as the adviser saves it: our viewer (Qt PDF, as Chromium reads
+    // it) and poppler read the same words on every page, and Find counts as
+    // many hits as poppler shows; every page carries its number at its foot;
+    // the contents send the reader to the pages where the headings stand; the
+    // file names its report, client, adviser and subject.
+    void everyReaderReadsTheSavedReportAlike_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("client");
+        for (const QString &client : {QStringLiteral("Mr John Smith"), QStringLiteral("Mrs Priya Patel")}) {
+            const QString who = client.startsWith(QLatin1String("Mr ")) ? QStringLiteral("single") : QStringLiteral("couple");
+            QTest::newRow(qPrintable(QStringLiteral("life expectancy, ") + who)) << int(rLifeExp) << client;
+            QTest::newRow(qPrintable(QStringLiteral("sustainable consumption, ") + who)) << int(rSustainableConsumption) << client;
+            QTest::newRow(qPrintable(QStringLiteral("what if, ") + who)) << int(rWhatIf) << client;
+        }
+    }
+    void everyReaderReadsTheSavedReportAlike()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, client);
+        QTemporaryDir dir;
+        const QString pdf = saveReport(kind, client, dir.filePath(QStringLiteral("report.pdf")));
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(app->TakeMessages(), QStringList());
+        const QStringList plain = pdfPages(pdf, false), laid = pdfPages(pdf, true);
+
+        QString error;
+        const auto open = ModuleEntry<PdfViewerEngine::OpenFn>(PdfViewerEngine::Module, PdfViewerEngine::OpenEntry, &error);
+        QVERIFY2(open, qPrintable(error));
+        QWidget holder;
+        std::unique_ptr<TPdfViewerEngine> viewer(open(&holder));
+        QVERIFY(viewer->Load(pdf));
+        QCOMPARE(viewer->PageCount(), plain.size());
+        const auto words = [](const QString &text) {
+            QStringList w = text.normalized(QString::NormalizationForm_KC).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                                  Qt::SkipEmptyParts);
+            w.sort();
+            return w;
+        };
+        for (int p = 0; p < plain.size(); ++p) {
+            const QStringList ours = words(viewer->PageText(p)), poppler = words(plain[p]);
+            QVERIFY2(ours == poppler, qPrintable(QStringLiteral("page %1: \"%2\"").arg(p + 1).arg(viewer->PageText(p).left(120))));
+        }
+        const QString flat = plain.join(QLatin1Char(' ')).normalized(QString::NormalizationForm_KC).simplified();
+        QStringList find{QStringLiteral("expectancy"), QStringLiteral("Your"), QStringLiteral("risk"), QStringLiteral("Statement of advice")};
+        if (kind != rLifeExp)
+            find << QStringLiteral("superannuation");
+        for (const QString &word : std::as_const(find)) {
+            QVERIFY(flat.count(word, Qt::CaseInsensitive) > 0);
+            QCOMPARE(viewer->Find(word), int(flat.count(word, Qt::CaseInsensitive)));
+        }
+
+        // Each page's last line is its number; the contents' numbers are the
+        // pages their headings stand on.
+        QVERIFY(laid.size() >= 5);
+        for (int p = 0; p < laid.size(); ++p)
+            QCOMPARE(nonBlankLines(laid[p]).value(nonBlankLines(laid[p]).size() - 1),
+                     QStringLiteral("Page %1 of %2").arg(p + 1).arg(laid.size()));
+        const QStringList contents = nonBlankLines(laid.value(1));
+        QVERIFY(contents.contains(QStringLiteral("Contents")));
+        const QRegularExpression entry(QStringLiteral("^(\\S.*?\\S)[ .]{3,}(\\d+)$"));
+        int entries = 0, from = 2;
+        for (const QString &line : contents) {
+            const QRegularExpressionMatch m = entry.match(line);
+            if (!m.hasMatch())
+                continue;
+            ++entries;
+            int at = -1;
+            for (int p = from; p < laid.size() && at < 0; ++p)
+                if (nonBlankLines(laid[p]).contains(m.captured(1)))
+                    at = p;
+            QVERIFY2(at >= 0, qPrintable(m.captured(1)));
+            QCOMPARE(m.captured(2).toInt(), at + 1);
+            from = at;
+        }
+        QVERIFY(entries >= 5);
+
+        const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+        const auto property = [&info](const QString &name) {
+            return QRegularExpression(QStringLiteral("^%1:\\s+(.*)$").arg(name), QRegularExpression::MultilineOption)
+                .match(info).captured(1).trimmed();
+        };
+        QCOMPARE(property(QStringLiteral("Title")), Templates::ReportTitle(TReports(kind)) + QStringLiteral(" - ") + client);
+        QCOMPARE(property(QStringLiteral("Author")), kAdviser.first());
+        QCOMPARE(property(QStringLiteral("Subject")), QStringLiteral("Statement of advice: ") + Templates::ReportTitle2(TReports(kind)));
+        QCOMPARE(property(QStringLiteral("Creator")), QStringLiteral("Tallyra"));
+        QCOMPARE(property(QStringLiteral("Pages")).toInt(), laid.size());
     }
 
     // The title page names the adviser as far as the settings go: a detail
