@@ -5,6 +5,7 @@
 #include "MergeFields.h"
 #include "RichDocument.h"
 #include "RichTables.h"
+#include "RichTextOps.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -18,7 +19,10 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace Docx {
@@ -184,6 +188,44 @@ void ReadRunProps(const pugi::xml_node &rPr, QTextCharFormat &f)
     }
 }
 
+// Tab stops from the paragraph's own edge, in layout units here, as LibreOffice
+// counts them in the file. A style's stops come before the paragraph's;
+// "clear" takes one away.
+void ReadTabs(const pugi::xml_node &tabs, QTextBlockFormat &f)
+{
+    if (!tabs)
+        return;
+    QList<QTextOption::Tab> stops = f.tabPositions();
+    const double left = 0;
+    for (pugi::xml_node t : tabs.children()) {
+        if (!Is(t, "tab"))
+            continue;
+        const QString val = Attr(t, "val"), leader = Attr(t, "leader");
+        const double at = Twips(Attr(t, "pos")) * RichText::kLayoutDpi / 72.0 - left;
+        stops.erase(std::remove_if(stops.begin(), stops.end(), [at](const QTextOption::Tab &s) { return std::abs(s.position - at) < 0.5; }),
+                    stops.end());
+        if (val == u"clear")
+            continue;
+        QTextOption::Tab stop(at, val == u"right" || val == u"end"  ? QTextOption::RightTab
+                                  : val == u"center"                ? QTextOption::CenterTab
+                                  : val == u"decimal"               ? QTextOption::DelimiterTab
+                                                                    : QTextOption::LeftTab);
+        if (stop.type == QTextOption::DelimiterTab)
+            stop.delimiter = u'.';
+        else if (leader == u"dot")
+            stop.delimiter = RichText::kTabLeaderDot;
+        else if (leader == u"hyphen")
+            stop.delimiter = u'-';
+        else if (leader == u"underscore" || leader == u"heavy")
+            stop.delimiter = u'_';
+        else if (leader == u"middleDot")
+            stop.delimiter = QChar(0xB7);
+        stops.append(stop);
+    }
+    std::sort(stops.begin(), stops.end(), [](const QTextOption::Tab &a, const QTextOption::Tab &b) { return a.position < b.position; });
+    f.setTabPositions(stops);
+}
+
 void ReadParaProps(const pugi::xml_node &pPr, QTextBlockFormat &f, int *outline)
 {
     if (!pPr)
@@ -229,8 +271,16 @@ void ReadParaProps(const pugi::xml_node &pPr, QTextBlockFormat &f, int *outline)
                 f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         } else if (Is(p, "outlineLvl") && outline) {
             *outline = Attr(p, "val").toInt() + 1;
+        } else if (Is(p, "keepNext")) {
+            if (OnOff(p))
+                f.setProperty(RichProperty::KeepWithNext, true);
+            else
+                f.clearProperty(RichProperty::KeepWithNext);
+        } else if (Is(p, "keepLines")) {
+            f.setNonBreakableLines(OnOff(p));
         }
     }
+    ReadTabs(Child(pPr, "tabs"), f);
 }
 
 struct Reader {
@@ -638,6 +688,22 @@ struct Reader {
             ++headerRows;
         }
         tf.setHeaderRowCount(std::min(headerRows, int(rows.size())));
+        // A table of fixed layout keeps the widths of its grid; one that fits
+        // its text (the default) is laid out by its text, as its writer did.
+        const pugi::xml_node tblPr = Child(tbl, "tblPr");
+        if (Attr(Child(tblPr, "tblLayout"), "type") == u"fixed") {
+            std::vector<double> grid;
+            for (pugi::xml_node g : Child(tbl, "tblGrid").children())
+                if (Is(g, "gridCol"))
+                    grid.push_back(std::max(0.0, Attr(g, "w").toDouble()));
+            const double sum = std::accumulate(grid.begin(), grid.end(), 0.0);
+            if (int(grid.size()) == cols && sum > 0) {
+                QList<QTextLength> widths;
+                for (double w : grid)
+                    widths << QTextLength(QTextLength::PercentageLength, 100.0 * w / sum);
+                tf.setColumnWidthConstraints(widths);
+            }
+        }
         QTextTable *table = c.insertTable(int(rows.size()), cols, tf);
         ++cellDepth;
         for (int r = 0; r < int(rows.size()); ++r)

@@ -4,7 +4,9 @@
 #include "MergeFields.h"
 #include "RichDocument.h"
 #include "RichTables.h"
+#include "RichTextOps.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImage>
 #include <QTextBlock>
@@ -14,7 +16,10 @@
 #include <QUrl>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <numeric>
 #include <tuple>
 #include <map>
 #include <vector>
@@ -40,6 +45,13 @@ struct Writer {
     std::vector<std::pair<QString, QString>> imageRels;
     std::map<QString, QByteArray> *media = nullptr;
     int *imageCounter = nullptr;
+    // The width of the text on the page being written, in points (0: not known).
+    double textWidthPt = 0;
+    // The paragraph being written leads from a heading into a picture: our PDF
+    // keeps the three on one page.
+    bool keepNext = false;
+    // Column widths of each table as our layout gives them (fractions), in document order.
+    std::vector<std::pair<const QTextTable *, std::vector<double>>> columns;
 
     Writer() : x(&out) {}
 
@@ -118,6 +130,11 @@ struct Writer {
         // A section's first paragraph starts its page by the section break before it.
         if ((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && !f.hasProperty(RichProperty::SectionPage))
             Empty(QStringLiteral("pageBreakBefore"));
+        // A heading stays with what follows it, as our PDF keeps it.
+        if (outline > 0 || f.headingLevel() > 0 || f.property(RichProperty::KeepWithNext).toBool() || keepNext)
+            Empty(QStringLiteral("keepNext"));
+        if (f.nonBreakableLines())
+            Empty(QStringLiteral("keepLines"));
         if (list) {
             x.writeStartElement(W, QStringLiteral("numPr"));
             Val(QStringLiteral("ilvl"), QString::number(std::clamp(list->format().indent() - 1, 0, 8)));
@@ -155,6 +172,7 @@ struct Writer {
             }
             x.writeEndElement();
         }
+        Tabs(f);
         if (f.hasProperty(QTextFormat::BlockLeftMargin) || f.hasProperty(QTextFormat::BlockRightMargin)
             || f.hasProperty(QTextFormat::TextIndent)) {
             x.writeStartElement(W, QStringLiteral("ind"));
@@ -179,6 +197,37 @@ struct Writer {
             Val(QStringLiteral("outlineLvl"), QString::number(outline - 1));
         if (tail)
             tail();
+        x.writeEndElement();
+    }
+
+    // Tab stops in layout units from the paragraph's own edge, as LibreOffice
+    // counts them in a .docx; a stop past the right margin would send its
+    // text to the next line.
+    void Tabs(const QTextBlockFormat &f)
+    {
+        const QList<QTextOption::Tab> tabs = f.tabPositions();
+        if (tabs.isEmpty())
+            return;
+        const double left = 0;
+        x.writeStartElement(W, QStringLiteral("tabs"));
+        for (const QTextOption::Tab &t : tabs) {
+            x.writeStartElement(W, QStringLiteral("tab"));
+            x.writeAttribute(W, QStringLiteral("val"), t.type == QTextOption::RightTab    ? QStringLiteral("right")
+                                                       : t.type == QTextOption::CenterTab ? QStringLiteral("center")
+                                                       : t.type == QTextOption::DelimiterTab ? QStringLiteral("decimal")
+                                                                                             : QStringLiteral("left"));
+            const QChar leader = RichText::TabLeader(t);
+            if (!leader.isNull())
+                x.writeAttribute(W, QStringLiteral("leader"), leader == u'-'   ? QStringLiteral("hyphen")
+                                                              : leader == u'_' ? QStringLiteral("underscore")
+                                                              : leader == QChar(0xB7) ? QStringLiteral("middleDot")
+                                                                                      : QStringLiteral("dot"));
+            double points = (t.position + left) * 72.0 / RichText::kLayoutDpi;
+            if (textWidthPt > 0)
+                points = std::min(points, textWidthPt - f.leftMargin());
+            x.writeAttribute(W, QStringLiteral("pos"), TwipsText(points));
+            x.writeEndElement();
+        }
         x.writeEndElement();
     }
 
@@ -339,7 +388,9 @@ struct Writer {
     {
         x.writeStartElement(W, QStringLiteral("p"));
         const QTextBlockFormat bf = b.blockFormat();
+        keepNext = LeadsIntoPicture(b);
         ParaProps(bf, b.textList(), 0, !bf.property(RichProperty::StyleId).toString().isEmpty(), tail);
+        keepNext = false;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
@@ -380,10 +431,17 @@ struct Writer {
         }
         x.writeEndElement();
         x.writeEndElement();
+        // The columns as wide as our layout makes them, so that another word
+        // processor need not guess them from the text.
+        std::vector<double> widths(size_t(std::max(1, t->columns())), 1.0 / std::max(1, t->columns()));
+        for (const auto &[table, fractions] : columns)
+            if (table == t && fractions.size() == widths.size())
+                widths = fractions;
+        const double tableTwips = (textWidthPt > 0 ? textWidthPt : 450) * 20;
         x.writeStartElement(W, QStringLiteral("tblGrid"));
         for (int k = 0; k < t->columns(); ++k) {
             x.writeStartElement(W, QStringLiteral("gridCol"));
-            x.writeAttribute(W, QStringLiteral("w"), QString::number(9000 / std::max(1, t->columns())));
+            x.writeAttribute(W, QStringLiteral("w"), QString::number(qRound(widths[size_t(k)] * tableTwips)));
             x.writeEndElement();
         }
         x.writeEndElement();
@@ -397,15 +455,19 @@ struct Writer {
             for (int k = 0; k < t->columns(); ++k) {
                 const QTextTableCell cell = t->cellAt(r, k);
                 x.writeStartElement(W, QStringLiteral("tc"));
+                x.writeStartElement(W, QStringLiteral("tcPr"));
+                x.writeStartElement(W, QStringLiteral("tcW"));
+                x.writeAttribute(W, QStringLiteral("w"), QString::number(qRound(widths[size_t(k)] * tableTwips)));
+                x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("dxa"));
+                x.writeEndElement();
                 if (const QColor fill = RichTables::ShadingOf(t, r, k); fill.isValid()) {
-                    x.writeStartElement(W, QStringLiteral("tcPr"));
                     x.writeStartElement(W, QStringLiteral("shd"));
                     x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("clear"));
                     x.writeAttribute(W, QStringLiteral("color"), QStringLiteral("auto"));
                     x.writeAttribute(W, QStringLiteral("fill"), fill.name().mid(1).toUpper());
                     x.writeEndElement();
-                    x.writeEndElement();
                 }
+                x.writeEndElement();
                 bool any = false;
                 if (cell.row() == r && cell.column() == k)
                     for (auto it = cell.begin(); !it.atEnd(); ++it) {
@@ -430,6 +492,8 @@ struct Writer {
     void Body(const TRichDocument &doc, bool header, bool footer)
     {
         TPageLayout page = doc.FirstPage();
+        textWidthPt = page.Width - page.Left - page.Right;
+        MeasureColumns(doc);
         bool first = true;
         const QTextFrame *root = doc.Body()->rootFrame();
         for (auto it = root->begin(); !it.atEnd(); ++it) {
@@ -445,6 +509,7 @@ struct Writer {
             TPageLayout starts;
             if (b.position() > 0 && TPageLayout::FromVariant(b.blockFormat().property(RichProperty::SectionPage), starts))
                 page = starts;
+            textWidthPt = page.Width - page.Left - page.Right;
             auto next = it;
             ++next;
             TPageLayout following;
@@ -458,6 +523,73 @@ struct Writer {
             first = false;
         }
         SectPr(page, header && first, footer && first);
+    }
+
+    static bool IsHeading(const QTextBlock &b) { return b.blockFormat().headingLevel() > 0 && !b.text().trimmed().isEmpty(); }
+    static bool HoldsPicture(const QTextBlock &b) { return b.text().contains(QChar::ObjectReplacementCharacter); }
+    static QTextBlock NextContent(QTextBlock b, bool forward)
+    {
+        for (b = forward ? b.next() : b.previous(); b.isValid(); b = forward ? b.next() : b.previous())
+            if (!b.text().trimmed().isEmpty())
+                return b;
+        return {};
+    }
+    static bool LeadsIntoPicture(const QTextBlock &b)
+    {
+        if (IsHeading(b) || HoldsPicture(b) || b.text().trimmed().isEmpty())
+            return false;
+        const QTextBlock before = NextContent(b, false), after = NextContent(b, true);
+        return before.isValid() && IsHeading(before) && after.isValid() && HoldsPicture(after);
+    }
+
+    // Lays a copy of the body out across the first page's text, as our PDF
+    // does, and reads each table's column widths from it.
+    void MeasureColumns(const TRichDocument &doc)
+    {
+        const auto tablesOf = [](const QTextDocument *d) {
+            std::vector<QTextTable *> out;
+            std::function<void(QTextFrame *)> walk = [&](QTextFrame *f) {
+                for (QTextFrame *child : f->childFrames()) {
+                    if (auto *t = qobject_cast<QTextTable *>(child))
+                        out.push_back(t);
+                    walk(child);
+                }
+            };
+            walk(d->rootFrame());
+            return out;
+        };
+        const std::vector<QTextTable *> ours = tablesOf(doc.Body());
+        if (ours.empty())
+            return;
+        std::unique_ptr<QTextDocument> copy(doc.Body()->clone());
+        RichText::UseLayoutDevice(copy.get());
+        copy->setDocumentMargin(0);
+        copy->setTextWidth(RichText::PointsToUnits(textWidthPt));
+        const std::vector<QTextTable *> laid = tablesOf(copy.get());
+        QAbstractTextDocumentLayout *layout = copy->documentLayout();
+        for (size_t i = 0; i < ours.size() && i < laid.size(); ++i) {
+            QTextTable *t = laid[i];
+            const int n = t->columns();
+            const QRectF frame = layout->frameBoundingRect(t);
+            std::vector<double> left(size_t(n), -1);
+            for (int k = 0; k < n; ++k)
+                for (int r = 0; r < t->rows() && left[size_t(k)] < 0; ++r) {
+                    const QTextTableCell cell = t->cellAt(r, k);
+                    if (cell.column() == k && cell.columnSpan() == 1)
+                        left[size_t(k)] = layout->blockBoundingRect(cell.firstCursorPosition().block()).left();
+                }
+            if (frame.width() <= 0 || std::count(left.begin(), left.end(), -1.0) > 0)
+                continue;
+            std::vector<double> widths(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k)
+                widths[size_t(k)] = (k + 1 < n ? left[size_t(k) + 1] : frame.right() + left[0] - frame.left()) - left[size_t(k)];
+            if (std::any_of(widths.begin(), widths.end(), [](double w) { return w <= 0; }))
+                continue;
+            const double sum = std::accumulate(widths.begin(), widths.end(), 0.0);
+            for (double &w : widths)
+                w /= sum;
+            columns.emplace_back(ours[i], widths);
+        }
     }
 
     void Frame(const QTextFrame *frame)

@@ -29,6 +29,8 @@ inline constexpr int MergeField = QTextFormat::UserProperty + 6;
 inline constexpr int MergeFieldText = QTextFormat::UserProperty + 7;
 // table: the name of the table style last applied
 inline constexpr int TableStyle = QTextFormat::UserProperty + 8;
+// block: the paragraph stays on the page of the one after it (headings do without it)
+inline constexpr int KeepWithNext = QTextFormat::UserProperty + 9;
 }
 
 // A section's page: paper size and margins in points, the header's distance from the top edge.

@@ -16,6 +16,8 @@
 #include <QPdfPageNavigator>
 #include <QPdfSelection>
 #include <QPointer>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -247,19 +249,39 @@ public:
         if (count <= 0)
             return;
         QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(paperOf(0));
         QPrintDialog dialog(&printer, dialogParent);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        QPainter painter(&printer);
+        // Each page on the paper and in the orientation it was laid out for,
+        // edge to edge: its margins are in the page itself.
+        printer.setFullPage(true);
+        printer.setPageLayout(paperOf(0));
+        QPainter painter;
+        if (!painter.begin(&printer))
+            return;
         const int dpi = std::min(printer.resolution(), 300);
         for (int i = 0; i < count; ++i) {
-            if (i > 0)
+            if (i > 0) {
+                printer.setPageLayout(paperOf(i));
                 printer.newPage();
+            }
             const QSizeF points = m_document->pagePointSize(i);
             const QImage page = m_document->render(i, (points * dpi / 72.0).toSize());
-            const QRect target = painter.viewport();
+            const QRect target = printer.paperRect(QPrinter::DevicePixel).toRect();
             painter.drawImage(QRect(target.topLeft(), page.size().scaled(target.size(), Qt::KeepAspectRatio)), page);
         }
+        painter.end();
+    }
+
+    // The paper of a page of the document, in the page's orientation.
+    QPageLayout paperOf(int page)
+    {
+        const QSizeF points = m_document->pagePointSize(page);
+        const bool landscape = points.width() > points.height();
+        const QSizeF upright = landscape ? points.transposed() : points;
+        return QPageLayout(QPageSize(upright, QPageSize::Point), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                           QMarginsF());
     }
 
     // ---------------------------------------------------------------- the view's side

@@ -18,6 +18,8 @@
 #include "FormWizardSoA.h"
 #include "Modules.h"
 #include "DialogAnswers.h"
+#include "Docx.h"
+#include "DocxPackage.h"
 #include "PdfExport.h"
 #include "PdfViewerEngine.h"
 #include "RichDocument.h"
@@ -41,9 +43,14 @@
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QAction>
 #include <QLineEdit>
+#include <QMap>
+#include <QXmlStreamReader>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -51,6 +58,7 @@
 #include <QTextTable>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -433,7 +441,8 @@ private Q_SLOTS:
         // Names as the household has them: no partner's column, no gap before a stop.
         const QString all = pages.join(QString());
         QCOMPARE(all.contains(QStringLiteral("Your partner")), couple);
-        const QString flat = plain.join(QLatin1Char(' ')).simplified();
+        // The contents' dots leading to their numbers are no gap before a stop.
+        const QString flat = plain.join(QLatin1Char(' ')).simplified().remove(QRegularExpression(QStringLiteral(" \\.{3,}")));
         QVERIFY2(flat.contains(QStringLiteral("This report was prepared on %1 for %2.")
                                    .arg(ReportDateText(QDate::currentDate(), DisplayLocale()), forWhom)),
                  qPrintable(flat.left(600)));
@@ -674,6 +683,154 @@ private Q_SLOTS:
         QCOMPARE(property(QStringLiteral("Subject")), QStringLiteral("Statement of advice: ") + Templates::ReportTitle2(TReports(kind)));
         QCOMPARE(property(QStringLiteral("Creator")), QStringLiteral("Tallyra"));
         QCOMPARE(property(QStringLiteral("Pages")).toInt(), laid.size());
+    }
+
+    // The report saved as .docx from the final editor ("Save As") and laid out
+    // by LibreOffice: the contents' numbers stand in one column at the right,
+    // no heading ends a page and a chart is on its heading's page, the tables'
+    // labels wrap at most a line more than in our PDF, and it takes the pages of our PDF or
+    // one more. Read back by our own reader, it keeps its tab stops, keeps and
+    // column widths.
+    void libreOfficeLaysTheSavedDocumentOutAsOurPdf_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("client");
+        QTest::newRow("life expectancy, couple") << int(rLifeExp) << "Mrs Priya Patel";
+        QTest::newRow("what if, single") << int(rWhatIf) << "Mr John Smith";
+    }
+    void libreOfficeLaysTheSavedDocumentOutAsOurPdf()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, client);
+        QTemporaryDir dir;
+        const QString ours = saveReport(kind, client, dir.filePath(QStringLiteral("ours.pdf")));
+        QVERIFY(!ours.isEmpty());
+        const QString docx = dir.filePath(QStringLiteral("report.docx"));
+        app->files.Next(docx);
+        QAction *saveAs = W()->frmRTF_Final->findChild<QAction *>(QStringLiteral("actSaveAs"));
+        QVERIFY(saveAs);
+        saveAs->trigger();
+        QVERIFY(QFileInfo::exists(docx));
+        QCOMPARE(app->TakeMessages(), QStringList());
+
+        const QString theirs = dir.filePath(QStringLiteral("theirs.pdf"));
+        const QString jobs = dir.filePath(QStringLiteral("jobs.txt"));
+        QFile jobFile(jobs);
+        QVERIFY(jobFile.open(QIODevice::WriteOnly));
+        jobFile.write(QStringLiteral("pdf\t%1\t%2\t-\n").arg(docx, theirs).toUtf8());
+        jobFile.close();
+        QProcess office;
+        office.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALLYRA_SOURCE_DIR "/tests/documents/office_peer.py"), jobs});
+        QVERIFY(office.waitForFinished(240000));
+        QVERIFY2(office.exitCode() == 0, office.readAllStandardError().constData());
+
+        const QStringList ourPages = pdfPages(ours, true), pages = pdfPages(theirs, true);
+        QVERIFY2(pages.size() >= ourPages.size() && pages.size() <= ourPages.size() + 1,
+                 qPrintable(QStringLiteral("%1 pages, ours %2").arg(pages.size()).arg(ourPages.size())));
+
+        // The contents: heading, leader, number, every number ending in one column.
+        qsizetype contents = -1;
+        for (qsizetype p = 0; p < pages.size() && contents < 0; ++p)
+            if (nonBlankLines(pages[p]).contains(QStringLiteral("Contents")))
+                contents = p;
+        QVERIFY(contents >= 0);
+        // Each line's last word as poppler places it: the numbers end at the right margin.
+        QMap<int, std::pair<double, QString>> lastWords; // line's top -> right edge, word
+        QXmlStreamReader words(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+                                                                      QString::number(contents + 1), QStringLiteral("-l"),
+                                                                      QString::number(contents + 1), theirs, QStringLiteral("-")}));
+        while (!words.atEnd())
+            if (words.readNext() == QXmlStreamReader::StartElement && words.name() == QLatin1String("word")) {
+                const int top = qRound(words.attributes().value("yMin").toDouble());
+                const double right = words.attributes().value("xMax").toDouble();
+                const QString text = words.readElementText();
+                if (!lastWords.contains(top) || lastWords[top].first < right)
+                    lastWords[top] = {right, text};
+            }
+        QList<double> numberEnds;
+        for (const auto &[right, text] : std::as_const(lastWords))
+            if (right > 450 && QRegularExpression(QStringLiteral("\\d$")).match(text).hasMatch()) // not the date above, nor the page number below
+                numberEnds << right;
+        QVERIFY2(numberEnds.size() >= 5, qPrintable(pages[contents]));
+        const auto [lowest, highest] = std::minmax_element(numberEnds.cbegin(), numberEnds.cend());
+        QVERIFY2(*lowest > 595.3 - 36 - 15 && *highest < 595.3 - 36 + 1,
+                 qPrintable(QStringLiteral("numbers end between %1 and %2 pt").arg(*lowest).arg(*highest)));
+
+        // A heading has text after it on its page, its picture on that page.
+        TRichDocument *doc = W()->frmRTF_Final->Editor()->Document();
+        QList<TPrinted> printed; // LibreOffice lists a picture's transparency as a picture of its own
+        for (const QString &row : RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), theirs})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2))
+            if (row.simplified().section(QLatin1Char(' '), 2, 2) == QLatin1String("image"))
+                printed.append(TPrinted{row.simplified().section(QLatin1Char(' '), 0, 0).toInt(), 0, 0, 0});
+        int from = int(contents) + 1;
+        for (const THeading &h : headingsOf(doc->Body())) {
+            int page = -1, line = -1;
+            for (int p = from; p < pages.size() && page < 0; ++p)
+                if (const qsizetype at = nonBlankLines(pages[p]).indexOf(h.Text); at >= 0)
+                    page = p, line = int(at);
+            QVERIFY2(page >= 0, qPrintable(h.Text));
+            from = page;
+            const QStringList lines = nonBlankLines(pages[page]);
+            const QString what = QStringLiteral("\"%1\" on page %2").arg(h.Text).arg(page + 1);
+            if (h.Follows.startsWith(QLatin1String("t")))
+                QVERIFY2(line + 1 < lines.size() && !lines[line + 1].startsWith(QLatin1String("Page ")),
+                         qPrintable(what + QStringLiteral(" ends its page")));
+            if (h.Follows.startsWith(QLatin1String("p")) || h.Follows.startsWith(QLatin1String("tp"))) {
+                QVERIFY(h.FirstPicture < printed.size());
+                QVERIFY2(printed[h.FirstPicture].Page == page + 1,
+                         qPrintable(what + QStringLiteral(", its picture on page %1").arg(printed[h.FirstPicture].Page)));
+            }
+        }
+        // A table's label wraps into no more lines than in our PDF.
+        const auto linesOf = [](const QStringList &pdf, const QString &start) {
+            for (const QString &page : pdf) {
+                const QStringList lines = page.split(QLatin1Char('\n'));
+                for (qsizetype i = 0; i < lines.size(); ++i)
+                    if (lines[i].trimmed().startsWith(start)) {
+                        qsizetype n = 1;
+                        while (i + n < lines.size() && !lines[i + n].trimmed().isEmpty() && lines[i + n].indexOf(QRegularExpression(QStringLiteral("\\S"))) <= lines[i].indexOf(QRegularExpression(QStringLiteral("\\S"))) + 1
+                               && lines[i + n].trimmed().size() < 40)
+                            ++n;
+                        return n;
+                    }
+            }
+            return qsizetype(-1);
+        };
+        const QString label = kind == rLifeExp ? QStringLiteral("Life expectancy:") : QStringLiteral("Credit card");
+        QVERIFY(linesOf(ourPages, label) > 0);
+        QVERIFY2(linesOf(pages, label) > 0 && linesOf(pages, label) <= linesOf(ourPages, label) + 1,
+                 qPrintable(QStringLiteral("%1 lines, ours %2").arg(linesOf(pages, label)).arg(linesOf(ourPages, label))));
+
+        // Our own reader: the contents' right tab with its dots, the headings'
+        // keep, each table's columns written again as they were.
+        QFile file(docx);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        TRichDocument back;
+        Docx::Read(saved, back);
+        int tocLines = 0;
+        for (QTextBlock b = back.Body()->begin(); b.isValid(); b = b.next()) {
+            const QTextBlockFormat f = b.blockFormat();
+            if (b.text().contains(QLatin1Char('\t')) && f.headingLevel() == 0 && !f.tabPositions().isEmpty()) {
+                ++tocLines;
+                const QTextOption::Tab t = f.tabPositions().last();
+                QCOMPARE(t.type, QTextOption::RightTab);
+                QCOMPARE(t.delimiter, QChar(u'.'));
+            }
+            if (f.headingLevel() > 0)
+                QVERIFY2(f.property(RichProperty::KeepWithNext).toBool(), qPrintable(b.text()));
+        }
+        QVERIFY(tocLines >= 5);
+        const auto grid = [](const QByteArray &package) {
+            const QString xml = QString::fromUtf8(Docx::Unzip(package).at(QStringLiteral("word/document.xml")));
+            QStringList widths;
+            for (auto it = QRegularExpression(QStringLiteral("gridCol w:w=\"(\\d+)\"")).globalMatch(xml); it.hasNext();)
+                widths << it.next().captured(1);
+            return widths;
+        };
+        QVERIFY(!grid(saved).isEmpty());
+        QCOMPARE(grid(Docx::Write(back)).size(), grid(saved).size());
     }
 
     // The title page names the adviser as far as the settings go: a detail

@@ -885,7 +885,8 @@ private Q_SLOTS:
             if (pages[p].contains(QRegularExpression(QStringLiteral("\\n\\s*Contents\\s*\\n"))))
                 contents = p;
         QVERIFY(contents >= 0);
-        const QRegularExpression entryLine(QStringLiteral("^\\s*(\\S.*\\S)\\s{2,}(\\d+)\\s*$"));
+        // heading, the dots that lead to its number, number
+        const QRegularExpression entryLine(QStringLiteral("^\\s*(\\S.*?\\S)\\s+\\.{3,}\\s+(\\d+)\\s*$"));
         int entries = 0, from = int(contents) + 1;
         int lifeExpectancyPage = 0, risksPage = 0;
         for (const QString &line : pages[contents].split(QLatin1Char('\n'))) {
