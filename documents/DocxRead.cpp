@@ -64,6 +64,8 @@ bool OnOff(const pugi::xml_node &n)
 }
 
 double Twips(const QString &v) { return v.toDouble() / 20.0; }
+// A paragraph's indent steps, as a new document lays them out (we read none).
+constexpr double kIndentWidth = 40;
 
 // How deep elements of the text may stand. The reader walks content controls,
 // links, fields and cells by recursion: a file nested deep enough would run it
@@ -188,15 +190,18 @@ void ReadRunProps(const pugi::xml_node &rPr, QTextCharFormat &f)
     }
 }
 
-// Tab stops from the paragraph's own edge, in layout units here, as LibreOffice
-// counts them in the file. A style's stops come before the paragraph's;
-// "clear" takes one away.
-void ReadTabs(const pugi::xml_node &tabs, QTextBlockFormat &f)
+// A file's tab stops count from the margin, ours from the paragraph's first
+// line (`originBefore`: where that was before these properties were read). A
+// style's stops come before the paragraph's and stay where they stand on the
+// page; "clear" takes one away.
+void ReadTabs(const pugi::xml_node &tabs, QTextBlockFormat &f, double originBefore)
 {
-    if (!tabs)
-        return;
+    const double left = RichText::TabOrigin(f, kIndentWidth);
     QList<QTextOption::Tab> stops = f.tabPositions();
-    const double left = 0;
+    if (!tabs && (stops.isEmpty() || left == originBefore))
+        return;
+    for (QTextOption::Tab &s : stops)
+        s.position += originBefore - left;
     for (pugi::xml_node t : tabs.children()) {
         if (!Is(t, "tab"))
             continue;
@@ -230,6 +235,7 @@ void ReadParaProps(const pugi::xml_node &pPr, QTextBlockFormat &f, int *outline)
 {
     if (!pPr)
         return;
+    const double tabOrigin = RichText::TabOrigin(f, kIndentWidth);
     for (pugi::xml_node p : pPr.children()) {
         if (Is(p, "jc")) {
             const QString v = Attr(p, "val");
@@ -280,7 +286,7 @@ void ReadParaProps(const pugi::xml_node &pPr, QTextBlockFormat &f, int *outline)
             f.setNonBreakableLines(OnOff(p));
         }
     }
-    ReadTabs(Child(pPr, "tabs"), f);
+    ReadTabs(Child(pPr, "tabs"), f, tabOrigin);
 }
 
 struct Reader {
@@ -688,9 +694,17 @@ struct Reader {
             ++headerRows;
         }
         tf.setHeaderRowCount(std::min(headerRows, int(rows.size())));
+        const pugi::xml_node tblPr = Child(tbl, "tblPr");
+        // The room round the cells' text, as the file gives it beside the text.
+        if (const pugi::xml_node margins = Child(tblPr, "tblCellMar")) {
+            pugi::xml_node side = Child(margins, "left");
+            if (!side)
+                side = Child(margins, "start");
+            if (side && (Attr(side, "type").isEmpty() || Attr(side, "type") == u"dxa"))
+                tf.setCellPadding(RichText::PointsToUnits(Twips(Attr(side, "w"))));
+        }
         // A table of fixed layout keeps the widths of its grid; one that fits
         // its text (the default) is laid out by its text, as its writer did.
-        const pugi::xml_node tblPr = Child(tbl, "tblPr");
         if (Attr(Child(tblPr, "tblLayout"), "type") == u"fixed") {
             std::vector<double> grid;
             for (pugi::xml_node g : Child(tbl, "tblGrid").children())

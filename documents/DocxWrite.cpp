@@ -2,6 +2,7 @@
 
 #include "DocxPackage.h"
 #include "MergeFields.h"
+#include "PageLayout.h"
 #include "RichDocument.h"
 #include "RichTables.h"
 #include "RichTextOps.h"
@@ -45,8 +46,15 @@ struct Writer {
     std::vector<std::pair<QString, QString>> imageRels;
     std::map<QString, QByteArray> *media = nullptr;
     int *imageCounter = nullptr;
-    // The width of the text on the page being written, in points (0: not known).
+    // The width of the text on the page being written, in points and in the
+    // twips the file gives it (0: not known).
     double textWidthPt = 0;
+    int textTwips = 0;
+    void SetPage(const TPageLayout &page)
+    {
+        textWidthPt = page.Width - page.Left - page.Right;
+        textTwips = TwipsText(page.Width).toInt() - TwipsText(page.Left).toInt() - TwipsText(page.Right).toInt();
+    }
     // The paragraph being written leads from a heading into a picture: our PDF
     // keeps the three on one page.
     bool keepNext = false;
@@ -200,15 +208,14 @@ struct Writer {
         x.writeEndElement();
     }
 
-    // Tab stops in layout units from the paragraph's own edge, as LibreOffice
-    // counts them in a .docx; a stop past the right margin would send its
-    // text to the next line.
+    // Our tab stops count from the paragraph's first line, a .docx's from the
+    // margin; a stop past the right margin would send its text to the next line.
     void Tabs(const QTextBlockFormat &f)
     {
         const QList<QTextOption::Tab> tabs = f.tabPositions();
         if (tabs.isEmpty())
             return;
-        const double left = 0;
+        const double left = RichText::TabOrigin(f, source ? source->indentWidth() : 40);
         x.writeStartElement(W, QStringLiteral("tabs"));
         for (const QTextOption::Tab &t : tabs) {
             x.writeStartElement(W, QStringLiteral("tab"));
@@ -224,7 +231,7 @@ struct Writer {
                                                                                       : QStringLiteral("dot"));
             double points = (t.position + left) * 72.0 / RichText::kLayoutDpi;
             if (textWidthPt > 0)
-                points = std::min(points, textWidthPt - f.leftMargin());
+                points = std::min(points, textWidthPt);
             x.writeAttribute(W, QStringLiteral("pos"), TwipsText(points));
             x.writeEndElement();
         }
@@ -430,6 +437,16 @@ struct Writer {
             x.writeEndElement();
         }
         x.writeEndElement();
+        // The room round each cell's text as ours: another word processor's own is wider and wraps the text.
+        const QString padding = TwipsText(t->format().cellPadding() * 72.0 / RichText::kLayoutDpi);
+        x.writeStartElement(W, QStringLiteral("tblCellMar"));
+        for (const char *side : {"top", "left", "bottom", "right"}) {
+            x.writeStartElement(W, QString::fromLatin1(side));
+            x.writeAttribute(W, QStringLiteral("w"), padding);
+            x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("dxa"));
+            x.writeEndElement();
+        }
+        x.writeEndElement();
         x.writeEndElement();
         // The columns as wide as our layout makes them, so that another word
         // processor need not guess them from the text.
@@ -437,11 +454,22 @@ struct Writer {
         for (const auto &[table, fractions] : columns)
             if (table == t && fractions.size() == widths.size())
                 widths = fractions;
-        const double tableTwips = (textWidthPt > 0 ? textWidthPt : 450) * 20;
+        // In whole twips of the text's width as the file gives the page, the
+        // edges rounded rather than each width: the columns fill the table,
+        // and the file read again writes the same grid.
+        const int tableTwips = textTwips > 0 ? textTwips : 9000;
+        std::vector<int> twips;
+        double edge = 0;
+        for (int k = 0, last = 0; k < t->columns(); ++k) {
+            edge += widths[size_t(k)];
+            const int at = qRound(edge * tableTwips);
+            twips.push_back(at - last);
+            last = at;
+        }
         x.writeStartElement(W, QStringLiteral("tblGrid"));
         for (int k = 0; k < t->columns(); ++k) {
             x.writeStartElement(W, QStringLiteral("gridCol"));
-            x.writeAttribute(W, QStringLiteral("w"), QString::number(qRound(widths[size_t(k)] * tableTwips)));
+            x.writeAttribute(W, QStringLiteral("w"), QString::number(twips[size_t(k)]));
             x.writeEndElement();
         }
         x.writeEndElement();
@@ -457,7 +485,7 @@ struct Writer {
                 x.writeStartElement(W, QStringLiteral("tc"));
                 x.writeStartElement(W, QStringLiteral("tcPr"));
                 x.writeStartElement(W, QStringLiteral("tcW"));
-                x.writeAttribute(W, QStringLiteral("w"), QString::number(qRound(widths[size_t(k)] * tableTwips)));
+                x.writeAttribute(W, QStringLiteral("w"), QString::number(twips[size_t(k)]));
                 x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("dxa"));
                 x.writeEndElement();
                 if (const QColor fill = RichTables::ShadingOf(t, r, k); fill.isValid()) {
@@ -492,7 +520,7 @@ struct Writer {
     void Body(const TRichDocument &doc, bool header, bool footer)
     {
         TPageLayout page = doc.FirstPage();
-        textWidthPt = page.Width - page.Left - page.Right;
+        SetPage(page);
         MeasureColumns(doc);
         bool first = true;
         const QTextFrame *root = doc.Body()->rootFrame();
@@ -509,7 +537,7 @@ struct Writer {
             TPageLayout starts;
             if (b.position() > 0 && TPageLayout::FromVariant(b.blockFormat().property(RichProperty::SectionPage), starts))
                 page = starts;
-            textWidthPt = page.Width - page.Left - page.Right;
+            SetPage(page);
             auto next = it;
             ++next;
             TPageLayout following;
@@ -542,8 +570,8 @@ struct Writer {
         return before.isValid() && IsHeading(before) && after.isValid() && HoldsPicture(after);
     }
 
-    // Lays a copy of the body out across the first page's text, as our PDF
-    // does, and reads each table's column widths from it.
+    // Lays copies of the body out across the text of each section's page, as
+    // our PDF does, and reads each table's column widths from the copy of its section.
     void MeasureColumns(const TRichDocument &doc)
     {
         const auto tablesOf = [](const QTextDocument *d) {
@@ -559,36 +587,47 @@ struct Writer {
             return out;
         };
         const std::vector<QTextTable *> ours = tablesOf(doc.Body());
-        if (ours.empty())
-            return;
-        std::unique_ptr<QTextDocument> copy(doc.Body()->clone());
-        RichText::UseLayoutDevice(copy.get());
-        copy->setDocumentMargin(0);
-        copy->setTextWidth(RichText::PointsToUnits(textWidthPt));
-        const std::vector<QTextTable *> laid = tablesOf(copy.get());
-        QAbstractTextDocumentLayout *layout = copy->documentLayout();
-        for (size_t i = 0; i < ours.size() && i < laid.size(); ++i) {
-            QTextTable *t = laid[i];
-            const int n = t->columns();
-            const QRectF frame = layout->frameBoundingRect(t);
-            std::vector<double> left(size_t(n), -1);
-            for (int k = 0; k < n; ++k)
-                for (int r = 0; r < t->rows() && left[size_t(k)] < 0; ++r) {
-                    const QTextTableCell cell = t->cellAt(r, k);
-                    if (cell.column() == k && cell.columnSpan() == 1)
-                        left[size_t(k)] = layout->blockBoundingRect(cell.firstCursorPosition().block()).left();
-                }
-            if (frame.width() <= 0 || std::count(left.begin(), left.end(), -1.0) > 0)
-                continue;
-            std::vector<double> widths(static_cast<size_t>(n));
-            for (int k = 0; k < n; ++k)
-                widths[size_t(k)] = (k + 1 < n ? left[size_t(k) + 1] : frame.right() + left[0] - frame.left()) - left[size_t(k)];
-            if (std::any_of(widths.begin(), widths.end(), [](double w) { return w <= 0; }))
-                continue;
-            const double sum = std::accumulate(widths.begin(), widths.end(), 0.0);
-            for (double &w : widths)
-                w /= sum;
-            columns.emplace_back(ours[i], widths);
+        std::map<double, std::vector<size_t>> byWidth; // the text's width in points -> the tables laid out across it
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const TPageLayout page = PageLayout::PageAt(doc, ours[i]->firstPosition());
+            byWidth[page.Width - page.Left - page.Right].push_back(i);
+        }
+        for (const auto &[width, which] : byWidth) {
+            std::unique_ptr<QTextDocument> copy(doc.Body()->clone());
+            RichText::UseLayoutDevice(copy.get());
+            copy->setDocumentMargin(0);
+            copy->setTextWidth(RichText::PointsToUnits(width));
+            const std::vector<QTextTable *> laid = tablesOf(copy.get());
+            QAbstractTextDocumentLayout *layout = copy->documentLayout();
+            for (const size_t i : which) {
+                if (i >= laid.size())
+                    continue;
+                QTextTable *t = laid[i];
+                const int n = t->columns();
+                const QRectF frame = layout->frameBoundingRect(t);
+                // Where each column's text begins: its first cell of its own, less that paragraph's indent.
+                std::vector<double> left(size_t(n), -1);
+                for (int k = 0; k < n; ++k)
+                    for (int r = 0; r < t->rows() && left[size_t(k)] < 0; ++r) {
+                        const QTextTableCell cell = t->cellAt(r, k);
+                        if (cell.column() != k || cell.columnSpan() != 1)
+                            continue;
+                        const QTextBlock first = cell.firstCursorPosition().block();
+                        left[size_t(k)] = layout->blockBoundingRect(first).left() - first.blockFormat().leftMargin()
+                                          - first.blockFormat().indent() * copy->indentWidth();
+                    }
+                if (frame.width() <= 0 || std::count(left.begin(), left.end(), -1.0) > 0)
+                    continue;
+                std::vector<double> widths(static_cast<size_t>(n));
+                for (int k = 0; k < n; ++k)
+                    widths[size_t(k)] = (k + 1 < n ? left[size_t(k) + 1] : frame.right() + left[0] - frame.left()) - left[size_t(k)];
+                if (std::any_of(widths.begin(), widths.end(), [](double w) { return w <= 0; }))
+                    continue;
+                const double sum = std::accumulate(widths.begin(), widths.end(), 0.0);
+                for (double &w : widths)
+                    w /= sum;
+                columns.emplace_back(ours[i], widths);
+            }
         }
     }
 

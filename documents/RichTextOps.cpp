@@ -1,6 +1,7 @@
 #include "RichTextOps.h"
 
 #include "MergeFields.h"
+#include "PageLayout.h"
 #include "PdfExport.h"
 #include "RichDocument.h"
 
@@ -487,11 +488,19 @@ int RemoveToc(QTextDocument *body)
     return at;
 }
 
+// The right tab of a contents line at `position`: at the right edge of the
+// text of its page, a unit inside it, for the editor's page is a whole number
+// of units wide and a stop past a line's end sends the number to a line of its own.
+QTextOption::Tab TocTab(const TRichDocument &doc, const QTextBlockFormat &f, int position)
+{
+    const TPageLayout page = PageLayout::PageAt(doc, position);
+    const double width = PointsToUnits(page.Width - page.Left - page.Right);
+    return QTextOption::Tab(width - 1 - TabOrigin(f, doc.Body()->indentWidth()), QTextOption::RightTab, kTabLeaderDot);
+}
+
 int WriteToc(TRichDocument &doc, int position)
 {
     QTextDocument *body = doc.Body();
-    // The right tab stands at the text's right edge, in layout units.
-    const double width = PointsToUnits(doc.PageWidth - doc.MarginLeft - doc.MarginRight);
     QTextCursor c(body);
     c.setPosition(std::clamp(position, 0, body->characterCount() - 1));
     c.beginEditBlock();
@@ -517,10 +526,8 @@ int WriteToc(TRichDocument &doc, int position)
         }
         bf.setProperty(RichProperty::StyleId, styleId);
         bf.setProperty(RichProperty::TocEntry, true);
-        // Tab positions count from the paragraph's own left edge. Dots lead
-        // the eye to the number, as in a printed contents page.
-        const double left = bf.leftMargin() + bf.indent() * body->indentWidth() + bf.textIndent();
-        bf.setTabPositions({QTextOption::Tab(width - 4 - left, QTextOption::RightTab, kTabLeaderDot)});
+        // Dots lead the eye to the number, as in a printed contents page.
+        bf.setTabPositions({TocTab(doc, bf, c.position())});
         if (i > 0)
             c.insertBlock(bf, cf);
         else {
@@ -553,6 +560,11 @@ int WriteToc(TRichDocument &doc, int position)
 QChar TabLeader(const QTextOption::Tab &tab)
 {
     return tab.type == QTextOption::DelimiterTab ? QChar() : tab.delimiter;
+}
+
+double TabOrigin(const QTextBlockFormat &f, double indentWidth)
+{
+    return f.leftMargin() + f.indent() * indentWidth + f.textIndent();
 }
 
 int InsertTableOfContents(TRichDocument &doc, int position) { return WriteToc(doc, position); }

@@ -13,6 +13,7 @@
 #include <utility>
 
 class QImage;
+class QTextBlockFormat;
 class QTextDocument;
 class TRichDocument;
 
@@ -82,6 +83,10 @@ void InsertImage(TRichDocument &dest, int position, const QImage &image, const Q
 // aligns (held in QTextOption::Tab::delimiter, which only a delimiter tab uses).
 inline constexpr QChar kTabLeaderDot = u'.';
 QChar TabLeader(const QTextOption::Tab &tab);
+// Where a paragraph's tab positions count from, in layout units from the
+// text's left edge: Qt counts them from the start of the paragraph's first
+// line, a .docx from the page's margin.
+double TabOrigin(const QTextBlockFormat &f, double indentWidth);
 
 // A table of contents of the headings (levels 1 to 3) with their page numbers,
 // at a position. An update rebuilds an existing one where it stands (or inserts

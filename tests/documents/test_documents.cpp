@@ -142,6 +142,8 @@ private Q_SLOTS:
     void protectionHoldsOnlyWhenEnforced_data();
     void protectionHoldsOnlyWhenEnforced();
     void footerWithPageNumbersAgainstPythonDocx();
+    void tabStopsAndKeepsAgainstPythonDocx_data();
+    void tabStopsAndKeepsAgainstPythonDocx();
     void findReplace_data();
     void findReplace();
     void aReplacementTakesItsPlaceholdersFormat_data();
@@ -912,6 +914,75 @@ void TestDocuments::sectionsTablesAndFieldsAgainstPythonDocx()
     QCOMPARE(fields.size(), 1);
     QCOMPARE(fields[0].Placeholder, QStringLiteral("<<Surname>>"));
     QCOMPARE(fields[0].Shown, QStringLiteral("Citizen"));
+}
+
+void TestDocuments::tabStopsAndKeepsAgainstPythonDocx_data()
+{
+    // The paragraph's left margin and first-line indent, in layout units; its one stop 400 units on from there.
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("firstLine");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QChar>("leader");
+    QTest::addColumn<bool>("keepNext");
+    QTest::addColumn<bool>("keepLines");
+    // As another reader sees it: the stop from the margin, in points.
+    QTest::addColumn<QString>("seen");
+    QTest::newRow("a contents line, indented") << 12.0 << 0.0 << int(QTextOption::RightTab) << QChar(u'.') << false << false
+                                               << QStringLiteral("309.0 RIGHT (2) DOTS (1) None None");
+    QTest::newRow("first line indented, centred, lines kept together")
+        << 0.0 << 24.0 << int(QTextOption::CenterTab) << QChar() << false << true << QStringLiteral("318.0 CENTER (1) SPACES (0) None True");
+    QTest::newRow("hanging, dashes, kept with the next") << 36.0 << -18.0 << int(QTextOption::LeftTab) << QChar(u'-') << true << false
+                                                         << QStringLiteral("313.5 LEFT (0) DASHES (2) True None");
+}
+
+// Our stops count from the paragraph's first line, a .docx's from the margin:
+// another reader finds each where our page has it, and ours reads it back where it was.
+void TestDocuments::tabStopsAndKeepsAgainstPythonDocx()
+{
+    QFETCH(double, left);
+    QFETCH(double, firstLine);
+    QFETCH(int, type);
+    QFETCH(QChar, leader);
+    QFETCH(bool, keepNext);
+    QFETCH(bool, keepLines);
+    QFETCH(QString, seen);
+    TRichDocument doc;
+    doc.SetStandardStyles();
+    QTextCursor c(doc.Body());
+    QTextBlockFormat f = c.blockFormat();
+    f.setLeftMargin(left);
+    f.setTextIndent(firstLine);
+    QTextOption::Tab stop(400, QTextOption::TabType(type));
+    stop.delimiter = leader;
+    f.setTabPositions({stop});
+    if (keepNext)
+        f.setProperty(RichProperty::KeepWithNext, true);
+    f.setNonBreakableLines(keepLines);
+    c.setBlockFormat(f);
+    c.insertText(QStringLiteral("Scope\t3"));
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(QStringLiteral("What follows"));
+
+    const QString path = tmp.filePath(QStringLiteral("tabs.docx"));
+    QVERIFY(WriteAll(path, Docx::Write(doc)));
+    const QString read = RunPython(QStringLiteral(
+        "import sys, docx\n"
+        "p = docx.Document(sys.argv[1]).paragraphs[0]\n"
+        "t = p.paragraph_format.tab_stops[0]\n"
+        "print(round(t.position.pt, 1), t.alignment, t.leader, p.paragraph_format.keep_with_next, p.paragraph_format.keep_together)\n"),
+        {path});
+    QCOMPARE(read.trimmed(), seen);
+
+    TRichDocument back;
+    Docx::Read(ReadAll(path), back);
+    const QTextBlockFormat g = back.Body()->begin().blockFormat();
+    QCOMPARE(g.tabPositions().size(), 1);
+    const QTextOption::Tab t = g.tabPositions().first();
+    QVERIFY2(std::abs(t.position + RichText::TabOrigin(g, 40) - (400 + left + firstLine)) < 0.05, qPrintable(QString::number(t.position)));
+    QCOMPARE(int(t.type), type);
+    QCOMPARE(RichText::TabLeader(t), leader);
+    QCOMPARE(g.property(RichProperty::KeepWithNext).toBool(), keepNext);
+    QCOMPARE(g.nonBreakableLines(), keepLines);
 }
 
 // Placeholders are found as plain text: any letter case, glued to other text,

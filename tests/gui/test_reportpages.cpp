@@ -686,11 +686,11 @@ private Q_SLOTS:
     }
 
     // The report saved as .docx from the final editor ("Save As") and laid out
-    // by LibreOffice: the contents' numbers stand in one column at the right,
-    // no heading ends a page and a chart is on its heading's page, the tables'
-    // labels wrap at most a line more than in our PDF, and it takes the pages of our PDF or
-    // one more. Read back by our own reader, it keeps its tab stops, keeps and
-    // column widths.
+    // by LibreOffice: the contents' numbers end at the right margin, no
+    // heading ends a page and a chart is on its heading's page, the tables'
+    // labels wrap as in our PDF, and it takes the pages of our PDF or one
+    // more. Read back by our own reader, it keeps its tab stops and keeps, and
+    // writes its tables' columns again as they were.
     void libreOfficeLaysTheSavedDocumentOutAsOurPdf_data()
     {
         QTest::addColumn<int>("kind");
@@ -753,7 +753,7 @@ private Q_SLOTS:
                 numberEnds << right;
         QVERIFY2(numberEnds.size() >= 5, qPrintable(pages[contents]));
         const auto [lowest, highest] = std::minmax_element(numberEnds.cbegin(), numberEnds.cend());
-        QVERIFY2(*lowest > 595.3 - 36 - 15 && *highest < 595.3 - 36 + 1,
+        QVERIFY2(*lowest > 595.3 - 36 - 2 && *highest < 595.3 - 36 + 0.5,
                  qPrintable(QStringLiteral("numbers end between %1 and %2 pt").arg(*lowest).arg(*highest)));
 
         // A heading has text after it on its page, its picture on that page.
@@ -782,7 +782,7 @@ private Q_SLOTS:
                          qPrintable(what + QStringLiteral(", its picture on page %1").arg(printed[h.FirstPicture].Page)));
             }
         }
-        // A table's label wraps into no more lines than in our PDF.
+        // A table's label wraps as in our PDF: the columns and the room in the cells are ours.
         const auto linesOf = [](const QStringList &pdf, const QString &start) {
             for (const QString &page : pdf) {
                 const QStringList lines = page.split(QLatin1Char('\n'));
@@ -799,24 +799,31 @@ private Q_SLOTS:
         };
         const QString label = kind == rLifeExp ? QStringLiteral("Life expectancy:") : QStringLiteral("Credit card");
         QVERIFY(linesOf(ourPages, label) > 0);
-        QVERIFY2(linesOf(pages, label) > 0 && linesOf(pages, label) <= linesOf(ourPages, label) + 1,
+        QVERIFY2(linesOf(pages, label) > 0 && linesOf(pages, label) == linesOf(ourPages, label),
                  qPrintable(QStringLiteral("%1 lines, ours %2").arg(linesOf(pages, label)).arg(linesOf(ourPages, label))));
 
-        // Our own reader: the contents' right tab with its dots, the headings'
-        // keep, each table's columns written again as they were.
+        // Our own reader: the contents' right tab with its dots where the
+        // editor has it, the headings' keep, each table's columns written again as they were.
         QFile file(docx);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();
         TRichDocument back;
         Docx::Read(saved, back);
+        QList<QTextOption::Tab> tabs; // the contents' lines' stops as the editor has them
+        for (QTextBlock b = doc->Body()->begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().property(RichProperty::TocEntry).toBool())
+                tabs << b.blockFormat().tabPositions().value(0);
         int tocLines = 0;
         for (QTextBlock b = back.Body()->begin(); b.isValid(); b = b.next()) {
             const QTextBlockFormat f = b.blockFormat();
             if (b.text().contains(QLatin1Char('\t')) && f.headingLevel() == 0 && !f.tabPositions().isEmpty()) {
-                ++tocLines;
+                QVERIFY(tocLines < tabs.size());
                 const QTextOption::Tab t = f.tabPositions().last();
                 QCOMPARE(t.type, QTextOption::RightTab);
                 QCOMPARE(t.delimiter, QChar(u'.'));
+                QVERIFY2(std::abs(t.position - tabs[tocLines].position) < 0.1,
+                         qPrintable(QStringLiteral("%1: %2, in the editor %3").arg(b.text()).arg(t.position).arg(tabs[tocLines].position)));
+                ++tocLines;
             }
             if (f.headingLevel() > 0)
                 QVERIFY2(f.property(RichProperty::KeepWithNext).toBool(), qPrintable(b.text()));
@@ -830,7 +837,7 @@ private Q_SLOTS:
             return widths;
         };
         QVERIFY(!grid(saved).isEmpty());
-        QCOMPARE(grid(Docx::Write(back)).size(), grid(saved).size());
+        QCOMPARE(grid(Docx::Write(back)), grid(saved));
     }
 
     // The title page names the adviser as far as the settings go: a detail
