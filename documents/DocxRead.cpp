@@ -596,6 +596,10 @@ struct Reader {
         if (Child(pPr, "spacing"))
             bf.setProperty(RichProperty::DirectSpacing, true);
         bf.setProperty(RichProperty::StyleId, styleId);
+        // A line of a table of contents: its number follows its heading when the pages move.
+        static const QRegularExpression contents(QStringLiteral("^toc ?[1-9]$"), QRegularExpression::CaseInsensitiveOption);
+        if (contents.match(styleId).hasMatch())
+            bf.setProperty(RichProperty::TocEntry, true);
         if (cellDepth == 0 && sectionPending)
             StartSection(bf);
         StartParagraph(c, bf, cf);

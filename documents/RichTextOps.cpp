@@ -575,6 +575,59 @@ int UpdateTableOfContents(TRichDocument &doc, int position)
     return WriteToc(doc, at >= 0 ? at : position);
 }
 
+bool RenumberTableOfContents(TRichDocument &doc)
+{
+    QTextDocument *body = doc.Body();
+    QTextCursor edit(body);
+    edit.beginEditBlock();
+    bool any = false;
+    // A number one digit longer can move the headings after it: again until they hold.
+    for (int pass = 0; pass < 4; ++pass) {
+        const QList<TocLine> headings = Headings(body);
+        const QList<int> pages = BlockPages(doc);
+        bool changed = false;
+        qsizetype next = 0;
+        for (QTextBlock b = body->begin(); b.isValid(); b = b.next()) {
+            QTextBlockFormat f = b.blockFormat();
+            if (!f.property(RichProperty::TocEntry).toBool())
+                continue;
+            const QTextOption::Tab tab = TocTab(doc, f, b.position());
+            if (f.tabPositions() != QList<QTextOption::Tab>{tab}) {
+                f.setTabPositions({tab});
+                QTextCursor(b).setBlockFormat(f);
+                changed = true;
+            }
+            // Entries and headings come in the same order; by text, so that
+            // an edited entry does not shift every number after it.
+            const QString text = b.text();
+            const qsizetype tabAt = text.lastIndexOf(QLatin1Char('\t'));
+            if (tabAt < 0)
+                continue;
+            const QString title = text.left(tabAt).trimmed();
+            qsizetype found = next;
+            while (found < headings.size() && headings[found].text != title)
+                ++found;
+            if (found >= headings.size())
+                continue;
+            next = found + 1;
+            const QString page = QString::number(pages.value(headings[found].blockNumber, 1));
+            if (text.mid(tabAt + 1) == page)
+                continue;
+            QTextCursor n(body);
+            n.setPosition(b.position() + int(tabAt) + 1);
+            n.setPosition(b.position() + int(text.size()), QTextCursor::KeepAnchor);
+            const QTextCharFormat format = n.charFormat();
+            n.insertText(page, format);
+            changed = true;
+        }
+        if (!changed)
+            break;
+        any = true;
+    }
+    edit.endEditBlock();
+    return any;
+}
+
 } // namespace RichText
 
 #include "RichTextOps.moc"

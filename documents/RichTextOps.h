@@ -93,6 +93,10 @@ double TabOrigin(const QTextBlockFormat &f, double indentWidth);
 // one at the position when there is none). Returns the number of entries.
 int InsertTableOfContents(TRichDocument &doc, int position);
 int UpdateTableOfContents(TRichDocument &doc, int position);
+// The contents' page numbers as the pages now fall, their right tab at the
+// right edge of the text of their page; the entries keep their text. False
+// when nothing had to change.
+bool RenumberTableOfContents(TRichDocument &doc);
 
 // The page (from 1) each block starts on, on the pages the PDF has.
 QList<int> BlockPages(const TRichDocument &doc);

@@ -297,6 +297,8 @@ void TRichEditor::SetDocument(const TRichDocument &from)
 
 void TRichEditor::SaveDocumentFile(const QString &fileName, const QString &password)
 {
+    // The file's contents send its reader to the pages as they now fall, and the page shows what the file holds.
+    RichText::RenumberTableOfContents(*doc_);
     const QByteArray package = Docx::Write(*doc_);
     const QByteArray bytes = password.isEmpty() ? package : OoxmlCrypto::EncryptAgile(package, password);
     QSaveFile out(fileName);

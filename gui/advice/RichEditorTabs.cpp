@@ -104,6 +104,8 @@ void ChangePage(TRichEditor *editor, const std::function<TPageLayout(const TPage
     if (!PageLayout::MarginsFit(page))
         throw EDocumentError(QObject::tr("The margins leave no room for the text on this paper."));
     PageLayout::SetPageAt(*doc, at, page);
+    // The headings move to other pages: the contents follow them at once.
+    RichText::RenumberTableOfContents(*doc);
     doc->Body()->setModified(true);
     editor->PageChanged();
 }

@@ -155,6 +155,7 @@ private Q_SLOTS:
     void pieceKeepsPicturesAndHeadings();
     void markersAreCountedAndRemoved();
     void tableOfContentsListsHeadingsWithPages();
+    void contentsFollowTheirHeadingsToAnotherLayout();
     void templatesCarryMarkerAndPlaceholders();
     void officePeer();
 };
@@ -1263,6 +1264,55 @@ void TestDocuments::tableOfContentsListsHeadingsWithPages()
         count += b.blockFormat().property(RichProperty::TocEntry).toBool();
     QCOMPARE(count, 3);
     QCOMPARE(doc->Body()->findBlockByNumber(3).text(), QStringLiteral("Scope"));
+}
+
+// Landscape pages hold fewer lines: the headings move on, and the contents
+// follow them, their numbers at the right edge of the wider text.
+void TestDocuments::contentsFollowTheirHeadingsToAnotherLayout()
+{
+    QString markup = QStringLiteral("<<TOC>>\n# Scope\n");
+    for (int i = 1; i <= 60; ++i)
+        markup += QStringLiteral("Line %1 of the scope.\n").arg(i);
+    markup += QStringLiteral("## Market risk\nText\n");
+    auto doc = FromMarkup(markup);
+    const TDocRange at = RichText::ReplaceFirst(doc->Body(), QStringLiteral("<<TOC>>"), QString());
+    QCOMPARE(RichText::InsertTableOfContents(*doc, at.Start), 2);
+    // Each entry: its number, the page its heading starts on, and its stop from the margin.
+    struct TEntry {
+        int Shown, Page;
+        double Stop;
+    };
+    const auto entries = [&doc] {
+        QList<TEntry> out;
+        const QList<int> pages = RichText::BlockPages(*doc);
+        for (QTextBlock b = doc->Body()->begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().property(RichProperty::TocEntry).toBool())
+                for (QTextBlock h = b.next(); h.isValid(); h = h.next())
+                    if (h.blockFormat().headingLevel() > 0 && h.text() == b.text().section(u'\t', 0, 0)) {
+                        out.append({b.text().section(u'\t', 1).toInt(), pages.value(h.blockNumber()),
+                                    b.blockFormat().tabPositions().value(0).position + RichText::TabOrigin(b.blockFormat(), 40)});
+                        break;
+                    }
+        return out;
+    };
+    const QList<TEntry> upright = entries();
+    QCOMPARE(upright.size(), 2);
+    for (const TEntry &e : upright)
+        QCOMPARE(e.Shown, e.Page);
+    QVERIFY(!RichText::RenumberTableOfContents(*doc)); // they hold already
+
+    PageLayout::SetPageAt(*doc, 0, PageLayout::WithOrientation(doc->FirstPage(), true));
+    QVERIFY(RichText::RenumberTableOfContents(*doc));
+    const QList<TEntry> wide = entries();
+    QCOMPARE(wide.size(), 2);
+    QVERIFY2(wide[1].Page > upright[1].Page, qPrintable(QString::number(wide[1].Page)));
+    const TPageLayout page = doc->FirstPage();
+    for (const TEntry &e : wide) {
+        QCOMPARE(e.Shown, e.Page);
+        QCOMPARE(e.Stop, RichText::PointsToUnits(page.Width - page.Left - page.Right) - 1);
+    }
+    QVERIFY(wide[0].Stop > upright[0].Stop + 200);
+    QVERIFY(!RichText::RenumberTableOfContents(*doc));
 }
 
 // Every shipped template decrypts with the default password, carries the

@@ -5,7 +5,8 @@
 // table design; a picture's size; the zoom box; footer page numbers; the free
 // editor's .docx both ways, tables or content controls nested too deep
 // refused on opening and on pasting, a long key derivation cancelled, and
-// where its file dialogs start; and the docked report's own "File" tab.
+// where its file dialogs start; the docked report's own "File" tab, and its
+// printing on the paper of each section.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "Docx.h"
@@ -20,6 +21,7 @@
 #include "PageLayout.h"
 #include "PdfExport.h"
 #include "RichTables.h"
+#include "RichTextOps.h"
 #include "TemplateSet.h"
 #include "TestFiles.h"
 #include "TextMarks.h"
@@ -37,6 +39,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -344,6 +348,122 @@ private Q_SLOTS:
         QVERIFY2(printer.Answered(), qPrintable(printer.Failure()));
         QVERIFY2(asked.contains(QStringLiteral("PrintDialog")), qPrintable(asked));
         QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
+    // The docked report turned landscape, a last section on portrait Letter,
+    // printed through Qt's print path (to a PDF file): each page on the paper
+    // and in the orientation its section is laid out for; the contents' numbers
+    // are those of the landscape pages in the editor, the PDF the print is
+    // made from, and a .docx saved after a page break moved the headings on.
+    void aLandscapeReportPrintsOnItsOwnPaperAndPages()
+    {
+        PickClient(QStringLiteral("Mrs Priya Patel"));
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        frmMain->ConsumptionPA = 62000;
+        frmMain->btnHome->click();
+        frmMain->btnReport->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        TRichEditor *editor = Final()->Editor();
+        TRichDocument *doc = editor->Document();
+        const auto contentsPointAtTheirHeadings = [](const TRichDocument &d, const QString &when) {
+            const QList<int> pages = RichText::BlockPages(d);
+            int entries = 0;
+            for (QTextBlock b = d.Body()->begin(); b.isValid(); b = b.next()) {
+                if (!b.blockFormat().property(RichProperty::TocEntry).toBool())
+                    continue;
+                const QString title = b.text().section(QLatin1Char('\t'), 0, 0).trimmed();
+                for (QTextBlock h = b.next(); h.isValid(); h = h.next())
+                    if (h.blockFormat().headingLevel() > 0 && h.text().trimmed() == title) {
+                        QVERIFY2(b.text().section(QLatin1Char('\t'), -1).toInt() == pages.value(h.blockNumber()),
+                                 qPrintable(QStringLiteral("%1: \"%2\", its heading on page %3").arg(when, b.text()).arg(pages.value(h.blockNumber()))));
+                        ++entries;
+                        break;
+                    }
+            }
+            QVERIFY2(entries >= 5, qPrintable(when));
+        };
+        // The caret at the start of a heading, as a click there puts it.
+        const auto toHeading = [editor](const QString &title) {
+            for (QTextBlock b = editor->Body()->begin(); b.isValid(); b = b.next())
+                if (b.blockFormat().headingLevel() > 0 && b.text().trimmed() == title) {
+                    editor->SetTextCursor(QTextCursor(b));
+                    return true;
+                }
+            return false;
+        };
+        const int portraitPages = RichText::CountWords(*doc).Pages;
+        Click(Final(), QStringLiteral("actLandscape"));
+        QVERIFY(RichText::CountWords(*doc).Pages > portraitPages); // the headings have moved on
+        contentsPointAtTheirHeadings(*doc, QStringLiteral("in the editor"));
+        if (QTest::currentTestFailed())
+            return;
+        // The risks on a section of their own, portrait Letter.
+        QVERIFY(toHeading(QStringLiteral("Risks, assumptions and method")));
+        Click(Final(), QStringLiteral("actSectionBreak"));
+        Choose(Final(), QStringLiteral("actPaperLetter"));
+        Click(Final(), QStringLiteral("actPortrait"));
+        contentsPointAtTheirHeadings(*doc, QStringLiteral("after a section of its own"));
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+        QFile::remove(printed);
+        const TModalAnswer printer(nullptr, [&](QWidget *dialog) {
+            auto *d = qobject_cast<QPrintDialog *>(dialog);
+            QVERIFY2(d, dialog->metaObject()->className());
+            d->printer()->setOutputFormat(QPrinter::PdfFormat);
+            d->printer()->setOutputFileName(printed);
+            d->done(QDialog::Accepted);
+        }, QStringLiteral("the print dialog"));
+        Click(Final(), QStringLiteral("actPrint"));
+        QVERIFY2(printer.Answered(), qPrintable(printer.Failure()));
+        QCOMPARE(app->TakeMessages(), QStringList());
+
+        // Printed as a picture of each page of the PDF it makes: that PDF's
+        // papers page by page, its numbers read against its own pages.
+        const QString pdf = dir.filePath(QStringLiteral("landscape.pdf"));
+        QCOMPARE(ExportDocumentPdf(pdf, *doc), QString());
+        const QStringList sizes = PdfPageSizes(pdf);
+        QCOMPARE(PdfPageSizes(printed), sizes);
+        QCOMPARE(sizes.size(), RichText::CountWords(*doc).Pages);
+        QCOMPARE(sizes.first(), QStringLiteral("842x595"));
+        QCOMPARE(sizes.last(), QStringLiteral("612x792"));
+        QCOMPARE(sizes.count(QStringLiteral("842x595")) + sizes.count(QStringLiteral("612x792")), sizes.size());
+        const QStringList pages = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                                      .split(QLatin1Char('\f'));
+        const QRegularExpression entry(QStringLiteral("^\\s*(\\S.*?\\S)\\s*\\.{3,}\\s*(\\d+)\\s*$"));
+        int entries = 0, from = 2;
+        for (const QString &line : pages.value(1).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = entry.match(line);
+            if (!m.hasMatch())
+                continue;
+            ++entries;
+            int at = 0;
+            for (int p = from; p < pages.size() && !at; ++p)
+                for (const QString &l : pages[p].split(QLatin1Char('\n')))
+                    if (l.trimmed() == m.captured(1))
+                        at = p + 1;
+            QVERIFY2(at > 0, qPrintable(m.captured(1)));
+            QVERIFY2(m.captured(2).toInt() == at, qPrintable(line));
+            from = at - 1;
+        }
+        QVERIFY(entries >= 5);
+
+        // A page break before the details moves the headings after it a page
+        // on; the .docx saved now sends its reader to the pages as they fall.
+        QVERIFY(toHeading(QStringLiteral("Personal details")));
+        Click(Final(), QStringLiteral("actPageBreak"));
+        const QString docx = dir.filePath(QStringLiteral("landscape.docx"));
+        app->files.Next(docx);
+        Click(Final(), QStringLiteral("actSaveAs"));
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QFile file(docx);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TRichDocument saved;
+        Docx::Read(file.readAll(), saved);
+        contentsPointAtTheirHeadings(saved, QStringLiteral("in the saved .docx"));
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // A field of the statement of advice goes in at the caret, shows its name,
