@@ -10,7 +10,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -361,56 +360,6 @@ void TPdfPagination::UpdateTocPages()
     NumberPages();
 }
 
-namespace {
-
-// Qt leaves a tab stop's leader blank: its dots are drawn here as text. A
-// contents page of short lines with bare numbers at the right edge reads, to
-// PDFium (our viewer, Chromium), as text running down the page: each of our
-// glyphs is a text object of its own, and such a page splits into letters.
-void DrawTabLeaders(QPainter &painter, const QTextDocument &doc, const QRectF &visible)
-{
-    QAbstractTextDocumentLayout *layout = doc.documentLayout();
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        QChar leader;
-        for (const QTextOption::Tab &t : b.blockFormat().tabPositions())
-            if (const QChar l = RichText::TabLeader(t); !l.isNull())
-                leader = l;
-        const QString text = b.text();
-        if (leader.isNull() || !text.contains(QLatin1Char('\t')))
-            continue;
-        const QRectF box = layout->blockBoundingRect(b);
-        const QTextLayout *lines = b.layout();
-        if (!box.intersects(visible) || !lines)
-            continue;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            for (int i = 0; i < f.length(); ++i) {
-                const int at = f.position() - b.position() + i;
-                if (text.at(at) != QLatin1Char('\t'))
-                    continue;
-                const QTextLine line = lines->lineForTextPosition(at);
-                if (!line.isValid())
-                    continue;
-                const QFont font = f.charFormat().font().resolve(doc.defaultFont());
-                const double pitch = QFontMetricsF(font, layout->paintDevice()).horizontalAdvance(leader);
-                const double from = line.cursorToX(at) + pitch, to = line.cursorToX(at + 1) - pitch;
-                const int count = pitch > 0 ? int((to - from) / pitch) : 0;
-                if (count < 2)
-                    continue;
-                QTextLayout dots(QString(count, leader), font, layout->paintDevice());
-                dots.beginLayout();
-                QTextLine row = dots.createLine();
-                dots.endLayout();
-                painter.setPen(f.charFormat().foreground().style() != Qt::NoBrush ? f.charFormat().foreground().color()
-                                                                                  : QColor(Qt::black));
-                dots.draw(&painter, box.topLeft() + QPointF(from, line.y() + line.ascent() - row.ascent()));
-            }
-        }
-    }
-}
-
-} // namespace
-
 void TPdfPagination::PaintPage(QPainter &painter, int page) const
 {
     int local = 0;
@@ -441,7 +390,7 @@ void TPdfPagination::PaintPage(QPainter &painter, int page) const
     painter.translate(0, -local * s.bodyHeight);
     context.clip = clip.translated(0, local * s.bodyHeight);
     s.body->documentLayout()->draw(&painter, context);
-    DrawTabLeaders(painter, *s.body, context.clip);
+    RichText::DrawTabLeaders(painter, *s.body, context.clip);
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 #include "RichDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -17,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <cmath>
@@ -565,6 +567,54 @@ QChar TabLeader(const QTextOption::Tab &tab)
 double TabOrigin(const QTextBlockFormat &f, double indentWidth)
 {
     return f.leftMargin() + f.indent() * indentWidth + f.textIndent();
+}
+
+// Each leader is drawn as a line of its own characters: a reader of the PDF
+// (PDFium, as in Chromium and our viewer) then reads a contents page as words,
+// where bare numbers at the right edge of short lines read to it as text
+// running down the page and split into letters.
+void DrawTabLeaders(QPainter &painter, const QTextDocument &doc, const QRectF &visible)
+{
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QChar leader;
+        for (const QTextOption::Tab &t : b.blockFormat().tabPositions())
+            if (const QChar l = TabLeader(t); !l.isNull())
+                leader = l;
+        const QString text = b.text();
+        if (leader.isNull() || !text.contains(QLatin1Char('\t')))
+            continue;
+        const QRectF box = layout->blockBoundingRect(b);
+        const QTextLayout *lines = b.layout();
+        if (!box.intersects(visible) || !lines)
+            continue;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            for (int i = 0; i < f.length(); ++i) {
+                const int at = f.position() - b.position() + i;
+                if (text.at(at) != QLatin1Char('\t'))
+                    continue;
+                const QTextLine line = lines->lineForTextPosition(at);
+                if (!line.isValid())
+                    continue;
+                const QFont font = f.charFormat().font().resolve(doc.defaultFont());
+                const double pitch = QFontMetricsF(font, layout->paintDevice()).horizontalAdvance(leader);
+                const double from = line.cursorToX(at) + pitch, to = line.cursorToX(at + 1) - pitch;
+                const int count = pitch > 0 ? int((to - from) / pitch) : 0;
+                if (count < 2)
+                    continue;
+                QTextLayout dots(QString(count, leader), font, layout->paintDevice());
+                dots.beginLayout();
+                QTextLine row = dots.createLine();
+                dots.endLayout();
+                painter.save();
+                painter.setPen(f.charFormat().foreground().style() != Qt::NoBrush ? f.charFormat().foreground().color()
+                                                                                  : QColor(Qt::black));
+                dots.draw(&painter, box.topLeft() + QPointF(from, line.y() + line.ascent() - row.ascent()));
+                painter.restore();
+            }
+        }
+    }
 }
 
 int InsertTableOfContents(TRichDocument &doc, int position) { return WriteToc(doc, position); }

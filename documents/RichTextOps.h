@@ -13,6 +13,8 @@
 #include <utility>
 
 class QImage;
+class QPainter;
+class QRectF;
 class QTextBlockFormat;
 class QTextDocument;
 class TRichDocument;
@@ -87,6 +89,9 @@ QChar TabLeader(const QTextOption::Tab &tab);
 // text's left edge: Qt counts them from the start of the paragraph's first
 // line, a .docx from the page's margin.
 double TabOrigin(const QTextBlockFormat &f, double indentWidth);
+// Draws the leaders of the tab stops laid out in `doc` that meet `visible`
+// (document coordinates): Qt leaves them blank.
+void DrawTabLeaders(QPainter &painter, const QTextDocument &doc, const QRectF &visible);
 
 // A table of contents of the headings (levels 1 to 3) with their page numbers,
 // at a position. An update rebuilds an existing one where it stands (or inserts

@@ -79,6 +79,12 @@ protected:
     {
         QTextEdit::paintEvent(e);
         QPainter p(viewport());
+        // The leaders the PDF prints, on the page as on paper.
+        p.save();
+        const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        p.translate(-scrolled);
+        RichText::DrawTabLeaders(p, *document(), QRectF(e->rect()).translated(scrolled));
+        p.restore();
         const QColor ink(0x6E, 0x6E, 0x6E); // grey that holds 4.5:1 on white paper
         QFont small = font();
         small.setPointSizeF(7);

@@ -14,6 +14,7 @@
 #include "TemplateMarkup.h"
 #include "TestFiles.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QUrl>
 #include <QtTest>
@@ -427,6 +429,33 @@ void TestRtfEditors::reportEditor()
         if (b.blockFormat().property(RichProperty::TocEntry).toBool())
             entries << b.text().section(u'\t', 0, 0);
     QCOMPARE(entries, QStringList{QStringLiteral("Scope of this advice")});
+
+    // The page shows the dots that lead to the number, as the PDF prints them:
+    // ink all along the room the tab leaves, and none where there is no tab.
+    QTextEdit *edit = form.Editor()->TextEdit();
+    const QImage shown = edit->grab().toImage();
+    const auto inkIn = [&shown](const QRectF &r) {
+        int n = 0;
+        for (int y = int(r.top()); y < int(r.bottom()); ++y)
+            for (int x = int(r.left()); x < int(r.right()); ++x)
+                n += qGray(shown.pixel(x, y)) < 160;
+        return n;
+    };
+    for (QTextBlock b = doc->Body()->begin(); b.isValid(); b = b.next()) {
+        if (!b.blockFormat().property(RichProperty::TocEntry).toBool())
+            continue;
+        const int tab = int(b.text().indexOf(u'\t'));
+        const QTextLine line = b.layout()->lineForTextPosition(tab);
+        const QPointF at = doc->Body()->documentLayout()->blockBoundingRect(b).topLeft() + edit->viewport()->pos()
+                           - QPointF(edit->horizontalScrollBar()->value(), edit->verticalScrollBar()->value());
+        const double from = at.x() + line.cursorToX(tab), to = at.x() + line.cursorToX(tab + 1);
+        QVERIFY2(to - from > 200, qPrintable(b.text()));
+        const double top = at.y() + line.y(), bottom = top + line.height();
+        const double third = (to - from) / 3;
+        QVERIFY2(inkIn(QRectF(QPointF(from + 2, top), QPointF(from + third, bottom))) > 5, qPrintable(b.text()));
+        QVERIFY2(inkIn(QRectF(QPointF(to - third, top), QPointF(to - 2, bottom))) > 5, qPrintable(b.text()));
+        QCOMPARE(inkIn(QRectF(QPointF(to + 30, top), QPointF(shown.width() - 1, bottom))), 0);
+    }
 
     // The report editor's tabs.
     auto *ribbon = form.findChild<QTabWidget *>(QStringLiteral("Ribbon"));
