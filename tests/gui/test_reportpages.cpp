@@ -5,6 +5,8 @@
 // no partner for a single client and leaves no gap where a name would go; its
 // chart pictures keep every title, legend entry and label whole, write money
 // in dollars, and print and show in the section editors at a readable size.
+// The saved PDF reads alike in our viewer and in poppler, and the saved .docx
+// lays out in LibreOffice as the PDF does.
 // The pages and the PDFs are left in build/screens/reports for a person to look at.
 #include "AppFixture.h"
 #include "CalcServer.h"
@@ -639,13 +641,26 @@ private Q_SLOTS:
             const QStringList ours = words(viewer->PageText(p)), poppler = words(plain[p]);
             QVERIFY2(ours == poppler, qPrintable(QStringLiteral("page %1: \"%2\"").arg(p + 1).arg(viewer->PageText(p).left(120))));
         }
-        const QString flat = plain.join(QLatin1Char(' ')).normalized(QString::NormalizationForm_KC).simplified();
-        QStringList find{QStringLiteral("expectancy"), QStringLiteral("Your"), QStringLiteral("risk"), QStringLiteral("Statement of advice")};
+        // Find counts, page by page, the hits poppler reads there: the
+        // contents page holds most headings' words.
+        QStringList find{QStringLiteral("expectancy"), QStringLiteral("Your"), QStringLiteral("risk"), QStringLiteral("Statement of advice"),
+                         QStringLiteral("details")};
         if (kind != rLifeExp)
             find << QStringLiteral("superannuation");
         for (const QString &word : std::as_const(find)) {
-            QVERIFY(flat.count(word, Qt::CaseInsensitive) > 0);
-            QCOMPARE(viewer->Find(word), int(flat.count(word, Qt::CaseInsensitive)));
+            int total = 0;
+            const int hits = viewer->Find(word);
+            for (int p = 0; p < plain.size(); ++p) {
+                const int poppler = int(plain[p].normalized(QString::NormalizationForm_KC).simplified().count(word, Qt::CaseInsensitive));
+                QVERIFY2(viewer->HitRects(p).size() == poppler,
+                         qPrintable(QStringLiteral("\"%1\" on page %2: %3 hits, poppler %4").arg(word).arg(p + 1).arg(viewer->HitRects(p).size()).arg(poppler)));
+                total += poppler;
+            }
+            QVERIFY2(total > 0, qPrintable(word));
+            QCOMPARE(hits, total);
+            // The contents page, where the headings' words stand in short lines.
+            if (word == QLatin1String("Your") || word == QLatin1String("expectancy"))
+                QVERIFY2(viewer->HitRects(1).size() > 0, qPrintable(word));
         }
 
         // Each page's last line is its number; the contents' numbers are the
