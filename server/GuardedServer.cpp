@@ -614,6 +614,8 @@ void TGuardedServer::Post(const std::string &pattern, Handler handler)
                                                                         const httplib::ContentReader &reader) {
         httplib::Request full = req;
         if (req.has_header("Content-Length")) {
+            // The length was checked against the limit before a byte was read.
+            full.body.reserve(size_t(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), m_limits.maxBody)));
             bool tooLarge = false;
             const bool read = reader([&](const char *data, size_t n) {
                 // Counted as it arrives: a compressed body unpacks past its length.
