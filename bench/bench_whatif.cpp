@@ -75,9 +75,14 @@ TBenchRegistrar whatif("whatif", 60, [](TBenchContext &c) {
     TProjectionParams PP;
     TdmAPI::SetDefaultSimDetails(dmAPI->SimDetails);
     dmAPI->UpdateTProjectionParams(dmAPI->ClientID, dmAPI->SavedClientInfo, dmAPI->SimDetails, PP);
+    // What the run asks of the server: the ten steps, and the chance of the goal with every action.
+    TProjectionParams goal = w->AllActions;
+    goal.AnnualConsumption = float(w->txtConsumption->Value());
     const double alone = BestSeconds(3, [&] {
         for (int k = 0; k < 10; ++k)
             dmAPI->RunSusConsCalculator(PP, IO().memSusCons, frmSusCons->arSusCons);
+        TEfficacyData atGoal;
+        dmAPI->RunEfficacy(goal, atGoal);
     });
     c.Report(QStringLiteral("whatif_run"), wizard / alone, QStringLiteral("ratio"), QStringLiteral("<= 1.2"));
     c.Info(QStringLiteral("whatif_run_ms"), wizard * 1000, QStringLiteral("ms"));
