@@ -197,7 +197,7 @@ void TfrmMain::EnableBasicMenuButtons()
         return;
     btnSusCons->setEnabled(true);
     btnWhatIf->setEnabled(true);
-    if (ConsumptionPA > 15000) {
+    if (ConsumptionPA > kConsumptionThreshold) {
         btnBestEstimate->setEnabled(true);
         btnEfficacy->setEnabled(true);
         btnReport->setEnabled(true);
@@ -206,7 +206,7 @@ void TfrmMain::EnableBasicMenuButtons()
 
 void TfrmMain::SetConsumptionLabel()
 {
-    if (ConsumptionPA >= 15000)
+    if (ConsumptionPA >= kConsumptionThreshold)
         lblConsumption->setText(QStringLiteral("Test impact of client spending: ") + CurrencyText(ConsumptionPA, 0)
                                 + QStringLiteral(" p.a."));
     else
@@ -324,7 +324,7 @@ void TfrmMain::lblClientNameClick()
 
 void TfrmMain::lblConsumptionClick()
 {
-    if (ConsumptionPA > 15000)
+    if (ConsumptionPA > kConsumptionThreshold)
         frmSetConsumption->Prefill(ConsumptionPA);
     frmSetConsumption->move(frameGeometry().topLeft() + QPoint(200, 100));
     frmSetConsumption->exec();

@@ -20,6 +20,8 @@ public:
 
     // The yearly consumption chosen for the current client; the home menu's calculations use it.
     float ConsumptionPA = 0;
+    // A goal above it opens the calculations that spend it; from it the label shows the amount.
+    static constexpr float kConsumptionThreshold = 15000;
 
     TSplash *splash1 = nullptr;
     TSkinController *skin1 = nullptr;
