@@ -384,6 +384,107 @@ void TResultChart::build()
     redraw();
 }
 
+// What one redraw gathers as it goes through the series, before it sets the axes.
+struct TResultChart::TDrawing {
+    QList<QAbstractSeries *> lines;   // drawn last, over the areas
+    QList<QAbstractSeries *> markers; // on the hidden right axis
+    double markerTop = 0;
+    QVector<double> stack;          // the top of the stacked areas so far, by point
+    QBarCategoryAxis *categories = nullptr;
+    QBarSeries *bars = nullptr;
+    QList<std::pair<int, QAbstractSeries *>> made; // each series drawn, by its index (bars once)
+    QHash<QBarSet *, int> setIndex;
+    double lo = 0, hi = 0; // the values drawn
+    bool any = false;
+    double xMin = 0, xMax = 0; // the x of every point, drawn or not
+    bool anyX = false;
+
+    void extend(double v)
+    {
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+        any = true;
+    }
+    void extendX(double v)
+    {
+        xMin = anyX ? std::min(xMin, v) : v;
+        xMax = anyX ? std::max(xMax, v) : v;
+        anyX = true;
+    }
+
+    QAbstractSeries *lineSeries(const TSeries &s)
+    {
+        auto *l = new QLineSeries;
+        l->setPen(QPen(s.colour, 2));
+        for (const QPointF &p : s.points)
+            l->append(p), extend(p.y());
+        return l;
+    }
+    QAbstractSeries *areaSeries(const TSeries &s)
+    {
+        auto *upper = new QLineSeries;
+        auto *lower = new QLineSeries;
+        if (stack.size() < s.points.size())
+            stack.resize(s.points.size());
+        for (int k = 0; k < s.points.size(); ++k) {
+            const double base = s.kind == StackedArea ? stack[k] : 0;
+            lower->append(s.points[k].x(), base);
+            upper->append(s.points[k].x(), base + s.points[k].y());
+            extend(base + s.points[k].y());
+            extend(base);
+            if (s.kind == StackedArea)
+                stack[k] = base + s.points[k].y();
+        }
+        auto *area = new QAreaSeries(upper, lower);
+        area->setBrush(s.colour);
+        area->setPen(s.colour.alpha() == 0 ? QPen(Qt::NoPen) : QPen(s.colour.darker(115), 1));
+        return area;
+    }
+    // Each column a rectangle of the area's outline, so bars and lines share one value axis.
+    QAbstractSeries *columnSeries(const TSeries &s)
+    {
+        auto *upper = new QLineSeries;
+        auto *lower = new QLineSeries;
+        for (const QPointF &p : s.points) {
+            upper->append(p.x() - 0.4, 0);
+            upper->append(p.x() - 0.4, p.y());
+            upper->append(p.x() + 0.4, p.y());
+            upper->append(p.x() + 0.4, 0);
+            for (double dx : {-0.4, -0.4, 0.4, 0.4})
+                lower->append(p.x() + dx, 0);
+            extend(p.y());
+            extend(0);
+            xMin = std::min(xMin, p.x() - 0.5);
+            xMax = std::max(xMax, p.x() + 0.5);
+        }
+        auto *area = new QAreaSeries(upper, lower);
+        area->setBrush(s.colour);
+        area->setPen(QPen(s.colour.darker(130), 1));
+        return area;
+    }
+    QAbstractSeries *scatterSeries(const TSeries &s)
+    {
+        auto *sc = new QScatterSeries;
+        sc->setMarkerSize(6);
+        sc->setColor(s.colour);
+        sc->setBorderColor(s.colour.darker(130));
+        for (const QPointF &p : s.points)
+            sc->append(p), extend(p.y());
+        return sc;
+    }
+    QAbstractSeries *markerSeries(const TSeries &s)
+    {
+        auto *l = new QLineSeries;
+        l->setPen(QPen(s.colour, 3));
+        for (const QPointF &p : s.points) {
+            l->append(p.x(), 0);
+            l->append(p.x(), p.y());
+            markerTop = std::max(markerTop, p.y());
+        }
+        return l;
+    }
+};
+
 void TResultChart::redraw()
 {
     QChart *chart = m_view->chart();
@@ -401,188 +502,133 @@ void TResultChart::redraw()
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
-    QList<QAbstractSeries *> lines;   // drawn last, over the areas
-    QList<QAbstractSeries *> markers; // on the hidden right axis
-    double markerTop = 0;
-    QVector<double> stack;          // the top of the stacked areas so far, by point
-    QBarCategoryAxis *categories = nullptr;
-    QBarSeries *bars = nullptr;
-    QList<std::pair<int, QAbstractSeries *>> made; // each series drawn, by its index (bars once)
-    QHash<QBarSet *, int> setIndex;
+    TDrawing d;
+    for (int index = 0; index < m_series.size(); ++index)
+        addSeries(chart, index, d);
+    for (QAbstractSeries *l : d.lines)
+        chart->addSeries(l);
+    for (QAbstractSeries *m : d.markers)
+        chart->addSeries(m);
+    QAbstractAxis *bottom = attachAxes(chart, d, x, y);
+    rangeAxes(d, x, y, bottom);
+    fillLegend(chart, d);
+}
+
+void TResultChart::addSeries(QChart *chart, int index, TDrawing &d)
+{
+    const TSeries &s = m_series.at(index);
+    for (const QPointF &p : s.points)
+        d.extendX(p.x());
+    // What leaves no mark is not drawn at all, so the legend names only what is.
+    if (!draws(s))
+        return;
+    QAbstractSeries *series = nullptr;
+    switch (s.kind) {
+    case Line: series = d.lineSeries(s); break;
+    case Area:
+    case StackedArea: series = d.areaSeries(s); break;
+    case Columns: series = d.columnSeries(s); break;
+    case Scatter: series = d.scatterSeries(s); break;
+    case Marker: series = d.markerSeries(s); break;
+    case Bars: addBarSet(chart, index, d); return; // a set of the one grouped bar series
+    }
+    series->setName(s.name);
+    d.made.append({index, series});
+    // Lines, scatters and markers go on later, over the areas.
+    if (s.kind == Line || s.kind == Scatter)
+        d.lines << series;
+    else if (s.kind == Marker)
+        d.markers << series;
+    else
+        chart->addSeries(series);
+}
+
+// Every bar series is one set of a single grouped bar series, labelled by the first one's x.
+void TResultChart::addBarSet(QChart *chart, int index, TDrawing &d)
+{
+    const TSeries &s = m_series.at(index);
+    auto *set = new QBarSet(s.name);
+    d.setIndex.insert(set, index);
+    set->setColor(s.colour);
+    for (const QPointF &p : s.points)
+        set->append(p.y()), d.extend(p.y());
+    if (!d.bars) {
+        d.bars = new QBarSeries;
+        d.bars->setBarWidth(0.95);
+        chart->addSeries(d.bars);
+        d.made.append({index, d.bars});
+        d.categories = barCategories(s);
+    }
+    d.bars->append(set);
+}
+
+// Every k-th bar labelled, k as small as lets each label be read whole.
+QBarCategoryAxis *TResultChart::barCategories(const TSeries &s)
+{
     const QLocale locale = DisplayLocale();
     const auto barLabel = [&](double at) {
         return m_xAmounts == TAxisAmounts::Plain ? QString::number(at / m_barLabelUnit, 'f', 0)
                                                  : AxisTickText(at / m_barLabelUnit, 1, m_xAmounts, locale);
     };
-    double lo = 0, hi = 0;
-    bool any = false;
-    auto extend = [&](double v) {
-        lo = any ? std::min(lo, v) : v;
-        hi = any ? std::max(hi, v) : v;
-        any = true;
-    };
-    double xMin = 0, xMax = 0;
-    bool anyX = false;
-    for (int index = 0; index < m_series.size(); ++index) {
-        const TSeries &s = m_series.at(index);
-        for (const QPointF &p : s.points) {
-            xMin = anyX ? std::min(xMin, p.x()) : p.x();
-            xMax = anyX ? std::max(xMax, p.x()) : p.x();
-            anyX = true;
-        }
-        // What leaves no mark is not drawn at all, so the legend names only what is.
-        if (!draws(s))
-            continue;
-        QAbstractSeries *series = nullptr;
-        switch (s.kind) {
-        case Line: {
-            auto *l = new QLineSeries;
-            l->setPen(QPen(s.colour, 2));
-            for (const QPointF &p : s.points)
-                l->append(p), extend(p.y());
-            series = l;
-            lines << l;
-            break;
-        }
-        case Area:
-        case StackedArea: {
-            auto *upper = new QLineSeries;
-            auto *lower = new QLineSeries;
-            if (stack.size() < s.points.size())
-                stack.resize(s.points.size());
-            for (int k = 0; k < s.points.size(); ++k) {
-                const double base = s.kind == StackedArea ? stack[k] : 0;
-                lower->append(s.points[k].x(), base);
-                upper->append(s.points[k].x(), base + s.points[k].y());
-                extend(base + s.points[k].y());
-                extend(base);
-                if (s.kind == StackedArea)
-                    stack[k] = base + s.points[k].y();
-            }
-            auto *area = new QAreaSeries(upper, lower);
-            area->setBrush(s.colour);
-            area->setPen(s.colour.alpha() == 0 ? QPen(Qt::NoPen) : QPen(s.colour.darker(115), 1));
-            series = area;
-            break;
-        }
-        case Columns: {
-            // Each column a rectangle of the area's outline, so bars and lines share one value axis.
-            auto *upper = new QLineSeries;
-            auto *lower = new QLineSeries;
-            for (const QPointF &p : s.points) {
-                upper->append(p.x() - 0.4, 0);
-                upper->append(p.x() - 0.4, p.y());
-                upper->append(p.x() + 0.4, p.y());
-                upper->append(p.x() + 0.4, 0);
-                for (double dx : {-0.4, -0.4, 0.4, 0.4})
-                    lower->append(p.x() + dx, 0);
-                extend(p.y());
-                extend(0);
-                xMin = std::min(xMin, p.x() - 0.5);
-                xMax = std::max(xMax, p.x() + 0.5);
-            }
-            auto *area = new QAreaSeries(upper, lower);
-            area->setBrush(s.colour);
-            area->setPen(QPen(s.colour.darker(130), 1));
-            series = area;
-            break;
-        }
-        case Scatter: {
-            auto *sc = new QScatterSeries;
-            sc->setMarkerSize(6);
-            sc->setColor(s.colour);
-            sc->setBorderColor(s.colour.darker(130));
-            for (const QPointF &p : s.points)
-                sc->append(p), extend(p.y());
-            series = sc;
-            lines << sc;
-            break;
-        }
-        case Marker: {
-            auto *l = new QLineSeries;
-            l->setPen(QPen(s.colour, 3));
-            for (const QPointF &p : s.points) {
-                l->append(p.x(), 0);
-                l->append(p.x(), p.y());
-                markerTop = std::max(markerTop, p.y());
-            }
-            series = l;
-            markers << l;
-            break;
-        }
-        case Bars: {
-            // Every bar series is one set of a single grouped bar series, labelled by the first one's x.
-            auto *set = new QBarSet(s.name);
-            setIndex.insert(set, index);
-            set->setColor(s.colour);
-            for (const QPointF &p : s.points)
-                set->append(p.y()), extend(p.y());
-            if (!bars) {
-                bars = new QBarSeries;
-                bars->setBarWidth(0.95);
-                chart->addSeries(bars);
-                made.append({index, bars});
-                // Every k-th bar labelled, k as small as lets each label be read whole.
-                QFont small = QBarCategoryAxis().labelsFont();
-                small.setPointSizeF(small.pointSizeF() * 0.8);
-                const QFontMetrics fm(small);
-                int widest = 0;
-                for (const QPointF &p : s.points)
-                    widest = std::max(widest, fm.horizontalAdvance(barLabel(p.x())));
-                const int n = std::max(1, int(s.points.size()));
-                const int room = std::max(100, (m_view ? m_view->width() : width()) - 120);
-                const int every = std::max(1, int(std::ceil(double(n) * (widest + 14) / room)));
-                QStringList labels;
-                for (int k = 0; k < s.points.size(); ++k) {
-                    // The category axis drops repeated and null labels: keep each one distinct,
-                    // and a blank one as a zero-width space.
-                    QString label = k % every == 0 ? barLabel(s.points[k].x()) : QString(QChar(0x200B));
-                    while (labels.contains(label))
-                        label += QChar(0x200B);
-                    labels << label;
-                }
-                m_barLabelsEvery = every;
-                categories = new QBarCategoryAxis;
-                categories->append(labels);
-                categories->setTitleText(m_xTitle);
-                categories->setLabelsFont(small);
-                categories->setTruncateLabels(false); // spaced above so that whole labels do not meet
-            }
-            bars->append(set);
-            continue;
-        }
-        }
-        series->setName(s.name);
-        made.append({index, series});
-        if (s.kind != Line && s.kind != Scatter && s.kind != Marker)
-            chart->addSeries(series);
+    QFont small = QBarCategoryAxis().labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    const QFontMetrics fm(small);
+    int widest = 0;
+    for (const QPointF &p : s.points)
+        widest = std::max(widest, fm.horizontalAdvance(barLabel(p.x())));
+    const int n = std::max(1, int(s.points.size()));
+    const int room = std::max(100, (m_view ? m_view->width() : width()) - 120);
+    const int every = std::max(1, int(std::ceil(double(n) * (widest + 14) / room)));
+    QStringList labels;
+    for (int k = 0; k < s.points.size(); ++k) {
+        // The category axis drops repeated and null labels: keep each one distinct,
+        // and a blank one as a zero-width space.
+        QString label = k % every == 0 ? barLabel(s.points[k].x()) : QString(QChar(0x200B));
+        while (labels.contains(label))
+            label += QChar(0x200B);
+        labels << label;
     }
-    for (QAbstractSeries *l : lines)
-        chart->addSeries(l);
-    for (QAbstractSeries *m : markers)
-        chart->addSeries(m);
-    if (categories) {
+    m_barLabelsEvery = every;
+    auto *categories = new QBarCategoryAxis;
+    categories->append(labels);
+    categories->setTitleText(m_xTitle);
+    categories->setLabelsFont(small);
+    categories->setTruncateLabels(false); // spaced above so that whole labels do not meet
+    return categories;
+}
+
+// Bars put their own labels at the bottom in place of `x`; markers measure on a
+// hidden right axis. Every series is attached; the bottom axis is returned.
+QAbstractAxis *TResultChart::attachAxes(QChart *chart, const TDrawing &d, QValueAxis *x, QValueAxis *y)
+{
+    if (d.categories) {
         chart->removeAxis(x);
         delete x;
-        chart->addAxis(categories, Qt::AlignBottom);
+        chart->addAxis(d.categories, Qt::AlignBottom);
     }
     QAbstractAxis *bottom = chart->axes(Qt::Horizontal).value(0);
     QValueAxis *right = nullptr;
-    if (!markers.isEmpty()) {
+    if (!d.markers.isEmpty()) {
         right = new QValueAxis;
-        right->setRange(0, markerTop > 0 ? markerTop : 1);
+        right->setRange(0, d.markerTop > 0 ? d.markerTop : 1);
         right->setVisible(false);
         chart->addAxis(right, Qt::AlignRight);
     }
     for (QAbstractSeries *s : chart->series()) {
         s->attachAxis(bottom);
-        s->attachAxis(markers.contains(s) ? static_cast<QAbstractAxis *>(right) : y);
+        s->attachAxis(d.markers.contains(s) ? static_cast<QAbstractAxis *>(right) : y);
     }
-    if (!categories && anyX) {
+    return bottom;
+}
+
+// The axes' ranges and ticks from what was drawn (`x` is gone where bars took its place).
+void TResultChart::rangeAxes(const TDrawing &d, QValueAxis *x, QValueAxis *y, QAbstractAxis *bottom) const
+{
+    if (!d.categories && d.anyX) {
         if (auto *ticks = qobject_cast<QCategoryAxis *>(x))
-            SetAxisTicks(ticks, xMin, xMax > xMin ? xMax : xMin + 1, m_xAmounts, false);
+            SetAxisTicks(ticks, d.xMin, d.xMax > d.xMin ? d.xMax : d.xMin + 1, m_xAmounts, false);
         else
-            x->setRange(xMin, xMax > xMin ? xMax : xMin + 1);
+            x->setRange(d.xMin, d.xMax > d.xMin ? d.xMax : d.xMin + 1);
     }
     auto *yTicks = qobject_cast<QCategoryAxis *>(y);
     if (m_fixedY) {
@@ -590,8 +636,8 @@ void TResultChart::redraw()
             SetAxisTicks(yTicks, m_yMin, m_yMax, m_yAmounts, false);
         else
             y->setRange(m_yMin, m_yMax);
-    } else if (any) {
-        const double from = std::min(0.0, lo), to = hi > lo ? hi : lo + 1;
+    } else if (d.any) {
+        const double from = std::min(0.0, d.lo), to = d.hi > d.lo ? d.hi : d.lo + 1;
         if (yTicks) {
             SetAxisTicks(yTicks, from, to, m_yAmounts, true);
         } else {
@@ -604,16 +650,20 @@ void TResultChart::redraw()
     // Nothing to show: no axis, rather than ticks that read 0, 0, 1, 1, or a
     // frame that reads as a result of nothing.
     const bool drawn = std::any_of(m_series.cbegin(), m_series.cend(), [](const TSeries &s) { return draws(s); });
-    if ((!any && !m_fixedY) || !drawn)
+    if ((!d.any && !m_fixedY) || !drawn)
         y->setVisible(false);
-    if (!anyX || !drawn)
+    if (!d.anyX || !drawn)
         bottom->setVisible(false);
+}
+
+void TResultChart::fillLegend(QChart *chart, const TDrawing &d)
+{
     // Series kept out of the legend (the axis line).
-    for (const auto &[index, series] : made)
+    for (const auto &[index, series] : d.made)
         for (QLegendMarker *m : chart->legend()->markers(series)) {
             int k = index;
             if (auto *bm = qobject_cast<QBarLegendMarker *>(m))
-                k = setIndex.value(bm->barset(), -1);
+                k = d.setIndex.value(bm->barset(), -1);
             if (k < 0 || !m_series.at(k).inLegend)
                 m->setVisible(false);
         }

@@ -14,10 +14,13 @@
 
 #include <functional>
 
+class QAbstractAxis;
+class QBarCategoryAxis;
 class QBoxLayout;
 class QCategoryAxis;
 class QChart;
 class QChartView;
+class QValueAxis;
 
 QColor ToQColor(TColor colour);
 
@@ -156,8 +159,15 @@ private:
         bool inLegend;
         QVector<QPointF> points;
     };
+    struct TDrawing; // what one redraw gathers from the series
     void build();
     void redraw();
+    void addSeries(QChart *chart, int index, TDrawing &d);
+    void addBarSet(QChart *chart, int index, TDrawing &d);
+    QBarCategoryAxis *barCategories(const TSeries &s);
+    static QAbstractAxis *attachAxes(QChart *chart, const TDrawing &d, QValueAxis *x, QValueAxis *y);
+    void rangeAxes(const TDrawing &d, QValueAxis *x, QValueAxis *y, QAbstractAxis *bottom) const;
+    void fillLegend(QChart *chart, const TDrawing &d);
     void fitLegend();
     // Whether the series leaves a mark on the plot: a legend names only those.
     static bool draws(const TSeries &s);
