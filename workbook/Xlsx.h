@@ -204,7 +204,7 @@ public:
 
     // Layout of the active sheet. Widths in characters, heights in points.
     void SetDefaultColWidth(double chars);
-    void SetColWidth(int col1, int col2, double chars);
+    void SetColWidth(int col1, int col2, double chars); // refuses a column past the last (XFD)
     void SetDefaultRowHeight(double points);
     void SetRowHeight(int row, double points);
     void SetRowFormat(int row, int format);

@@ -468,6 +468,13 @@ void TXlsxWorkbook::SetColWidth(int col1, int col2, double chars)
     writeCols(s, pugi::xml_node(), false);
     if (col1 > col2)
         std::swap(col1, col2);
+    // A sheet that sets columns past the last is one the reader refuses: never write one.
+    if (col2 > kMaxColumn)
+        throw EWorkbookError(QStringLiteral("The sheet \"%1\" cannot set columns up to %2, beyond the sheet's last "
+                                            "column (%3).")
+                                 .arg(ActiveSheetName())
+                                 .arg(col2)
+                                 .arg(kMaxColumn));
     std::vector<Sheet::ColSpan> out;
     auto setWidth = [&](Sheet::ColSpan sp) {
         auto set = [&](const char *k, const std::string &v) {

@@ -123,47 +123,56 @@ void TestWorkbookInput::unreadableFilesGiveClearMessages()
 
 void TestWorkbookInput::hostileRowAndColumnNumbers_data()
 {
-    // What comes before a sheet's data, the rows, and the refusal; without one,
-    // the cell (2, 1) of the rows read back as given.
+    // What comes before a sheet's data, the rows, the columns up to which the
+    // engine then sets a width (0: none), and the refusal; without one, the cell
+    // (2, 1) of the rows read back as given.
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<int>("widthUpTo");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("cell");
     QTest::newRow("numbered and unnumbered rows")
-        << QByteArray() << QByteArray("<row r=\"1\"/><row><c><v>7</v></c><c><v>8</v></c></row>") << QString()
+        << QByteArray() << QByteArray("<row r=\"1\"/><row><c><v>7</v></c><c><v>8</v></c></row>") << 0 << QString()
         << "n:7";
     QTest::newRow("an unnumbered row after the largest int")
         << QByteArray() << QByteArray("<row r=\"2147483647\"><c r=\"A1\"><v>1</v></c></row><row><c><v>2</v></c></row>")
-        << "it has a row 2147483647" << "";
-    QTest::newRow("a row beyond the last") << QByteArray() << QByteArray("<row r=\"1048577\"/>")
+        << 0 << "it has a row 2147483647" << "";
+    QTest::newRow("a row beyond the last") << QByteArray() << QByteArray("<row r=\"1048577\"/>") << 0
                                            << "it has a row 1048577" << "";
-    QTest::newRow("a row of 30 digits") << QByteArray() << QByteArray("<row r=\"" + QByteArray(30, '9') + "\"/>")
+    QTest::newRow("a row of 30 digits") << QByteArray() << QByteArray("<row r=\"" + QByteArray(30, '9') + "\"/>") << 0
                                         << "it has a row 999" << "";
     QTest::newRow("unnumbered rows counting past the last")
-        << QByteArray() << QByteArray("<row r=\"1048576\"/><row/>") << "it has a row 1048577" << "";
+        << QByteArray() << QByteArray("<row r=\"1048576\"/><row/>") << 0 << "it has a row 1048577" << "";
     QTest::newRow("a cell beyond the last column") << QByteArray() << QByteArray("<row r=\"2\"><c r=\"XFE2\"/></row>")
-                                                   << "it has a cell XFE2" << "";
+                                                   << 0 << "it has a cell XFE2" << "";
     QTest::newRow("a cell of fifteen letters") << QByteArray()
-                                               << QByteArray("<row r=\"2\"><c r=\"AAAAAAAAAAAAAAA2\"/></row>")
+                                               << QByteArray("<row r=\"2\"><c r=\"AAAAAAAAAAAAAAA2\"/></row>") << 0
                                                << "it has a cell AAAAAAAAAAAAAAA2" << "";
     QTest::newRow("unnumbered cells counting past the last column")
-        << QByteArray() << QByteArray("<row r=\"2\"><c r=\"XFD2\"/><c/></row>") << "it has a cell XFE2" << "";
+        << QByteArray() << QByteArray("<row r=\"2\"><c r=\"XFD2\"/><c/></row>") << 0 << "it has a cell XFE2" << "";
     QTest::newRow("columns set up to the largest int")
-        << QByteArray("<cols><col min=\"1\" max=\"2147483647\" width=\"9\"/></cols>") << QByteArray()
+        << QByteArray("<cols><col min=\"1\" max=\"2147483647\" width=\"9\"/></cols>") << QByteArray() << 0
         << "it sets columns up to 2147483647" << "";
     QTest::newRow("columns set up to the one after the last")
-        << QByteArray("<cols><col min=\"16384\" max=\"16385\" width=\"9\"/></cols>") << QByteArray()
+        << QByteArray("<cols><col min=\"16384\" max=\"16385\" width=\"9\"/></cols>") << QByteArray() << 0
         << "it sets columns up to 16385" << "";
+    // The engine sets no width it would refuse to read.
+    QTest::newRow("a width set up to the last column") << QByteArray() << QByteArray() << 16384 << QString() << "";
+    QTest::newRow("a width set up to the one after the last")
+        << QByteArray() << QByteArray() << 16385 << "cannot set columns up to 16385" << "";
 }
 
 void TestWorkbookInput::hostileRowAndColumnNumbers()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, rows);
+    QFETCH(int, widthUpTo);
     QFETCH(QString, refusal);
     QFETCH(QString, cell);
     auto wb = TXlsxWorkbook::FromBytes(workbookWith(sheetWithData(before, rows)), QStringLiteral("hostile.xlsx"));
     try {
+        if (widthUpTo > 0)
+            wb->SetColWidth(widthUpTo - 1, widthUpTo, 9);
         const QString read = wb->CellText(2, 1);
         QVERIFY2(refusal.isEmpty(), "read");
         QCOMPARE(read, cell);
