@@ -900,10 +900,8 @@ private Q_SLOTS:
     {
         Templates::SetFolder(QStringLiteral(TALLYRA_TEMPLATES_DIR));
         app = std::make_unique<TAppFixture>();
-        QVERIFY(app->StartStandin());
         frmMain->resize(kOwnSize);
-        app->LogIn();
-        QTRY_VERIFY_WITH_TIMEOUT(!arClientSummaries.isEmpty(), kLongestWaitMs);
+        QVERIFY(app->StartAndLogIn());
         couple = clientNamed(QStringLiteral("Patel"));
         QVERIFY(!couple.isEmpty());
         QVERIFY(dmAPI->LoadClientInfo(couple));
