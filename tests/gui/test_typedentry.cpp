@@ -1253,7 +1253,7 @@ private Q_SLOTS:
         frmMain->ConsumptionPA = 30000;
         const float goal = dmAPI->SCUP.DesiredConsumption;
         app->Standin().clearLog();
-        TNumberEdit *amount = frmSetConsumption->txtConsumption;
+        TNumberEdit *amount = WithContent(frmSetConsumption)->txtConsumption; // made when first shown
         frmSetConsumption->show();
         const auto putAway = qScopeGuard([amount] {
             amount->setValue(30000);
