@@ -1,11 +1,9 @@
 // The demography replies: life expectancy and the demographic simulations of
 // each kind, and a reply cut short or not a reply at all leaving the earlier
 // results whole.
-#include "Errors.h"
 #include "RecordingUi.h"
 #include "ReplyFixtures.h"
 #include "ReplyLog.h"
-#include "ReplyRead.h"
 
 #include <QtTest>
 

@@ -1,6 +1,5 @@
 // The efficacy reply: what lands where, the horizon of its paths, the audit
 // forecasts' flags, and a reply it cannot read leaving the earlier results whole.
-#include "Errors.h"
 #include "RecordingUi.h"
 #include "ReplyFixtures.h"
 #include "ReplyLog.h"

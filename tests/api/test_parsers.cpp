@@ -1,7 +1,6 @@
 // The reply parsers: what every one of them reads alike (fields, lines, the
 // profile's values, amounts of money, numbers out of range), and that a reply
 // that is no JSON object, or lost its end, leaves the earlier results whole.
-#include "Errors.h"
 #include "NumberFormat.h"
 #include "RecordingUi.h"
 #include "ReplyFixtures.h"

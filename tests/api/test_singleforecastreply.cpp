@@ -1,11 +1,9 @@
 // The single forecast's reply: its audit rows, the balances at the start of
 // each year, its figures and memos, and a reply it cannot read leaving the
 // earlier results whole.
-#include "Errors.h"
 #include "RecordingUi.h"
 #include "ReplyFixtures.h"
 #include "ReplyLog.h"
-#include "ReplyRead.h"
 
 #include <QJsonObject>
 #include <QtTest>

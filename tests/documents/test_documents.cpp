@@ -10,7 +10,6 @@
 #include "PageLayout.h"
 #include "RichDocument.h"
 #include "RichTextOps.h"
-#include "TemplateMarkup.h"
 #include "TemplateSet.h"
 #include "TestRuns.h"
 

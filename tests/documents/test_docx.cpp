@@ -12,8 +12,6 @@
 #include "RichDocument.h"
 #include "RichTables.h"
 #include "RichTextOps.h"
-#include "TemplateMarkup.h"
-#include "TemplateSet.h"
 
 #include <QImage>
 #include <QTemporaryDir>

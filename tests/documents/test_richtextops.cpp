@@ -2,7 +2,6 @@
 // their format, fields filled with nothing leaving no gap, pasted pieces,
 // version markers, and the contents following their headings to the pages.
 #include "DocumentFixtures.h"
-#include "MergeFields.h"
 #include "PageLayout.h"
 #include "RichDocument.h"
 #include "RichTables.h"

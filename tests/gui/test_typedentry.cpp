@@ -5,8 +5,6 @@
 #include "ClientRecords.h"
 #include "FormMain.h"
 #include "FormSetConsumption.h"
-#include "FormWzdWhatIf.h"
-#include "FrameTile.h"
 #include "TestSteps.h"
 #include "TypedEntryFixture.h"
 #include "UiClientGrids.h"
