@@ -17,8 +17,6 @@ class TestConsumptionDialog : public TResultsTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    // ------------------------------------------------------------ consumption dialog
-
     void theYearlyAmountIsTheFrequencyTimesTheAmount_data()
     {
         QTest::addColumn<int>("frequency");
