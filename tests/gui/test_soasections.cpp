@@ -31,7 +31,6 @@
 
 #include <QDate>
 #include <QScopeGuard>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>

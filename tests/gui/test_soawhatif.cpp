@@ -25,7 +25,6 @@
 #include <QRegularExpression>
 
 #include <QScopeGuard>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
