@@ -1,9 +1,16 @@
 #include "UiSkin.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -72,7 +79,81 @@ QPalette paletteOf(const TLook &l)
     return p;
 }
 
+// The edge of a check box or radio button: the window's colour moved towards
+// its text until it stands out at 3.5:1 from each colour a box sits on or is
+// filled with: the window, the box's own fill, and a tab page (the button
+// colour lightened). Fusion draws it a shade darker than the window, which
+// vanishes in a dark look and reads at 2:1 in a light one.
+QColor indicatorEdge(const QPalette &pal, QPalette::ColorGroup group)
+{
+    const QColor window = pal.color(group, QPalette::Window), text = pal.color(group, QPalette::WindowText);
+    const QColor grounds[] = {window, pal.color(group, QPalette::Base),
+                              pal.color(group, QPalette::Button).lighter(125)};
+    QColor edge = text;
+    for (int step = 6; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor c(int(window.red() + (text.red() - window.red()) * t),
+                       int(window.green() + (text.green() - window.green()) * t),
+                       int(window.blue() + (text.blue() - window.blue()) * t));
+        if (std::all_of(std::begin(grounds), std::end(grounds),
+                        [&c](const QColor &g) { return Contrast(c, g) >= 3.5; })) {
+            edge = c;
+            break;
+        }
+    }
+    return edge;
+}
+
+// Fusion with indicators whose edge reads in every look.
+class TSkinStyle : public QProxyStyle {
+public:
+    TSkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton)
+            return;
+        // A keyboard focus keeps Fusion's highlighted edge.
+        if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
+            return;
+        const QPalette::ColorGroup group = (option->state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(Qt::NoBrush);
+        const QColor edge = indicatorEdge(option->palette, group);
+        const QRect r = option->rect;
+        if (element == PE_IndicatorCheckBox) {
+            // Over the square Fusion drew, on the same half-pixel grid.
+            painter->setPen(QPen(edge, 1));
+            painter->translate(0.5, 0.5);
+            painter->drawRect(r.adjusted(0, 0, -1, -1));
+        } else {
+            // Over Fusion's circle; a hairline circle smooths to a blend of its
+            // neighbours, so it is drawn a half pixel wider to keep its colour.
+            painter->setPen(QPen(edge, 1.5));
+            const QPointF centre = r.center() + QPoint(1, 1);
+            const qreal radius = (r.width() + (r.width() + 1) % 2) / 2.0 - 1;
+            painter->drawEllipse(centre, radius, radius);
+        }
+        painter->restore();
+    }
+};
+
 } // namespace
+
+double Luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 TSkinController::TSkinController(const QString &skinName) { SetSkinName(skinName); }
 
@@ -81,8 +162,8 @@ void TSkinController::SetSkinName(const QString &name)
     m_name = name;
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!dynamic_cast<TSkinStyle *>(QApplication::style()))
+        QApplication::setStyle(new TSkinStyle);
     QApplication::setPalette(paletteOf(lookOf(name)));
 }
 

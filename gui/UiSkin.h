@@ -2,8 +2,14 @@
 // The skin controller: the look of the whole program by skin name. The names
 // are the ones the settings store; each maps to one of a few styles and
 // palettes of our own.
+#include <QColor>
 #include <QString>
 #include <QStringList>
+
+// Relative luminance and the contrast ratio of two colours, as the accessibility
+// guidelines count them (1:1 to 21:1).
+double Luminance(const QColor &c);
+double Contrast(const QColor &a, const QColor &b);
 
 class TSkinController {
 public:

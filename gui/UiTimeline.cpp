@@ -1,4 +1,5 @@
 #include "UiTimeline.h"
+#include "UiSkin.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,16 +16,10 @@ const QColor kInk(32, 32, 32);
 const QColor kSideInk(64, 64, 64);
 const QColor kBarInk(32, 48, 80);
 
-double luminance(const QColor &c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
 // Black or white, whichever stands out more from `back`.
 QColor inkOn(const QColor &back)
 {
-    const double l = luminance(back);
+    const double l = Luminance(back);
     return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? Qt::black : Qt::white;
 }
 

@@ -6,6 +6,7 @@
 #include "FormPDF.h"
 #include "PdfExport.h"
 #include "PdfViewerEngine.h"
+#include "ColourContrast.h"
 #include "DialogAnswers.h"
 #include "UiSkin.h"
 
@@ -420,14 +421,6 @@ void TestPdfViewer::theRibbonReadsWhole()
     QTest::keyClick(viewer.edtFind, Qt::Key_Return); // the hit count has its room too
     QApplication::processEvents();
 
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    auto contrast = [&](const QColor &a, const QColor &b) {
-        const double la = luminance(a), lb = luminance(b);
-        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-    };
     const QRect window = viewer.rect();
     QStringList cut;
     for (QWidget *w : viewer.tabHome->findChildren<QWidget *>()) {
@@ -442,7 +435,8 @@ void TestPdfViewer::theRibbonReadsWhole()
             (button && at.width() < button->sizeHint().width()))
             cut << text;
         const QPalette::ColorRole fore = button ? button->foregroundRole() : label->foregroundRole();
-        if (w->isEnabled() && contrast(w->palette().color(fore), viewer.palette().color(QPalette::Window)) < 4.5)
+        if (w->isEnabled()
+            && TestColours::Contrast(w->palette().color(fore), viewer.palette().color(QPalette::Window)) < 4.5)
             cut << text + QStringLiteral(" (faint)");
     }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));

@@ -3,6 +3,7 @@
 // page; mail-merge fields filled for the current client; spelling and word
 // count; the zoom box; table design; a picture's size.
 #include "CalcServer.h"
+#include "ColourContrast.h"
 #include "FormMain.h"
 #include "FormReport.h"
 #include "FormRTF.h"
@@ -43,17 +44,6 @@ int PixelsLike(const QImage &image, const QColor &colour)
                  && std::abs(c.blue() - colour.blue()) < 12;
         }
     return n;
-}
-
-// The contrast of two colours as the accessibility guidelines reckon it (1 to 21).
-double Contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -106,8 +96,8 @@ private Q_SLOTS:
                     continue;
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(ribbon->tabText(i) + u' ' + w->objectName()));
                 const QPalette::ColorGroup group = w->isEnabled() ? QPalette::Active : QPalette::Disabled;
-                const double ratio = Contrast(w->palette().color(group, w->foregroundRole()),
-                                              tab->palette().color(QPalette::Window));
+                const double ratio = TestColours::Contrast(w->palette().color(group, w->foregroundRole()),
+                                                           tab->palette().color(QPalette::Window));
                 QVERIFY2(ratio >= 3, qPrintable(QStringLiteral("%1 %2: %3").arg(ribbon->tabText(i), w->objectName()).arg(ratio)));
             }
         }

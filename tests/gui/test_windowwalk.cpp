@@ -2,11 +2,13 @@
 // pages maximised on a large screen, in a light and a dark skin: each visible
 // text has the room it needs (nothing elided or clipped, no line of a text box
 // cut in half, nothing cut at a grid's edge where no scroll bar reaches it) and
-// stands out from what is behind it (contrast of 3:1 or more); a chart's legend
+// stands out from what is behind it (contrast of 3:1 or more), as does each
+// check box's and radio button's mark, ticked or not; a chart's legend
 // names only what it draws and each of its axes has a title. A picture of
 // each window goes to the build tree's screens folder for a person to look at.
 #include "AppFixture.h"
 #include "CalcServer.h"
+#include "ColourContrast.h"
 #include "ClientRecords.h"
 #include "FormAdmin.h"
 #include "FormAudit.h"
@@ -83,17 +85,7 @@ namespace {
 const QString kLight = QStringLiteral("Office2007Silver");
 const QString kDark = QStringLiteral("DarkRoom");
 
-double channel(int v)
-{
-    const double c = v / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double luminance(QRgb c) { return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c)); }
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(QRgb a, QRgb b) { return TestColours::Contrast(QColor(a), QColor(b)); }
 
 // The part of `w` inside all its parents (what scrolling leaves in sight), in its own coordinates.
 QRect shown(const QWidget *w)
@@ -136,11 +128,13 @@ public:
                 label(l);
             else if (auto *b = qobject_cast<QPushButton *>(w))
                 button(b, QStyle::SE_PushButtonContents);
-            else if (auto *c = qobject_cast<QCheckBox *>(w))
+            else if (auto *c = qobject_cast<QCheckBox *>(w)) {
                 button(c, QStyle::SE_CheckBoxContents);
-            else if (auto *r = qobject_cast<QRadioButton *>(w))
+                indicator(c, QStyle::SE_CheckBoxIndicator);
+            } else if (auto *r = qobject_cast<QRadioButton *>(w)) {
                 button(r, QStyle::SE_RadioButtonContents);
-            else if (auto *t = qobject_cast<QToolButton *>(w))
+                indicator(r, QStyle::SE_RadioButtonIndicator);
+            } else if (auto *t = qobject_cast<QToolButton *>(w))
                 toolButton(t);
             else if (auto *e = qobject_cast<QLineEdit *>(w))
                 lineEdit(e);
@@ -276,6 +270,40 @@ private:
             need += b->iconSize().width() + 4;
         fits(b, text, need, room.width());
         readable(b, text, room.adjusted(1, 1, -1, -1));
+    }
+    // A check box's or radio button's mark, ticked or not, against the colour around it.
+    void indicator(QAbstractButton *b, QStyle::SubElement element)
+    {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        const QPoint at = b->mapTo(m_window, QPoint(0, 0));
+        const QRect mark = b->style()->subElementRect(element, &opt, b).translated(at);
+        if (!(shown(b).translated(at) & m_picture.rect()).contains(mark))
+            return; // partly out of sight
+        // The mark may touch its button's edge: the ring round it lies in the parent.
+        const QWidget *parent = b->parentWidget();
+        const QRect around = mark.adjusted(-2, -2, 2, 2)
+                             & shown(parent).translated(parent->mapTo(m_window, QPoint(0, 0))) & m_picture.rect();
+        QHash<QRgb, int> ring;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x)
+                if (!mark.contains(x, y))
+                    ++ring[m_picture.pixel(x, y) & 0xffffff];
+        QRgb back = 0;
+        int most = -1;
+        for (auto it = ring.cbegin(); it != ring.cend(); ++it)
+            if (it.value() > most)
+                most = it.value(), back = it.key();
+        double best = 1;
+        for (int y = mark.top(); y <= mark.bottom(); ++y)
+            for (int x = mark.left(); x <= mark.right(); ++x)
+                best = std::max(best, contrast(m_picture.pixel(x, y) & 0xffffff, back));
+        if (best < 3.0)
+            fault(b, b->text(),
+                  QStringLiteral("%1 mark contrast %2:1 on %3")
+                      .arg(b->isChecked() ? QStringLiteral("ticked") : QStringLiteral("unticked"))
+                      .arg(best, 0, 'f', 2)
+                      .arg(QColor(back).name()));
     }
     void toolButton(QToolButton *t)
     {
