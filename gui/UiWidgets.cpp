@@ -210,7 +210,11 @@ protected:
     {
         switch (e->type()) {
         case QEvent::FocusIn: {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
+            Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
+            // A window that opens (a dialog shown) hands its first box the keyboard as
+            // another tab page does; one the adviser comes back to keeps their typing.
+            if (reason == Qt::ActiveWindowFocusReason && !m_edit->isModified())
+                reason = Qt::OtherFocusReason;
             // The keyboard handed over by the window (another tab page shown, a record
             // opened): what the box shows is selected, as by Tab, so typing replaces it;
             // and the adviser's first click into it, not knowing it has the keyboard,

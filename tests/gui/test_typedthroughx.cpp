@@ -403,6 +403,48 @@ private Q_SLOTS:
         QCOMPARE(app->TakeMessages(), QStringList());
     }
 
+    // Under an X server with a window manager: the consumption dialog opens
+    // with the keyboard in its amount, and the adviser's click into it, which
+    // cannot be told from one that brings the keyboard, selects what it shows,
+    // so that typing replaces the amount rather than going in before it
+    // ("62000$48,000").
+    void aDialogOpenedLetsTypingReplaceItsFirstBox()
+    {
+        if (!underX())
+            QSKIP("needs the xcb platform and xdotool");
+        STEP(pick(QStringLiteral("Mr John Smith")));
+        STEP(click(w->btnStartModelling));
+        TNumberEdit *edit = WithContent(frmSetConsumption)->txtConsumption; // made when first shown
+        // What an adviser does inside the dialog's own loop; the text is read
+        // there, before the box is left and the amount written again.
+        QString done = QStringLiteral("the consumption dialog was never shown on the screen"), typed, problem;
+        double value = 0;
+        QTimer::singleShot(0, frmSetConsumption, [&] {
+            const auto close = qScopeGuard([] { frmSetConsumption->reject(); });
+            if (!QTest::qWaitForWindowExposed(frmSetConsumption, kLongestWaitMs))
+                return;
+            if ((done = waitForKeyboard(edit, QStringLiteral("the amount"))).isEmpty()
+                && (done = clickThroughX(edit, QPoint(5, edit->height() / 2))).isEmpty()
+                && (done = typeThroughX(QStringLiteral("62000"))).isEmpty()
+                && !QTest::qWaitFor([&] { return edit->text().contains(QLatin1String("62000")); }, kThroughXMs))
+                done = QStringLiteral("nothing typed reached the amount");
+            typed = edit->text();
+            problem = edit->Problem();
+            value = edit->Value();
+        });
+        QTimer limit; // whatever is still up then is put away, and the test fails
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { frmSetConsumption->reject(); });
+        limit.start(kLongestWaitMs);
+        frmMain->lblConsumptionClick();
+        limit.stop();
+        STEP(done);
+        QCOMPARE(typed, QStringLiteral("62000"));
+        QCOMPARE(problem, QString());
+        QCOMPARE(value, 62000.0);
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
+
     // Under an X server with a window manager: the message that follows a
     // call made from a dialog (the consumption goal's save, which puts up the
     // busy notice) comes over that dialog and takes the Return typed on the
