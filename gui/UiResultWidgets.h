@@ -134,6 +134,7 @@ public:
     void HideLeftAxis();
     // How the bottom (x) and left (y) axes write their numbers; plain at first.
     void SetAxisAmounts(TAxisAmounts x, TAxisAmounts y);
+    TAxisAmounts AxisAmounts(Qt::Orientation axis) const { return axis == Qt::Horizontal ? m_xAmounts : m_yAmounts; }
     // Bar labels are x divided by this (1000 at first: amounts in thousands).
     void SetBarLabelUnit(double unit);
 

@@ -42,6 +42,54 @@ QString PythonProtectionHash(const QString &algorithm, const QByteArray &salt, c
         .trimmed();
 }
 
+// A .docx of three lines, the middle one also its page header's, with that
+// line's paragraph in `part` (the body or the header) replaced by `nested`,
+// read over a document of a line of its own: refused with a message naming
+// `limit`, the document holding its line still; with no limit, read.
+void ReadNested(const QString &part, const QByteArray &nested, const QString &limit,
+                std::unique_ptr<TRichDocument> &doc)
+{
+    auto source = FromMarkup(QStringLiteral("Opening words\nNESTHERE\nClosing words\n"));
+    QTextCursor(source->Header()).insertText(QStringLiteral("NESTHERE"));
+    TZipEntries entries = UnpackedForTest(Docx::Write(*source));
+    bool placed = false;
+    for (auto &[name, data] : entries)
+        if (name == part) {
+            const qsizetype mark = data.indexOf("NESTHERE");
+            QVERIFY(mark > 0);
+            const qsizetype from = std::max(data.lastIndexOf("<w:p>", mark), data.lastIndexOf("<w:p ", mark));
+            const qsizetype to = data.indexOf("</w:p>", mark) + 6;
+            data.replace(from, to - from, nested);
+            placed = true;
+        }
+    QVERIFY(placed);
+
+    doc = FromMarkup(QStringLiteral("What was there before.\n"));
+    try {
+        Docx::Read(PackZip(entries, 6), *doc);
+        QVERIFY2(limit.isEmpty(), "the read should have failed");
+    } catch (const EDocumentError &e) {
+        QVERIFY2(!limit.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(limit), qPrintable(e.message()));
+        QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
+        QVERIFY(!doc->HasHeader());
+    }
+}
+
+// Each of `wanted` among the lines python printed.
+void VerifySaid(const QString &seen, const QStringList &wanted)
+{
+    for (const QString &w : wanted)
+        QVERIFY2(seen.contains(w), qPrintable(w + QStringLiteral(" not in:\n") + seen));
+}
+
+// The file at `path` that python made (printing "ok"), read into `doc`.
+void ReadMade(const QString &made, const QString &path, TRichDocument &doc)
+{
+    QCOMPARE(made.trimmed(), QStringLiteral("ok"));
+    Docx::Read(ReadAll(path), doc);
+}
+
 } // namespace
 
 class TestDocx : public QObject {
@@ -85,37 +133,15 @@ void TestDocx::tablesNestedTooDeepAreRefused()
     QFETCH(QString, part);
     QFETCH(int, depth);
     QFETCH(bool, refused);
-    auto source = FromMarkup(QStringLiteral("Opening words\nNESTHERE\nClosing words\n"));
-    QTextCursor(source->Header()).insertText(QStringLiteral("NESTHERE"));
     // Each level a paragraph and, in the same cell, the next level's table.
     QByteArray nested;
     for (int level = depth; level >= 1; --level)
         nested = "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Level" + QByteArray::number(level) + "</w:t></w:r></w:p>" + nested
                  + "<w:p/></w:tc></w:tr></w:tbl>";
-    TZipEntries entries = UnpackedForTest(Docx::Write(*source));
-    bool placed = false;
-    for (auto &[name, data] : entries)
-        if (name == part) {
-            const qsizetype mark = data.indexOf("NESTHERE");
-            QVERIFY(mark > 0);
-            const qsizetype from = data.lastIndexOf("<w:p>", mark) >= 0 ? data.lastIndexOf("<w:p>", mark) : data.lastIndexOf("<w:p ", mark);
-            const qsizetype to = data.indexOf("</w:p>", mark) + 6;
-            data.replace(from, to - from, nested);
-            placed = true;
-        }
-    QVERIFY(placed);
-
-    auto doc = FromMarkup(QStringLiteral("What was there before.\n"));
-    try {
-        Docx::Read(PackZip(entries, 6), *doc);
-        QVERIFY2(!refused, "the read should have failed");
-    } catch (const EDocumentError &e) {
-        QVERIFY2(refused, qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QStringLiteral("tables nested more than 8 deep")), qPrintable(e.message()));
-        QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
-        QVERIFY(!doc->HasHeader());
+    std::unique_ptr<TRichDocument> doc;
+    ReadNested(part, nested, refused ? QStringLiteral("tables nested more than 8 deep") : QString(), doc);
+    if (QTest::currentTestFailed() || refused)
         return;
-    }
     QCOMPARE(RichTables::Nesting(*doc->Body()), depth);
     const QString text = doc->Body()->toPlainText();
     for (int level = 1; level <= depth; ++level)
@@ -155,8 +181,6 @@ void TestDocx::elementsNestedTooDeepAreRefused()
     QFETCH(QByteArray, open);
     QFETCH(QByteArray, close);
     QFETCH(int, levels);
-    auto source = FromMarkup(QStringLiteral("Opening words\nNESTHERE\nClosing words\n"));
-    QTextCursor(source->Header()).insertText(QStringLiteral("NESTHERE"));
     const bool aroundRuns = open.startsWith("<w:p>");
     const QByteArray inner = aroundRuns ? QByteArray("<w:r><w:t>Deep words</w:t></w:r>")
                                         : QByteArray("<w:p><w:r><w:t>Deep words</w:t></w:r></w:p>");
@@ -176,30 +200,10 @@ void TestDocx::elementsNestedTooDeepAreRefused()
         nested += close;
     if (aroundRuns)
         nested += "</w:p>";
-    TZipEntries entries = UnpackedForTest(Docx::Write(*source));
-    bool placed = false;
-    for (auto &[name, data] : entries)
-        if (name == part) {
-            const qsizetype mark = data.indexOf("NESTHERE");
-            QVERIFY(mark > 0);
-            const qsizetype from = std::max(data.lastIndexOf("<w:p>", mark), data.lastIndexOf("<w:p ", mark));
-            const qsizetype to = data.indexOf("</w:p>", mark) + 6;
-            data.replace(from, to - from, nested);
-            placed = true;
-        }
-    QVERIFY(placed);
-
-    auto doc = FromMarkup(QStringLiteral("What was there before.\n"));
-    try {
-        Docx::Read(PackZip(entries, 6), *doc);
-        QVERIFY2(levels <= 100, "the read should have failed");
-    } catch (const EDocumentError &e) {
-        QVERIFY2(levels > 100, qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QStringLiteral("nested more than 256 levels deep")), qPrintable(e.message()));
-        QCOMPARE(doc->Body()->toPlainText(), QStringLiteral("What was there before."));
-        QVERIFY(!doc->HasHeader());
+    std::unique_ptr<TRichDocument> doc;
+    ReadNested(part, nested, levels > 100 ? QStringLiteral("nested more than 256 levels deep") : QString(), doc);
+    if (QTest::currentTestFailed() || levels > 100)
         return;
-    }
     QCOMPARE(Normalised(doc->Body()->toPlainText()), QStringLiteral("Opening words Deep words Closing words"));
 }
 
@@ -236,10 +240,10 @@ void TestDocx::docxAgainstPythonDocx()
         "d.add_paragraph('First point', style='List Bullet')\n"
         "d.save(sys.argv[1])\n"
         "print('ok')\n"), {theirs, picture});
-    QCOMPARE(made.trimmed(), QStringLiteral("ok"));
-
     TRichDocument doc;
-    Docx::Read(ReadAll(theirs), doc);
+    ReadMade(made, theirs, doc);
+    if (QTest::currentTestFailed())
+        return;
     QTextDocument *body = doc.Body();
     QVERIFY(doc.HasHeader());
     QCOMPARE(doc.Header()->toPlainText(), QStringLiteral("Prepared by <<AdviserName>>"));
@@ -292,13 +296,13 @@ void TestDocx::docxAgainstPythonDocx()
         "print('pictures', len(d.inline_shapes), round(d.inline_shapes[0].width.inches, 2))\n"
         "s = d.settings.element.find('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}documentProtection')\n"
         "print('protection', s is not None)\n"), {ours});
-    QVERIFY2(seen.contains(QStringLiteral("Heading 1 | Your retirement |")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("| Plain bold italic red marked under | -B----")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("Heading 2 | Details |")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("table [['Asset', 'Value'], ['Home', '<<Home>>']]")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("header Prepared by <<AdviserName>>")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("pictures 1 1.0")), qPrintable(seen)); // still an inch
-    QVERIFY2(seen.contains(QStringLiteral("protection True")), qPrintable(seen));
+    VerifySaid(seen, {QStringLiteral("Heading 1 | Your retirement |"),
+                      QStringLiteral("| Plain bold italic red marked under | -B----"),
+                      QStringLiteral("Heading 2 | Details |"),
+                      QStringLiteral("table [['Asset', 'Value'], ['Home', '<<Home>>']]"),
+                      QStringLiteral("header Prepared by <<AdviserName>>"),
+                      QStringLiteral("pictures 1 1.0"), // still an inch
+                      QStringLiteral("protection True")});
 
     // And we read back what we wrote.
     TRichDocument again;
@@ -483,10 +487,8 @@ void TestDocx::footerWithPageNumbersAgainstPythonDocx()
         "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
         "print('fields', [e.get(W + 'instr').strip() for e in f._element.iter(W + 'fldSimple')])\n"
         "print('body', d.paragraphs[0].text)\n"), {ours});
-    QVERIFY2(seen.contains(QStringLiteral("linked False")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("text Prepared for Jo - Page ")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("fields ['PAGE', 'NUMPAGES']")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("body Agreed advice")), qPrintable(seen));
+    VerifySaid(seen, {QStringLiteral("linked False"), QStringLiteral("text Prepared for Jo - Page "),
+                      QStringLiteral("fields ['PAGE', 'NUMPAGES']"), QStringLiteral("body Agreed advice")});
 
     const auto fieldsOf = [](QTextDocument *part) {
         QStringList out;
@@ -523,9 +525,10 @@ void TestDocx::footerWithPageNumbersAgainstPythonDocx()
         "part('begin'); part(instr=' NUMPAGES '); part('separate'); part(text='9'); part('end')\n"
         "d.save(sys.argv[1])\n"
         "print('ok')\n"), {theirs});
-    QCOMPARE(made.trimmed(), QStringLiteral("ok"));
     TRichDocument read;
-    Docx::Read(ReadAll(theirs), read);
+    ReadMade(made, theirs, read);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(read.Footer()->toPlainText().remove(QChar::ObjectReplacementCharacter), QStringLiteral("Page  of "));
     QCOMPARE(fieldsOf(read.Footer()), (QStringList{QStringLiteral("PAGE={PAGE}"), QStringLiteral("NUMPAGES={NUMPAGES}")}));
     QCOMPARE(read.Body()->toPlainText(), QStringLiteral("Their advice"));
@@ -573,12 +576,11 @@ void TestDocx::sectionsTablesAndFieldsAgainstPythonDocx()
         "    return shd.get(qn('w:fill')) if shd is not None else None\n"
         "print('fills', fill(t.cell(0, 0)), fill(t.cell(1, 0)), fill(t.cell(2, 1)))\n"
         "print('fields', [f.get(qn('w:instr')) for f in d.element.body.iter(qn('w:fldSimple'))])\n"), {ours});
-    QVERIFY2(seen.contains(QStringLiteral("section PORTRAIT (0) 595 842\nsection LANDSCAPE (1) 842 595\nsection PORTRAIT (0) 612 792")),
-             qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("borders 8 4 1F3A5F")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("header row True")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("fills 1F3A5F None FFEECC")), qPrintable(seen));
-    QVERIFY2(seen.contains(QStringLiteral("fields [' MERGEFIELD FirstName ', ' MERGEFIELD \"InvProp \" ']")), qPrintable(seen));
+    VerifySaid(seen, {QStringLiteral(
+                          "section PORTRAIT (0) 595 842\nsection LANDSCAPE (1) 842 595\nsection PORTRAIT (0) 612 792"),
+                      QStringLiteral("borders 8 4 1F3A5F"), QStringLiteral("header row True"),
+                      QStringLiteral("fills 1F3A5F None FFEECC"),
+                      QStringLiteral("fields [' MERGEFIELD FirstName ', ' MERGEFIELD \"InvProp \" ']")});
 
     TRichDocument again;
     Docx::Read(ReadAll(ours), again);
@@ -628,9 +630,10 @@ void TestDocx::sectionsTablesAndFieldsAgainstPythonDocx()
         "d.add_paragraph('Same page')\n"
         "d.save(sys.argv[1])\n"
         "print('ok')\n"), {theirs});
-    QCOMPARE(made.trimmed(), QStringLiteral("ok"));
     TRichDocument other;
-    Docx::Read(ReadAll(theirs), other);
+    ReadMade(made, theirs, other);
+    if (QTest::currentTestFailed())
+        return;
     const QList<PageLayout::TSection> theirSections = PageLayout::Sections(other);
     QCOMPARE(theirSections.size(), 2);
     QVERIFY(theirSections[1].Page.Landscape());

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace fixture;
 
@@ -191,36 +192,43 @@ void TestRichTextOps::aLineOfEmptiedFieldsGoesWithItsWords_data()
                                        << "\nName\nBequest\nAge\n59\n";
 }
 
-void TestRichTextOps::aLineOfEmptiedFieldsGoesWithItsWords()
+namespace {
+
+using TFields = QList<std::pair<QString, QString>>;
+
+// The row's "markup" with its "fill" (field=value, in order) filled in by
+// `apply`, and its text then as the row's "expected" says.
+void FilledAsExpected(const std::function<void(QTextDocument *, const TFields &)> &apply)
 {
     QFETCH(QString, markup);
     QFETCH(QStringList, fill);
     QFETCH(QString, expected);
-    auto doc = FromMarkup(markup);
-    QList<std::pair<QString, QString>> fields;
+    TFields fields;
     for (const QString &f : std::as_const(fill))
         fields.append({f.section(QLatin1Char('='), 0, 0), f.section(QLatin1Char('='), 1)});
-    RichText::FillFields(doc->Body(), fields);
+    auto doc = FromMarkup(markup);
+    apply(doc->Body(), fields);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(doc->Body()->toPlainText(), expected);
 }
 
+} // namespace
+
+void TestRichTextOps::aLineOfEmptiedFieldsGoesWithItsWords() { FilledAsExpected(RichText::FillFields); }
+
 void TestRichTextOps::emptiedFieldsLeaveNoGap()
 {
-    QFETCH(QString, markup);
-    QFETCH(QStringList, fill);
-    QFETCH(QString, expected);
-    auto doc = FromMarkup(markup);
-    QTextDocument *body = doc->Body();
-    const RichText::TFieldLines lines = RichText::FieldOnlyLines(body);
-    for (const QString &f : std::as_const(fill)) {
-        const QString field = f.section(QLatin1Char('='), 0, 0), value = f.section(QLatin1Char('='), 1);
-        if (value.isEmpty())
-            QCOMPARE(RichText::RemoveAll(body, field), 1);
-        else
-            QCOMPARE(RichText::ReplaceAll(body, field, value), 1);
-    }
-    RichText::RemoveBlankLines(lines);
-    QCOMPARE(body->toPlainText(), expected);
+    FilledAsExpected([](QTextDocument *body, const TFields &fields) {
+        const RichText::TFieldLines lines = RichText::FieldOnlyLines(body);
+        for (const auto &[field, value] : fields) {
+            if (value.isEmpty())
+                QCOMPARE(RichText::RemoveAll(body, field), 1);
+            else
+                QCOMPARE(RichText::ReplaceAll(body, field, value), 1);
+        }
+        RichText::RemoveBlankLines(lines);
+    });
 }
 
 // A pasted piece brings its pictures under names of its own (the destination

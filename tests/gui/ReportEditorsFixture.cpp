@@ -4,12 +4,14 @@
 #include "FormReport.h"
 #include "FormWizardSoA.h"
 #include "CalcServer.h"
+#include "Docx.h"
 #include "TemplateSet.h"
 #include "TestFiles.h"
 #include "UiSkin.h"
 #include "UiWizard.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -72,6 +74,16 @@ void TReportEditorsTest::Type(TRichEditor *editor, const QString &text)
 {
     editor->TextEdit()->setFocus();
     QTest::keyClicks(editor->TextEdit(), text);
+}
+
+void TReportEditorsTest::SaveAsAndReadBack(QWidget *form, const QString &docx, TRichDocument &saved)
+{
+    app->files.Next(docx);
+    Click(form, QStringLiteral("actSaveAs"));
+    QCOMPARE(app->TakeMessages(), QStringList());
+    QFile file(docx);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Docx::Read(file.readAll(), saved);
 }
 
 void TReportEditorsTest::PickClient(const QString &name)

@@ -69,6 +69,8 @@ protected:
     void Type(TRichEditor *editor, const QString &text);
     // The current client made so through the wizard's client page, as an adviser does.
     void PickClient(const QString &name);
+    // "Save As" on the form's ribbon to `docx` with no message, and the file read back into `saved`.
+    void SaveAsAndReadBack(QWidget *form, const QString &docx, TRichDocument &saved);
 
 private Q_SLOTS:
     void initTestCase();

@@ -26,6 +26,7 @@
 #include <QTextEdit>
 #include <QTextTable>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -55,6 +56,43 @@ private:
         }, QStringLiteral("the password to protect with"));
         Click(Final(), QStringLiteral("actProtect"));
         QVERIFY2(ask.Answered(), qPrintable(ask.Failure()));
+    }
+
+    // The free editor with "Kept advice" in it, saved as kept.docx.
+    TRichEditor *KeptAdvice()
+    {
+        TRichEditor *editor = Free();
+        Type(editor, QStringLiteral("Kept advice"));
+        app->files.Next(dir.filePath(QStringLiteral("kept.docx")));
+        Click(frmReport, QStringLiteral("actSaveAs"));
+        return editor;
+    }
+    // The editor holds kept.docx as it was saved.
+    void StillKept(TRichEditor *editor)
+    {
+        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Kept advice"));
+        QCOMPARE(editor->FileName(), dir.filePath(QStringLiteral("kept.docx")));
+        QVERIFY(!editor->Body()->isModified());
+    }
+    // A notice cancelled with its one button, "Cancel"; its name kept in `seen`.
+    static std::function<void(QWidget *)> CancelNotice(QString &seen)
+    {
+        return [&seen](QWidget *n) {
+            seen = n->objectName();
+            auto *cancel = n->findChild<QPushButton *>();
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        };
+    }
+    // `bytes` written to `path`, the file the next file dialog answers with.
+    bool Offer(const QString &path, const QByteArray &bytes)
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return false;
+        app->files.Next(path);
+        return true;
     }
 
 private Q_SLOTS:
@@ -148,11 +186,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, nesting);
         QFETCH(QString, limit);
-        TRichEditor *editor = Free();
-        Type(editor, QStringLiteral("Kept advice"));
-        const QString kept = dir.filePath(QStringLiteral("kept.docx"));
-        app->files.Next(kept);
-        Click(frmReport, QStringLiteral("actSaveAs"));
+        TRichEditor *editor = KeptAdvice();
         QByteArray bytes;
         if (nesting == u"tables") {
             TRichDocument deep;
@@ -175,18 +209,12 @@ private Q_SLOTS:
                                     + body + "</w:body></w:document>"}});
         }
         const QString docx = dir.filePath(QStringLiteral("deep.docx"));
-        QFile out(docx);
-        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) > 0);
-        out.close();
-
-        app->files.Next(docx);
+        QVERIFY(Offer(docx, bytes));
         Click(frmReport, QStringLiteral("actOpen"));
         const QStringList messages = app->TakeMessages();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(limit), qPrintable(messages[0]));
-        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Kept advice"));
-        QCOMPARE(editor->FileName(), kept);
-        QVERIFY(!editor->Body()->isModified());
+        StillKept(editor);
     }
 
     // HTML pasted from elsewhere with tables nested deeper than a document may
@@ -290,11 +318,7 @@ private Q_SLOTS:
     void aLongKeyDerivationCanBeCancelled()
     {
         QFETCH(int, rounds);
-        TRichEditor *editor = Free();
-        Type(editor, QStringLiteral("Kept advice"));
-        const QString kept = dir.filePath(QStringLiteral("kept.docx"));
-        app->files.Next(kept);
-        Click(frmReport, QStringLiteral("actSaveAs"));
+        TRichEditor *editor = KeptAdvice();
         TRichDocument theirs;
         QTextCursor(theirs.Body()).insertText(QStringLiteral("Their advice"));
         QByteArray bytes;
@@ -310,11 +334,7 @@ private Q_SLOTS:
             bytes = OoxmlCrypto::WriteContainer(c);
         }
         const QString docx = dir.filePath(QStringLiteral("theirs.docx"));
-        QFile out(docx);
-        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) > 0);
-        out.close();
-
-        app->files.Next(docx);
+        QVERIFY(Offer(docx, bytes));
         if (rounds == 100000) {
             Click(frmReport, QStringLiteral("actOpen"));
             QCOMPARE(app->TakeMessages(), QStringList());
@@ -323,20 +343,12 @@ private Q_SLOTS:
             return;
         }
         QString seen;
-        const TModalAnswer notice(nullptr, [&](QWidget *n) {
-            seen = n->objectName();
-            auto *cancel = n->findChild<QPushButton *>();
-            QVERIFY(cancel);
-            QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        }, QStringLiteral("the notice of the opening"));
+        const TModalAnswer notice(nullptr, CancelNotice(seen), QStringLiteral("the notice of the opening"));
         Click(frmReport, QStringLiteral("actOpen"));
         QVERIFY2(notice.Answered(), qPrintable(notice.Failure()));
         QCOMPARE(seen, QStringLiteral("dlgOpeningDocument"));
         QCOMPARE(app->TakeMessages(), QStringList());
-        QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Kept advice"));
-        QCOMPARE(editor->FileName(), kept);
-        QVERIFY(!editor->Body()->isModified());
+        StillKept(editor);
     }
 
     // A protected document takes no typing and its editing tools are off;
@@ -475,13 +487,7 @@ private Q_SLOTS:
         const TModalAnswer ask(nullptr, [&](QWidget *d) {
             QCOMPARE(d->objectName(), QStringLiteral("dlgUnprotect"));
             d->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(QStringLiteral("a guess"));
-            notice.emplace(nullptr, [&](QWidget *n) {
-                seen = n->objectName();
-                auto *cancel = n->findChild<QPushButton *>();
-                QVERIFY(cancel);
-                QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            }, QStringLiteral("the notice of the password check"));
+            notice.emplace(nullptr, CancelNotice(seen), QStringLiteral("the notice of the password check"));
             QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         }, QStringLiteral("the password to unprotect with"));
         Click(Final(), QStringLiteral("actUnprotect"));
@@ -507,11 +513,7 @@ private Q_SLOTS:
         theirs.Protection = OoxmlCrypto::PasswordProtection(QStringLiteral("nobody knows"), 1000);
         theirs.Protection.insert(QStringLiteral("enforcement"), QStringLiteral("false"));
         const QString docx = dir.filePath(QStringLiteral("turned-off.docx"));
-        QFile out(docx);
-        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(Docx::Write(theirs)) > 0);
-        out.close();
-
-        app->files.Next(docx);
+        QVERIFY(Offer(docx, Docx::Write(theirs)));
         Click(Final(), QStringLiteral("actOpen"));
         QVERIFY(!editor->IsProtected());
         QVERIFY(!Action(Final(), QStringLiteral("actUnprotect"))->isEnabled());
@@ -523,13 +525,10 @@ private Q_SLOTS:
         Type(editor, QStringLiteral(" as edited"));
         QCOMPARE(editor->Body()->toPlainText(), QStringLiteral("Their advice as edited"));
 
-        app->files.Next(docx);
-        Click(Final(), QStringLiteral("actSaveAs"));
-        QCOMPARE(app->TakeMessages(), QStringList());
-        QFile in(docx);
-        QVERIFY(in.open(QIODevice::ReadOnly));
         TRichDocument saved;
-        Docx::Read(in.readAll(), saved);
+        SaveAsAndReadBack(Final(), docx, saved);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(saved.Body()->toPlainText(), QStringLiteral("Their advice as edited"));
         QCOMPARE(saved.Protection, theirs.Protection);
     }

@@ -2,13 +2,13 @@
 // docked report's own "File" tab saving and printing, a landscape report
 // printed on the paper of each section, and footer page numbers in the PDF.
 #include "CalcServer.h"
-#include "Docx.h"
 #include "FormMain.h"
 #include "FormPDF.h"
 #include "FormReport.h"
 #include "MergeFields.h"
 #include "PdfExport.h"
 #include "ReportEditorsFixture.h"
+#include "RichDocument.h"
 #include "RichTextOps.h"
 #include "TemplateSet.h"
 #include "TestFiles.h"
@@ -16,7 +16,6 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -35,6 +34,18 @@ QStringList PageSizes(const QString &pdf)
 
 class TestEditorPrinting : public TReportEditorsTest {
     Q_OBJECT
+
+private:
+    // "Generate Report" on the home page for Mrs Patel, her goal $62,000 a year, with no message on the way.
+    void GenerateReport()
+    {
+        PickClient(QStringLiteral("Mrs Priya Patel"));
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        frmMain->ConsumptionPA = 62000;
+        frmMain->btnHome->click();
+        frmMain->btnReport->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+    }
 
 private Q_SLOTS:
     // Landscape, Letter and narrow margins set in "Page Layout" are the PDF's
@@ -73,12 +84,9 @@ private Q_SLOTS:
     // and printed as that PDF.
     void dockedReportFileTabSavesAndPrints()
     {
-        PickClient(QStringLiteral("Mrs Priya Patel"));
-        dmAPI->SCUP.DesiredConsumption = 62000;
-        frmMain->ConsumptionPA = 62000;
-        frmMain->btnHome->click();
-        frmMain->btnReport->click();
-        QCOMPARE(app->TakeMessages(), QStringList());
+        GenerateReport();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Final()->isVisible());
         QCOMPARE(Final()->parentWidget(), frmMain->pnlMain);
         Click(Final(), QStringLiteral("actLandscape"));
@@ -117,12 +125,9 @@ private Q_SLOTS:
     // made from, and a .docx saved after a page break moved the headings on.
     void aLandscapeReportPrintsOnItsOwnPaperAndPages()
     {
-        PickClient(QStringLiteral("Mrs Priya Patel"));
-        dmAPI->SCUP.DesiredConsumption = 62000;
-        frmMain->ConsumptionPA = 62000;
-        frmMain->btnHome->click();
-        frmMain->btnReport->click();
-        QCOMPARE(app->TakeMessages(), QStringList());
+        GenerateReport();
+        if (QTest::currentTestFailed())
+            return;
         TRichEditor *editor = Final()->Editor();
         TRichDocument *doc = editor->Document();
         const auto contentsPointAtTheirHeadings = [](const TRichDocument &d, const QString &when) {
@@ -191,36 +196,19 @@ private Q_SLOTS:
         QCOMPARE(sizes.count(QStringLiteral("842x595")) + sizes.count(QStringLiteral("612x792")), sizes.size());
         const QStringList pages = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
                                       .split(QLatin1Char('\f'));
-        const QRegularExpression entry(QStringLiteral("^\\s*(\\S.*?\\S)\\s*\\.{3,}\\s*(\\d+)\\s*$"));
-        int entries = 0, from = 2;
-        for (const QString &line : pages.value(1).split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch m = entry.match(line);
-            if (!m.hasMatch())
-                continue;
-            ++entries;
-            int at = 0;
-            for (int p = from; p < pages.size() && !at; ++p)
-                for (const QString &l : pages[p].split(QLatin1Char('\n')))
-                    if (l.trimmed() == m.captured(1))
-                        at = p + 1;
-            QVERIFY2(at > 0, qPrintable(m.captured(1)));
-            QVERIFY2(m.captured(2).toInt() == at, qPrintable(line));
-            from = at - 1;
-        }
-        QVERIFY(entries >= 5);
+        QList<std::pair<QString, int>> entries;
+        VerifyContentsPages(pages, 1, entries);
+        if (QTest::currentTestFailed())
+            return;
 
         // A page break before the details moves the headings after it a page
         // on; the .docx saved now sends its reader to the pages as they fall.
         QVERIFY(toHeading(QStringLiteral("Personal details")));
         Click(Final(), QStringLiteral("actPageBreak"));
-        const QString docx = dir.filePath(QStringLiteral("landscape.docx"));
-        app->files.Next(docx);
-        Click(Final(), QStringLiteral("actSaveAs"));
-        QCOMPARE(app->TakeMessages(), QStringList());
-        QFile file(docx);
-        QVERIFY(file.open(QIODevice::ReadOnly));
         TRichDocument saved;
-        Docx::Read(file.readAll(), saved);
+        SaveAsAndReadBack(Final(), dir.filePath(QStringLiteral("landscape.docx")), saved);
+        if (QTest::currentTestFailed())
+            return;
         contentsPointAtTheirHeadings(saved, QStringLiteral("in the saved .docx"));
         if (QTest::currentTestFailed())
             return;

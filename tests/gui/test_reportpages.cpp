@@ -193,45 +193,30 @@ class TestReportPages : public QObject {
 
     // The report of a kind for a client, through the wizard's pages, as its PDF
     // reads laid out and as plain text on one line.
-    std::pair<QStringList, QString> printReport(int kind, const QString &client, const QString &tag)
+    // The wizard shown on its client page and `client` picked there, as an adviser
+    // does; false when the client is not listed.
+    static bool pickOnClientPage(const QString &client)
     {
         W()->show();
         W()->wzdSoA->SetActivePage(W()->pgClient);
         W()->txtSearch->clear();
         if (rowOf(client) <= 0)
-            return {};
+            return false;
         W()->strgrdClientsClickCell(rowOf(client));
+        return true;
+    }
+    // The report of `kind` for the client picked, the wizard's pages gone through to the last.
+    static bool nextToTheReport(int kind)
+    {
         SetRadioGroupIndex(W()->rdgrpReportType, kind);
         for (int i = 0; i < 12 && W()->wzdSoA->ActivePage() != W()->pgFinalSoA; ++i)
             W()->wzdSoA->Button(TWizardButton::Next)->click();
-        if (W()->wzdSoA->ActivePage() != W()->pgFinalSoA)
-            return {};
-        TRichDocument *doc = W()->frmRTF_Final->Editor()->Document();
-        const QDir screens(QStringLiteral(TALLYRA_SCREENS_DIR "/reports"));
-        screens.mkpath(QStringLiteral("."));
-        const QString pdf = screens.filePath(tag + QStringLiteral(".pdf"));
-        QFile::remove(pdf);
-        if (!ExportPdf(pdf, *doc->Body(), doc->HasHeader() ? doc->Header() : nullptr, TfrmWizardSoA::PdfPageSetup()).isEmpty())
-            return {};
-        return {pdfPages(pdf, true), pdfPages(pdf, false).join(QLatin1Char(' ')).simplified()};
+        return W()->wzdSoA->ActivePage() == W()->pgFinalSoA;
     }
-    // The main window's Generate Report for a client, saved as `tag`.pdf; the file's name, or "" on a failure.
-    QString generateReport(const QString &client, const QString &tag)
+    // The final editor's report as `tag`.pdf in the screens folder; the file's name, or "" on a failure.
+    static QString exportToScreens(const QString &tag)
     {
-        W()->show();
-        W()->wzdSoA->SetActivePage(W()->pgClient);
-        W()->txtSearch->clear();
-        if (rowOf(client) <= 0)
-            return {};
-        W()->strgrdClientsClickCell(rowOf(client));
-        W()->hide();
-        frmMain->ConsumptionPA = 62000;
-        dmAPI->SCUP.DesiredConsumption = 62000;
-        frmMain->btnHome->click();
-        frmMain->btnReport->click();
         TRichDocument *doc = W()->frmRTF_Final->Editor()->Document();
-        if (doc->Body()->isEmpty())
-            return {};
         const QDir screens(QStringLiteral(TALLYRA_SCREENS_DIR "/reports"));
         screens.mkpath(QStringLiteral("."));
         const QString pdf = screens.filePath(tag + QStringLiteral(".pdf"));
@@ -239,6 +224,29 @@ class TestReportPages : public QObject {
         if (!ExportPdf(pdf, *doc->Body(), doc->HasHeader() ? doc->Header() : nullptr, TfrmWizardSoA::PdfPageSetup()).isEmpty())
             return {};
         return pdf;
+    }
+    std::pair<QStringList, QString> printReport(int kind, const QString &client, const QString &tag)
+    {
+        if (!pickOnClientPage(client) || !nextToTheReport(kind))
+            return {};
+        const QString pdf = exportToScreens(tag);
+        if (pdf.isEmpty())
+            return {};
+        return {pdfPages(pdf, true), pdfPages(pdf, false).join(QLatin1Char(' ')).simplified()};
+    }
+    // The main window's Generate Report for a client, saved as `tag`.pdf; the file's name, or "" on a failure.
+    QString generateReport(const QString &client, const QString &tag)
+    {
+        if (!pickOnClientPage(client))
+            return {};
+        W()->hide();
+        frmMain->ConsumptionPA = 62000;
+        dmAPI->SCUP.DesiredConsumption = 62000;
+        frmMain->btnHome->click();
+        frmMain->btnReport->click();
+        if (W()->frmRTF_Final->Editor()->Document()->Body()->isEmpty())
+            return {};
+        return exportToScreens(tag);
     }
     // The pictures a PDF holds, as poppler takes them out, in their order.
     static QList<QImage> picturesIn(const QString &pdf)
@@ -254,22 +262,26 @@ class TestReportPages : public QObject {
     // the adviser saves it ("Create PDF"); empty when it could not be.
     QString saveReport(int kind, const QString &client, const QString &pdf)
     {
-        W()->show();
-        W()->wzdSoA->SetActivePage(W()->pgClient);
-        W()->txtSearch->clear();
-        if (rowOf(client) <= 0)
+        if (!pickOnClientPage(client))
             return {};
-        W()->strgrdClientsClickCell(rowOf(client));
         dmAPI->SCUP.DesiredConsumption = 62000;
-        SetRadioGroupIndex(W()->rdgrpReportType, kind);
-        for (int i = 0; i < 12 && W()->wzdSoA->ActivePage() != W()->pgFinalSoA; ++i)
-            W()->wzdSoA->Button(TWizardButton::Next)->click();
-        if (W()->wzdSoA->ActivePage() != W()->pgFinalSoA)
+        if (!nextToTheReport(kind))
             return {};
         app->files.Next(pdf);
         const TModalAnswer viewer(frmPDF, [](QWidget *) { frmPDF->reject(); }, QStringLiteral("the PDF viewer"));
         W()->CreatePDF();
         return viewer.Answered() && QFileInfo::exists(pdf) ? pdf : QString();
+    }
+    // The report of the row's "kind" for its "client", saved as `pdf` (empty where it could not be).
+    struct TRowReport {
+        int kind;
+        QString client, pdf;
+    };
+    TRowReport saveRowsReport(const QString &pdf)
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, client);
+        return {kind, client, saveReport(kind, client, pdf)};
     }
     void setAdviser(const QStringList &d)
     {
@@ -357,11 +369,7 @@ private Q_SLOTS:
         QFETCH(QString, client);
         QFETCH(QString, forWhom);
         const bool couple = forWhom != client;
-        W()->show();
-        W()->wzdSoA->SetActivePage(W()->pgClient);
-        W()->txtSearch->clear();
-        QVERIFY(rowOf(client) > 0);
-        W()->strgrdClientsClickCell(rowOf(client));
+        QVERIFY(pickOnClientPage(client));
         QCOMPARE(dmAPI->ClientName, client);
         if (kind == rWhatIf) {
             // An action for each of them, so that the pieces with a partner's line come in.
@@ -616,10 +624,8 @@ private Q_SLOTS:
     }
     void everyReaderReadsTheSavedReportAlike()
     {
-        QFETCH(int, kind);
-        QFETCH(QString, client);
         QTemporaryDir dir;
-        const QString pdf = saveReport(kind, client, dir.filePath(QStringLiteral("report.pdf")));
+        const auto [kind, client, pdf] = saveRowsReport(dir.filePath(QStringLiteral("report.pdf")));
         QVERIFY(!pdf.isEmpty());
         QCOMPARE(app->TakeMessages(), QStringList());
         const QStringList plain = pdfPages(pdf, false), laid = pdfPages(pdf, true);
@@ -715,10 +721,8 @@ private Q_SLOTS:
     }
     void libreOfficeLaysTheSavedDocumentOutAsOurPdf()
     {
-        QFETCH(int, kind);
-        QFETCH(QString, client);
         QTemporaryDir dir;
-        const QString ours = saveReport(kind, client, dir.filePath(QStringLiteral("ours.pdf")));
+        const auto [kind, client, ours] = saveRowsReport(dir.filePath(QStringLiteral("ours.pdf")));
         QVERIFY(!ours.isEmpty());
         const QString docx = dir.filePath(QStringLiteral("report.docx"));
         app->files.Next(docx);

@@ -100,29 +100,17 @@ private Q_SLOTS:
             if (pages[p].contains(QRegularExpression(QStringLiteral("\\n\\s*Contents\\s*\\n"))))
                 contents = p;
         QVERIFY(contents >= 0);
-        // heading, the dots that lead to its number, number
-        const QRegularExpression entryLine(QStringLiteral("^\\s*(\\S.*?\\S)\\s+\\.{3,}\\s+(\\d+)\\s*$"));
-        int entries = 0, from = int(contents) + 1;
+        QList<std::pair<QString, int>> entries;
+        VerifyContentsPages(pages, contents, entries);
+        if (QTest::currentTestFailed())
+            return;
         int lifeExpectancyPage = 0, risksPage = 0;
-        for (const QString &line : pages[contents].split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch m = entryLine.match(line);
-            if (!m.hasMatch())
-                continue;
-            ++entries;
-            int at = 0;
-            for (int p = from; p < pages.size() && !at; ++p)
-                for (const QString &l : pages[p].split(QLatin1Char('\n')))
-                    if (l.trimmed() == m.captured(1))
-                        at = p + 1;
-            QVERIFY2(at > 0, qPrintable(m.captured(1)));
-            QCOMPARE(m.captured(2).toInt(), at);
-            from = at - 1;
-            if (m.captured(1) == QLatin1String("Your life expectancy"))
+        for (const auto &[heading, at] : std::as_const(entries)) {
+            if (heading == QLatin1String("Your life expectancy"))
                 lifeExpectancyPage = at;
-            if (m.captured(1).startsWith(QLatin1String("Risks")))
+            if (heading.startsWith(QLatin1String("Risks")))
                 risksPage = at;
         }
-        QVERIFY(entries >= 5);
         QVERIFY(lifeExpectancyPage > 0 && risksPage > lifeExpectancyPage);
         // Every picture is drawn, and within the computed sections.
         const QStringList images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})

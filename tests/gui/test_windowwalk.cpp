@@ -4,8 +4,9 @@
 // cut in half, nothing cut at a grid's edge where no scroll bar reaches it) and
 // stands out from what is behind it (contrast of 3:1 or more), as does each
 // check box's and radio button's mark, ticked or not; a chart's legend
-// names only what it draws and each of its axes has a title. A picture of
-// each window goes to the build tree's screens folder for a person to look at.
+// names only what it draws, each of its axes has a title, money on an axis
+// reads as the grids write it and no amount stands bare. A picture of each
+// window goes to the build tree's screens folder for a person to look at.
 #include "AppFixture.h"
 #include "CalcServer.h"
 #include "ColourContrast.h"
@@ -34,7 +35,9 @@
 #include "FormWizardSoA.h"
 #include "FormWzdWhatIf.h"
 #include "TemplateSet.h"
+#include "UiChartMenu.h"
 #include "UiPaintedText.h"
+#include "UiResultWidgets.h"
 #include "UiSkin.h"
 #include "UiWizard.h"
 
@@ -159,6 +162,23 @@ public:
             if (auto *p = dynamic_cast<const TPaintedTexts *>(w))
                 painted(w, *p);
         }
+        faults.removeDuplicates();
+    }
+    // The charts the window keeps out of sight to picture them in a report, as
+    // last pictured: their axes and figures as the report prints them.
+    void Pictures()
+    {
+        for (QChartView *v : m_window->findChildren<QChartView *>()) {
+            if (v->isVisible())
+                continue;
+            for (QGraphicsItem *item : v->scene()->items())
+                if (auto *t = dynamic_cast<QGraphicsTextItem *>(item); t && t->isVisible())
+                    bareAmount(v, t->toPlainText().remove(QChar(0x200B)).trimmed(), v->chart()->title());
+            axes(v);
+        }
+        for (QWidget *w : m_window->findChildren<QWidget *>())
+            if (auto *p = dynamic_cast<const TPaintedTexts *>(w); p && !w->isVisible())
+                figures(w, *p);
         faults.removeDuplicates();
     }
 
@@ -506,6 +526,7 @@ private:
             if (text.trimmed().isEmpty())
                 continue;
             const QRect r = view->mapFromScene(t->sceneBoundingRect()).boundingRect();
+            bareAmount(view, text.trimmed(), chart->title());
             if (text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)))
                 fault(view, text, QStringLiteral("is cut short (chart \"%1\")").arg(chart->title()));
             else if (!view->rect().adjusted(-1, -1, 1, 1).contains(r))
@@ -517,7 +538,12 @@ private:
             for (QLegendMarker *m : chart->legend()->markers())
                 if (m->isVisible() && !drawsSomething(m))
                     fault(view, m->label(), QStringLiteral("is in the legend with nothing drawn (chart \"%1\")").arg(chart->title()));
-        // An axis whose ticks say the same thing twice tells nothing.
+        axes(view);
+    }
+    // Each axis says what it counts, with no label twice, money as the grids write it.
+    void axes(QChartView *view)
+    {
+        QChart *chart = view->chart();
         for (QAbstractAxis *a : chart->axes()) {
             if (!a->isVisible() || !a->labelsVisible())
                 continue;
@@ -525,7 +551,9 @@ private:
             if (a->titleText().trimmed().isEmpty())
                 fault(view, chart->title(), QStringLiteral("has an axis with no title"));
             QStringList labels;
-            if (auto *v = qobject_cast<QValueAxis *>(a)) {
+            if (auto *c = qobject_cast<QCategoryAxis *>(a)) { // a value axis that writes labels of its own
+                labels = c->categoriesLabels();
+            } else if (auto *v = qobject_cast<QValueAxis *>(a)) {
                 const QByteArray format = v->labelFormat().isEmpty() ? QByteArrayLiteral("%g") : v->labelFormat().toLatin1();
                 for (int k = 0; k < v->tickCount(); ++k) {
                     const double x = v->min() + (v->max() - v->min()) * k / std::max(1, v->tickCount() - 1);
@@ -536,15 +564,60 @@ private:
                 for (const QString &s : c->categories())
                     labels << QString(s).remove(QChar(0x200B)).trimmed();
                 labels.removeAll(QString());
-            } else if (auto *c = qobject_cast<QCategoryAxis *>(a)) {
-                labels = c->categoriesLabels();
             }
+            money(view, a, labels);
+            // An axis whose ticks say the same thing twice tells nothing.
             const int n = int(labels.size());
             labels.removeDuplicates();
             if (labels.size() < n)
                 fault(view, labels.join(QLatin1Char(' ')),
                       QStringLiteral("axis repeats its labels (chart \"%1\")").arg(chart->title()));
         }
+    }
+    // An axis counts money where its chart says so or its title counts dollars; then every
+    // label reads as the grids write money: "$4,000,000", "-$200,000", or in thousands of
+    // dollars (the title says "$'000s") "4,000".
+    void money(QChartView *view, QAbstractAxis *a, const QStringList &labels)
+    {
+        const auto *owner = qobject_cast<const TResultChart *>(view->parentWidget());
+        const TAxisAmounts said = owner ? owner->AxisAmounts(a->orientation()) : TAxisAmounts::Plain;
+        const bool thousands = said == TAxisAmounts::Thousands || a->titleText().contains(QLatin1String("$'000"));
+        if (!thousands && said != TAxisAmounts::Dollars && !a->titleText().contains(QLatin1Char('$')))
+            return;
+        static const QRegularExpression dollars(QStringLiteral("^-?\\$\\d{1,3}(,\\d{3})*$"));
+        static const QRegularExpression inThousands(QStringLiteral("^-?\\d{1,3}(,\\d{3})*$"));
+        const QString chart = view->chart()->title();
+        if (labels.size() < 2)
+            fault(view, a->titleText(),
+                  QStringLiteral("is a money axis with %1 amounts (chart \"%2\")").arg(labels.size()).arg(chart));
+        for (const QString &l : labels)
+            if (!(thousands ? inThousands : dollars).match(l).hasMatch())
+                fault(view, l,
+                      QStringLiteral("is not money as the grids write it, on the axis \"%1\" (chart \"%2\")")
+                          .arg(a->titleText(), chart));
+    }
+    // No figure of a painted widget is written bare, and those of a painted chart
+    // (its value axis, the amounts over its bars) are money as the grids write it.
+    void figures(const QWidget *w, const TPaintedTexts &p)
+    {
+        const auto *chart = dynamic_cast<const TPaintedChart *>(w);
+        static const QRegularExpression figure(QStringLiteral("^[-+\\x{2212}$\\d,.\\s]*\\d[-+\\x{2212}$\\d,.\\s]*$"));
+        static const QRegularExpression dollars(QStringLiteral("^-?\\$\\d{1,3}(,\\d{3})*$"));
+        for (const TPaintedText &t : p.PaintedTexts()) {
+            const QString text = t.text.trimmed();
+            bareAmount(w, text, chart ? chart->ChartTitle() : name(w));
+            if (chart && figure.match(text).hasMatch() && !dollars.match(text).hasMatch())
+                fault(w, text,
+                      QStringLiteral("is not money as the grids write it (chart \"%1\")").arg(chart->ChartTitle()));
+        }
+    }
+    // No amount is written bare: "6000000" or "6e+06" in place of money.
+    void bareAmount(const QWidget *w, const QString &text, const QString &chart)
+    {
+        static const QRegularExpression bare(
+            QStringLiteral("^[-\\x{2212}]?\\$?\\d{5,}(\\.\\d+)?$|^-?\\d+(\\.\\d+)?e[-+]?\\d+$"));
+        if (bare.match(text).hasMatch())
+            fault(w, text, QStringLiteral("is an amount written bare (chart \"%1\")").arg(chart));
     }
     // Whether the series (or bar set) of a legend entry leaves a mark on the plot.
     static bool drawsSomething(QLegendMarker *m)
@@ -573,6 +646,7 @@ private:
     }
     void painted(QWidget *w, const TPaintedTexts &p)
     {
+        figures(w, p);
         for (const TPaintedText &t : p.PaintedTexts()) {
             if (t.text.trimmed().isEmpty())
                 continue;
@@ -882,8 +956,12 @@ class TestWindowWalk : public QObject {
                     s->wzdSoA->Button(TWizardButton::Next)->click();
                     QVERIFY(s->wzdSoA->ActivePage() != p);
                 }
-                if (window == "final")
+                if (window == "final") {
                     faults << look(s, window);
+                    TWalk pictures(s, window + QStringLiteral("-pictures"));
+                    pictures.Pictures();
+                    faults << pictures.faults;
+                }
             }
             s->hide();
         } else if (window == "free") {
