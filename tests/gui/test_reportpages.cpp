@@ -54,6 +54,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -87,6 +88,19 @@ QStringList pdfPages(const QString &pdf, bool layout)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// Each page's text as pdf.js reads it, then the document's title (tests/support/pdfjs_text.js).
+QStringList pdfjsPages(const QString &pdf)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty()) {
+        qWarning("node is not installed: scripts/setup.sh installs it with pdf.js");
+        return {};
+    }
+    return RunTool(node, {QStringLiteral(TALLYRA_SOURCE_DIR "/tests/support/pdfjs_text.js"), pdf})
+        .normalized(QString::NormalizationForm_KC)
+        .split(QLatin1Char('\f'));
 }
 
 QStringList nonBlankLines(const QString &page)
@@ -647,6 +661,20 @@ private Q_SLOTS:
             const QStringList ours = words(viewer->PageText(p)), poppler = words(plain[p]);
             QVERIFY2(ours == poppler, qPrintable(QStringLiteral("page %1: \"%2\"").arg(p + 1).arg(viewer->PageText(p).left(120))));
         }
+        // pdf.js, the reader of Firefox and of web pages, reads the same words
+        // on each page (it gives a contents line's dots apart from its words)
+        // and the same title.
+        const QStringList pdfjs = pdfjsPages(pdf);
+        QCOMPARE(pdfjs.size(), plain.size() + 1);
+        const auto undotted = [&words](const QString &text) {
+            QStringList w = words(text);
+            w.removeIf([](const QString &word) { return word.count(QLatin1Char('.')) == word.size(); });
+            return w;
+        };
+        for (int p = 0; p < plain.size(); ++p)
+            QVERIFY2(undotted(pdfjs[p]) == undotted(plain[p]),
+                     qPrintable(QStringLiteral("page %1 in pdf.js: \"%2\"").arg(p + 1).arg(pdfjs[p].simplified().left(120))));
+        QCOMPARE(pdfjs.last(), Templates::ReportTitle(TReports(kind)) + QStringLiteral(" - ") + client);
         // Find counts, page by page, the hits poppler reads there: the
         // contents page holds most headings' words.
         QStringList find{QStringLiteral("expectancy"), QStringLiteral("Your"), QStringLiteral("risk"), QStringLiteral("Statement of advice"),
