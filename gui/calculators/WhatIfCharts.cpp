@@ -1,5 +1,6 @@
 #include "WhatIfCharts.h"
 
+#include "ChartScale.h"
 #include "UiResultWidgets.h"
 #include "UiWidgets.h"
 
@@ -12,15 +13,11 @@
 namespace {
 
 // A round upper end for an axis that must show `v`.
-double niceMax(double v)
+// The amount axis of a painted chart: the round steps every chart of ours takes,
+// from nothing to a little above its largest figure (a thousand with none).
+TAxisScale amountScale(double largest, double headroom)
 {
-    if (v <= 0)
-        return 1000;
-    const double step = std::pow(10.0, std::floor(std::log10(v)));
-    for (double m : {1.0, 1.5, 2.0, 2.5, 5.0, 7.5, 10.0})
-        if (m * step >= v)
-            return m * step;
-    return 10 * step;
+    return AxisScale(0, largest > 0 ? largest * headroom : 1000, 5);
 }
 
 QString thousands(double v) { return CurrencyText(v, 0); }
@@ -150,14 +147,14 @@ void TWhatIfProgressChart::paintEvent(QPaintEvent *)
         top = std::max(top, b.length);
     for (const TMarker &m : m_markers)
         top = std::max(top, m.x);
-    top = niceMax(top * 1.05);
+    const TAxisScale scale = amountScale(top, 1.05);
+    top = scale.Max;
     auto xAt = [&](double v) { return plot.left() + v / top * plot.width(); };
 
     p.setPen(QColor(0xc0, 0xc0, 0xc0));
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
     p.setPen(Qt::black);
-    for (int i = 0; i <= 4; ++i) {
-        const double v = top * i / 4;
+    for (const double v : scale.Ticks()) {
         const int x = int(xAt(v));
         p.drawLine(x, plot.bottom(), x, plot.bottom() + 3);
         PaintText(p, QRect(x - 50, plot.bottom() + 4, 100, fm.height()), Qt::AlignHCenter, thousands(v));
@@ -285,7 +282,8 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
     if (m_has)
         for (float v : m_w.r)
             top = std::max(top, double(v));
-    top = niceMax(top * 1.1);
+    const TAxisScale scale = amountScale(top, 1.1);
+    top = scale.Max;
     auto yAt = [&](double v) { return plot.bottom() - v / top * plot.height(); };
     const double slot = plot.width() / 11.0;
     auto xAt = [&](double x) { return plot.left() + (x - 0.5) * slot; };
@@ -293,8 +291,7 @@ void TWaterfallChart::paintEvent(QPaintEvent *)
     p.setPen(Qt::black);
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
     p.drawLine(plot.bottomLeft(), plot.topLeft());
-    for (int i = 0; i <= 4; ++i) {
-        const double v = top * i / 4;
+    for (const double v : scale.Ticks()) {
         const int y = int(yAt(v));
         p.drawLine(plot.left() - 3, y, plot.left(), y);
         PaintText(p, QRect(0, y - fm.height() / 2, plot.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,

@@ -552,6 +552,68 @@ private Q_SLOTS:
         QCOMPARE(texts(waterfall), QStringList{QStringLiteral("Attribution Analysis")});
     }
 
+    // The amount axis of each painted chart takes round steps (1, 2 or 5 times
+    // a power of ten) from $0 to a little above its largest figure, as the
+    // other charts' axes do, rather than quarters of a rounded top ($18,750).
+    void aPaintedChartsAxisTakesRoundSteps_data()
+    {
+        QTest::addColumn<bool>("waterfall");
+        QTest::addColumn<double>("largest");
+        QTest::addColumn<QStringList>("ticks");
+        const QStringList toSixty{"$0", "$20,000", "$40,000", "$60,000"};
+        // 51,500 and a tenth more, 56,650: three steps of $20,000.
+        QTest::newRow("waterfall to $51,500") << true << 51500.0 << toSixty;
+        // 62,600 and a tenth more, 68,860: four steps of $20,000.
+        QTest::newRow("waterfall to $62,600")
+            << true << 62600.0 << QStringList{"$0", "$20,000", "$40,000", "$60,000", "$80,000"};
+        // 52,000 and a twentieth more, 54,600.
+        QTest::newRow("progress to $52,000") << false << 52000.0 << toSixty;
+        // 9,000 and a twentieth more, 9,450: five steps of $2,000.
+        QTest::newRow("progress to $9,000")
+            << false << 9000.0 << QStringList{"$0", "$2,000", "$4,000", "$6,000", "$8,000", "$10,000"};
+    }
+    void aPaintedChartsAxisTakesRoundSteps()
+    {
+        QFETCH(bool, waterfall);
+        QFETCH(double, largest);
+        QFETCH(QStringList, ticks);
+        std::unique_ptr<QWidget> chart;
+        if (waterfall) {
+            auto *c = new TWaterfallChart;
+            const float base = float(largest) - 4300;
+            c->SetWaterfall(
+                BuildWaterfall({base, float(largest), float(largest), float(largest), float(largest), float(largest),
+                                float(largest), float(largest), float(largest), float(largest)},
+                               true));
+            chart.reset(c);
+            chart->resize(760, 360);
+        } else {
+            auto *c = new TWhatIfProgressChart;
+            c->AddBar(0, largest, QStringLiteral("Base scenario"));
+            chart.reset(c);
+            chart->resize(860, 230);
+        }
+        chart->grab();
+        // The axis' texts: at the left edge of the waterfall, on the lowest line of the progress chart.
+        const QVector<TPaintedText> &painted = dynamic_cast<const TPaintedTexts &>(*chart).PaintedTexts();
+        double lowest = -1;
+        for (const TPaintedText &t : painted)
+            if (double amount = 0; t.text.startsWith(QLatin1Char('$')) && ReadTypedNumber(t.text, amount))
+                lowest = std::max(lowest, t.room.top());
+        QStringList axis;
+        for (const TPaintedText &t : painted)
+            if (double amount = 0; t.text.startsWith(QLatin1Char('$')) && ReadTypedNumber(t.text, amount)
+                                   && (waterfall ? t.room.left() == 0 : t.room.top() == lowest))
+                axis << t.text;
+        std::sort(axis.begin(), axis.end(), [](const QString &a, const QString &b) {
+            double x = 0, y = 0;
+            ReadTypedNumber(a, x);
+            ReadTypedNumber(b, y);
+            return x < y;
+        });
+        QCOMPARE(axis, ticks);
+    }
+
     void eachWaterfallValueStandsAtItsStepsResult_data()
     {
         QTest::addColumn<double>("value");
