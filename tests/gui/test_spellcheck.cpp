@@ -1,6 +1,8 @@
 // The report editors' spell checker: British English words, marks as the
 // adviser types (not before the dictionaries have loaded in the background),
-// suggestions and the user dictionary in the context menu, auto-correction.
+// suggestions and the user dictionary in the context menu, kept safe when it
+// cannot be read or saved whole, auto-correction.
+#include "DataHome.h"
 #include "SpellChecker.h"
 #include "TestRuns.h"
 #include "TextMarks.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -17,6 +20,10 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -185,6 +192,39 @@ private Q_SLOTS:
         });
         QCOMPARE(code, 0);
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("User.dic")});
+    }
+
+    // A save that cannot write the whole dictionary (a limit on the size of the
+    // files the process writes, as a full disk would) fails, saying so, and
+    // leaves the dictionary as it was. The limit is set on a child process.
+    void aShortWriteLeavesTheDictionaryAsItWas()
+    {
+        QTemporaryDir dir;
+        const TDataHomeAt home(dir.path());
+        const QString path = TSpellChecker::UserDictionaryPath();
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(path.startsWith(dir.path()));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray content = "Tallyra\nKorrin\nsuperannuant\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        const int code = ExitCodeInChild([&] {
+            // Past the limit a write stops short, then fails, instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t most = rlim_t(content.size() + 4); // short of the dictionary with one word more
+            const rlimit limit{most, most};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 9;
+            TSpellChecker session;
+            QString error;
+            const bool added = session.AddToDictionary(QStringLiteral("Qwertyx"), &error);
+            return added ? 12 : error.contains(QLatin1String("could not be saved")) ? 0 : 13;
+        });
+        QCOMPARE(code, 0);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("User.dic")});
