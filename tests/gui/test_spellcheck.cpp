@@ -3,6 +3,7 @@
 // suggestions and the user dictionary in the context menu, kept safe when it
 // cannot be read or saved whole, auto-correction.
 #include "DataHome.h"
+#include "RecordingUi.h"
 #include "SpellChecker.h"
 #include "TestRuns.h"
 #include "TextMarks.h"
@@ -202,11 +203,10 @@ private Q_SLOTS:
     // leaves the dictionary as it was. The limit is set on a child process.
     void aShortWriteLeavesTheDictionaryAsItWas()
     {
-        QTemporaryDir dir;
-        const TDataHomeAt home(dir.path());
+        const TTempDataHome home;
         const QString path = TSpellChecker::UserDictionaryPath();
         const QString folder = QFileInfo(path).absolutePath();
-        QVERIFY(path.startsWith(dir.path()));
+        QVERIFY(home.IsValid() && path.startsWith(home.Path()));
         QVERIFY(QDir().mkpath(folder));
         const QByteArray content = "Tallyra\nKorrin\nsuperannuant\n";
         QFile f(path);
@@ -228,6 +228,33 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("User.dic")});
+    }
+
+    // "Add to Dictionary" of the context menu, when the word cannot be kept on
+    // disk (a file stands where the data folder should be), says so, naming
+    // the dictionary; the word is taken for this session all the same.
+    void aWordThatCannotBeKeptIsSaidSo()
+    {
+        checker->WaitUntilLoaded();
+        TRecordingUi ui;
+        const TTempDataHome home;
+        QVERIFY(home.BlockAppData());
+        const QString path = TSpellChecker::UserDictionaryPath();
+        QTextEdit edit;
+        edit.setPlainText(QStringLiteral("Prepared by Zyxwab."));
+        edit.resize(400, 200);
+        edit.show();
+        checker->Attach(&edit);
+        QCOMPARE(SpellingMarks(&edit), QStringList{QStringLiteral("Zyxwab")});
+        std::unique_ptr<QMenu> menu(checker->CreateContextMenu(&edit, pointOf(&edit, QStringLiteral("Zyxwab"))));
+        action(menu.get(), QStringLiteral("Add to Dictionary"))->trigger();
+        QCOMPARE(ui.messages.size(), 1);
+        const QString said =
+            QStringLiteral(
+                "The word could not be added to the user dictionary. The user dictionary %1 could not be saved: ")
+                .arg(path);
+        QVERIFY2(ui.messages.first().startsWith(said), qPrintable(ui.messages.first()));
+        QVERIFY(SpellingMarks(&edit).isEmpty());
     }
 
     void missingDictionaryMarksNothing()
