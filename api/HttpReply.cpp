@@ -1,5 +1,7 @@
 #include "HttpReply.h"
 
+#include "HexDigit.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,17 +24,6 @@ QByteArrayView trimmed(QByteArrayView s)
 }
 
 bool sameName(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Digits only, as a length; -1 when it is not one.
 qint64 decimal(QByteArrayView s)
@@ -334,12 +325,12 @@ bool THttpReplyReader::chunkSize(QByteArrayView text)
     // Hexadecimal digits, then nothing but blanks or an extension after ";".
     qsizetype digits = 0;
     qint64 size = 0;
-    while (digits < text.size() && hexDigit(text[digits]) >= 0) {
+    while (digits < text.size() && HexDigitValue(text[digits]) >= 0) {
         if (digits == 15) {
             fail(TFailure::Framing, QStringLiteral("a chunk's size is too large"));
             return false;
         }
-        size = size * 16 + hexDigit(text[digits++]);
+        size = size * 16 + HexDigitValue(text[digits++]);
     }
     const QByteArrayView after = trimmed(text.sliced(digits));
     if (digits == 0 || !(after.isEmpty() || after.front() == ';')) {

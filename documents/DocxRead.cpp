@@ -6,6 +6,7 @@
 #include "RichDocument.h"
 #include "RichTables.h"
 #include "RichTextOps.h"
+#include "XmlDepth.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -72,28 +73,7 @@ constexpr double kIndentWidth = 40;
 // out of stack. Real documents, ours and other programs', go a few dozen deep.
 constexpr int kMaxElementDepth = 256;
 
-// Looked for without recursion, and no further than the first element too deep.
-bool NestedTooDeep(const pugi::xml_node &root)
-{
-    int depth = 0;
-    for (pugi::xml_node n = root.first_child(); n;) {
-        if (n.type() == pugi::node_element && depth >= kMaxElementDepth)
-            return true;
-        if (n.first_child()) {
-            n = n.first_child();
-            ++depth;
-            continue;
-        }
-        while (n != root && !n.next_sibling()) {
-            n = n.parent();
-            --depth;
-        }
-        if (n == root)
-            break;
-        n = n.next_sibling();
-    }
-    return false;
-}
+bool IsElement(const pugi::xml_node &n) { return n.type() == pugi::node_element; }
 
 QString ResolveTarget(const QString &base, const QString &target)
 {
@@ -764,7 +744,7 @@ struct Reader {
         auto it = parts.find(name);
         if (it == parts.end() || !d.load_buffer(it->second.constData(), size_t(it->second.size())))
             NotAPackage();
-        if (NestedTooDeep(d))
+        if (NestedDeeperThan(d, kMaxElementDepth, IsElement))
             throw EDocumentError(QStringLiteral("The document's text is nested more than %1 levels deep (content controls, "
                                                 "links or fields one inside another); this program reads text nested "
                                                 "at most %1 levels deep.")

@@ -13,6 +13,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -137,6 +138,8 @@ QByteArray PadToBlock(QByteArray b)
 // Which way each round joins the hash so far and the round's number.
 enum class TRound { HashThenNumber, NumberThenHash };
 
+std::atomic<quint64> roundsRun{0};
+
 // H(salt + input), then `spinCount` rounds of H of the hash and the round's
 // number as 4 bytes LE. Empty when `cancel` was set while the rounds ran: a
 // file may ask for ten million.
@@ -153,8 +156,10 @@ QByteArray IteratedHash(const EVP_MD *md, const QByteArray &salt, const QByteArr
         throw EDocumentError(QStringLiteral("The password could not be hashed."));
     const bool numberFirst = order == TRound::NumberThenHash;
     for (int i = 0; i < spinCount; ++i) {
-        if (cancel && i % 4096 == 0 && cancel->load(std::memory_order_relaxed))
+        if (cancel && i % 4096 == 0 && cancel->load(std::memory_order_relaxed)) {
+            roundsRun.fetch_add(quint64(i), std::memory_order_relaxed);
             return {};
+        }
         unsigned char round[4];
         qToLittleEndian(quint32(i), round);
         // Started again on the digest it holds: naming the digest each round
@@ -165,6 +170,7 @@ QByteArray IteratedHash(const EVP_MD *md, const QByteArray &salt, const QByteArr
             || EVP_DigestFinal_ex(ctx.get(), h, &len) != 1)
             throw EDocumentError(QStringLiteral("The password could not be hashed."));
     }
+    roundsRun.fetch_add(quint64(std::max(spinCount, 0)), std::memory_order_relaxed);
     return QByteArray(reinterpret_cast<char *>(h), int(len));
 }
 
@@ -495,6 +501,8 @@ TStoredHash StoredHash(const QMap<QString, QString> &protection)
 } // namespace
 
 bool CanCheckProtectionPassword(const QMap<QString, QString> &protection) { return StoredHash(protection).md != nullptr; }
+
+quint64 HashRoundsRun() { return roundsRun.load(std::memory_order_relaxed); }
 
 TProtectionCheck CheckProtectionPassword(const QMap<QString, QString> &protection, const QString &password,
                                          const std::atomic_bool *cancel)

@@ -47,6 +47,10 @@ TProtectionCheck CheckProtectionPassword(const QMap<QString, QString> &protectio
                                          const std::atomic_bool *cancel = nullptr);
 bool CanCheckProtectionPassword(const QMap<QString, QString> &protection);
 
+// Rounds of password hashing this process has run, on every thread: the work a
+// check or a decryption did, which its tests weigh without a clock.
+quint64 HashRoundsRun();
+
 // The older word processors' 32-bit key of a password, as the 8 hex digits of
 // its bytes low first ("Example": "7EEDCE64"): what their protection hashes.
 QString LegacyPasswordKey(const QString &password);

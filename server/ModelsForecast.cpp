@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace models {
@@ -53,6 +55,21 @@ std::string clientDetails(const THousehold &h, const std::string &investment, co
 {
     std::string out;
     auto money = [&](double v) { AppendNumber(out, v, 0); };
+    // Labels, each followed by its amount or by its share as a percentage.
+    using TLabelled = std::initializer_list<std::pair<const char *, double>>;
+    auto amounts = [&](TLabelled labelled) {
+        for (const auto &[label, v] : labelled) {
+            out += label;
+            money(v);
+        }
+    };
+    auto percents = [&](TLabelled labelled) {
+        for (const auto &[label, share] : labelled) {
+            out += label;
+            AppendNumber(out, share * 100, 0);
+            out += '%';
+        }
+    };
     auto line = [&] {
         if (!out.empty())
             out += "/r/n";
@@ -74,10 +91,7 @@ std::string clientDetails(const THousehold &h, const std::string &investment, co
         AppendInt(out, p.retireYear);
         out += "), dies in year ";
         AppendInt(out, die[i]);
-        out += "; salary ";
-        money(p.salary);
-        out += ", super ";
-        money(p.super);
+        amounts({{"; salary ", p.salary}, {", super ", p.super}});
         out += " in fund ";
         out += p.fund.empty() ? "I" : p.fund;
         if (p.postRxYears > 0) {
@@ -88,43 +102,25 @@ std::string clientDetails(const THousehold &h, const std::string &investment, co
         }
     }
     line();
-    out += "Assets: cash ";
-    money(h.cash);
-    out += ", home ";
-    money(h.home);
-    out += ", investment property ";
-    money(h.invProp);
-    out += ", shares and business ";
-    money(h.nonSuper);
-    out += ", personal assets ";
-    money(h.personalAssets);
+    amounts({{"Assets: cash ", h.cash},
+             {", home ", h.home},
+             {", investment property ", h.invProp},
+             {", shares and business ", h.nonSuper},
+             {", personal assets ", h.personalAssets}});
     line();
-    out += "Debts: credit card ";
-    money(h.debt[kCreditCard]);
-    out += ", mortgage ";
-    money(h.debt[kMortgage]);
-    out += ", property debt ";
-    money(h.debt[kInvPropDebt]);
-    out += ", margin and business debt ";
-    money(h.debt[kMarginDebt] + h.debt[kBusinessDebt]);
+    amounts({{"Debts: credit card ", h.debt[kCreditCard]},
+             {", mortgage ", h.debt[kMortgage]},
+             {", property debt ", h.debt[kInvPropDebt]},
+             {", margin and business debt ", h.debt[kMarginDebt] + h.debt[kBusinessDebt]}});
     line();
-    out += "Super growth assets: ";
-    AppendNumber(out, h.gNow * 100, 0);
-    out += "% now, ";
-    AppendNumber(out, h.gNRA * 100, 0);
-    out += "% at retirement, ";
-    AppendNumber(out, h.g85 * 100, 0);
-    out += "% from 85";
+    percents({{"Super growth assets: ", h.gNow}, {" now, ", h.gNRA}, {" at retirement, ", h.g85}});
+    out += " from 85";
     line();
-    out += "Retirement spending goal ";
-    money(h.consumption);
-    out += " a year (discretionary part at ";
-    AppendNumber(out, h.discShare * 100, 0);
-    out += "%), bequest plan at ";
-    AppendNumber(out, h.bequestShare * 100, 0);
-    out += "%, home equity released ";
-    AppendNumber(out, h.homeRelease * 100, 0);
-    out += "%, age pension ";
+    amounts({{"Retirement spending goal ", h.consumption}});
+    percents({{" a year (discretionary part at ", h.discShare},
+              {"), bequest plan at ", h.bequestShare},
+              {", home equity released ", h.homeRelease}});
+    out += ", age pension ";
     out += pensionText(h.pension);
     line();
     out += "Investment scenario: " + investment + "; demographic scenario: " + demography;

@@ -1,17 +1,6 @@
 #include "RequestFields.h"
 
-namespace {
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
+#include "HexDigit.h"
 
 std::string PercentDecode(const std::string &s, bool plusIsSpace)
 {
@@ -20,8 +9,8 @@ std::string PercentDecode(const std::string &s, bool plusIsSpace)
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (c == '%' && i + 2 < s.size()) {
-            const int hi = hexValue(s[i + 1]);
-            const int lo = hexValue(s[i + 2]);
+            const int hi = HexDigitValue(s[i + 1]);
+            const int lo = HexDigitValue(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += char(hi * 16 + lo);
                 i += 2;

@@ -2,6 +2,7 @@
 // sheets and relationships, the document properties, and saving.
 #include "XlsxBlank.h"
 #include "XlsxParts.h"
+#include "XmlDepth.h"
 #include "ZipPackage.h"
 
 #include <QFile>
@@ -82,7 +83,8 @@ pugi::xml_document &TXlsxWorkbook::xml(const QString &name)
             throw EWorkbookError(QStringLiteral("The workbook is damaged: %1 is not well-formed (%2).")
                                      .arg(name, QString::fromUtf8(r.description())));
         // pugixml frees a removed element's subtree by recursion, a call a level.
-        if (nestedDeeperThan(*doc, kMaxElementDepth))
+        if (NestedDeeperThan(*doc, kMaxElementDepth,
+                             [](const pugi::xml_node &n) { return n.type() == pugi::node_element; }))
             throw EWorkbookError(QStringLiteral("The workbook cannot be read: %1 has elements nested more than %2 levels "
                                                 "deep; this program reads at most %2 levels.")
                                      .arg(name)

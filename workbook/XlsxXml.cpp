@@ -200,28 +200,6 @@ std::string nodeKey(const pugi::xml_node &n)
     return w.s;
 }
 
-bool nestedDeeperThan(const pugi::xml_node &root, int limit)
-{
-    int depth = 0;
-    for (pugi::xml_node n = root.first_child(); n;) {
-        if (n.type() == pugi::node_element && depth >= limit)
-            return true;
-        if (n.first_child()) {
-            n = n.first_child();
-            ++depth;
-            continue;
-        }
-        while (n != root && !n.next_sibling()) {
-            n = n.parent();
-            --depth;
-        }
-        if (n == root)
-            break;
-        n = n.next_sibling();
-    }
-    return false;
-}
-
 } // namespace xlsx
 
 QStringList CheckSchemaOrder(const QByteArray &xmlText)

@@ -49,8 +49,4 @@ std::string numberText(double v);
 // The serialised text of a node, for finding equal records.
 std::string nodeKey(const pugi::xml_node &n);
 
-// Whether an element stands more than `limit` levels below `root`; looked for
-// without recursion, and no further than the first such element.
-bool nestedDeeperThan(const pugi::xml_node &root, int limit);
-
 } // namespace xlsx

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void badFiles_data();
     void badFiles();
     void aLongKeyDerivationCanBeCancelled();
+    void moreRoundsThanTheFormatAllowsAreRefusedUnhashed();
     void decryptedTemplatesAreKeptUntilTheFileChanges();
     void templatesCarryMarkerAndPlaceholders();
     void officePeer();
@@ -188,6 +189,36 @@ void TestDocuments::aLongKeyDerivationCanBeCancelled()
     cancel = true;
     decrypting.join();
     QCOMPARE(decrypted, QByteArray());
+}
+
+// An encrypted file asking for more than the ten million rounds its format
+// allows is damaged, found so before any hashing; ten million itself is
+// taken (the decryption, cancelled before it starts, runs none).
+void TestDocuments::moreRoundsThanTheFormatAllowsAreRefusedUnhashed()
+{
+    const QString password = QString::fromLatin1(Templates::kDefaultPassword);
+    const QByteArray package = Docx::Write(*FromMarkup(QStringLiteral("Their advice\n")));
+    const OoxmlCrypto::TContainer few = OoxmlCrypto::ReadContainer(OoxmlCrypto::EncryptAgile(package, password, 1000));
+    QVERIFY(few.EncryptionInfo.contains("spinCount=\"1000\""));
+    const auto asking = [&](const char *spinCount) {
+        OoxmlCrypto::TContainer c = few;
+        c.EncryptionInfo.replace("spinCount=\"1000\"", QByteArray("spinCount=\"") + spinCount + '"');
+        return OoxmlCrypto::WriteContainer(c);
+    };
+    const std::atomic_bool cancelled{true};
+    quint64 before = OoxmlCrypto::HashRoundsRun();
+    QCOMPARE(OoxmlCrypto::Decrypt(asking("10000000"), password, &cancelled), QByteArray());
+    QCOMPARE(OoxmlCrypto::HashRoundsRun() - before, quint64(0));
+    before = OoxmlCrypto::HashRoundsRun();
+    try {
+        OoxmlCrypto::Decrypt(asking("10000001"), password);
+        QFAIL("the decryption should have been refused");
+    } catch (const EPasswordError &e) {
+        QFAIL(qPrintable(e.message()));
+    } catch (const EDocumentError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("damaged")), qPrintable(e.message()));
+    }
+    QCOMPARE(OoxmlCrypto::HashRoundsRun() - before, quint64(0));
 }
 
 // The session keeps decrypted templates: a second load skips the key

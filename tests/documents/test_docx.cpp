@@ -107,6 +107,10 @@ private Q_SLOTS:
     void passwordProtectionAgainstPython();
     void protectionOfOtherWordProcessors_data();
     void protectionOfOtherWordProcessors();
+    void aWrongPasswordCostsWhatARightOneDoes_data();
+    void aWrongPasswordCostsWhatARightOneDoes();
+    void roundsBeyondTheFormatsLimitAreRefusedUnhashed_data();
+    void roundsBeyondTheFormatsLimitAreRefusedUnhashed();
     void protectionHoldsOnlyWhenEnforced_data();
     void protectionHoldsOnlyWhenEnforced();
     void footerWithPageNumbersAgainstPythonDocx();
@@ -418,6 +422,98 @@ void TestDocx::protectionOfOtherWordProcessors()
     const TProtectionCheck wrong = OoxmlCrypto::CheckProtectionPassword(read.Protection, QStringLiteral("Examplf"));
     QCOMPARE(right, python.isEmpty() ? TProtectionCheck::CannotCheck : TProtectionCheck::Fits);
     QCOMPARE(wrong, python.isEmpty() ? TProtectionCheck::CannotCheck : TProtectionCheck::Wrong);
+}
+
+// The check hashes the password and its legacy key to the end whichever
+// fits, if either: a wrong password runs the rounds a right one does, two
+// chains of the file's count, and so gives away nothing by its time.
+void TestDocx::aWrongPasswordCostsWhatARightOneDoes_data()
+{
+    QTest::addColumn<bool>("older");   // cryptAlgorithmSid, hash, salt, cryptSpinCount
+    QTest::addColumn<bool>("overKey"); // hashes the legacy key, not the password
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("fits");
+    for (const bool older : {false, true}) {
+        for (const bool overKey : {false, true}) {
+            if (older && !overKey)
+                continue; // the older form always hashes the key
+            const char *form = older ? "older" : overKey ? "named, over the key" : "named, over the password";
+            QTest::addRow("%s, right", form) << older << overKey << "Example" << true;
+            QTest::addRow("%s, one letter off", form) << older << overKey << "Examplf" << false;
+            QTest::addRow("%s, none", form) << older << overKey << "" << false;
+        }
+    }
+}
+
+void TestDocx::aWrongPasswordCostsWhatARightOneDoes()
+{
+    QFETCH(bool, older);
+    QFETCH(bool, overKey);
+    QFETCH(QString, typed);
+    QFETCH(bool, fits);
+    constexpr int kSpinCount = 1000;
+    const QString set = QStringLiteral("Example");
+    QMap<QString, QString> protection =
+        OoxmlCrypto::PasswordProtection(overKey ? OoxmlCrypto::LegacyPasswordKey(set) : set, kSpinCount);
+    if (older) {
+        protection = {{QStringLiteral("edit"), QStringLiteral("readOnly")},
+                      {QStringLiteral("enforcement"), QStringLiteral("1")},
+                      {QStringLiteral("cryptAlgorithmSid"), QStringLiteral("14")},
+                      {QStringLiteral("cryptSpinCount"), protection.value(QStringLiteral("spinCount"))},
+                      {QStringLiteral("hash"), protection.value(QStringLiteral("hashValue"))},
+                      {QStringLiteral("salt"), protection.value(QStringLiteral("saltValue"))}};
+    }
+    using OoxmlCrypto::TProtectionCheck;
+    const quint64 before = OoxmlCrypto::HashRoundsRun();
+    QCOMPARE(OoxmlCrypto::CheckProtectionPassword(protection, typed),
+             fits ? TProtectionCheck::Fits : TProtectionCheck::Wrong);
+    QCOMPARE(OoxmlCrypto::HashRoundsRun() - before, quint64(2 * kSpinCount));
+}
+
+// The format allows up to ten million rounds: a protection asking for more,
+// or for a count that is no number, cannot be checked and costs no hashing;
+// ten million itself is taken (the check, cancelled before it starts, runs none).
+void TestDocx::roundsBeyondTheFormatsLimitAreRefusedUnhashed_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::addColumn<QString>("spinCount");
+    QTest::addColumn<bool>("taken");
+    for (const bool older : {false, true}) {
+        const char *form = older ? "older" : "named";
+        QTest::addRow("%s, ten million", form) << older << "10000000" << true;
+        QTest::addRow("%s, one more", form) << older << "10000001" << false;
+        QTest::addRow("%s, past an int", form) << older << "4294967297" << false;
+        QTest::addRow("%s, below none", form) << older << "-1" << false;
+        QTest::addRow("%s, no number", form) << older << "many" << false;
+    }
+}
+
+void TestDocx::roundsBeyondTheFormatsLimitAreRefusedUnhashed()
+{
+    QFETCH(bool, older);
+    QFETCH(QString, spinCount);
+    QFETCH(bool, taken);
+    const QString hash = QString::fromLatin1(QByteArray(64, 'x').toBase64());
+    const QString salt = QString::fromLatin1(QByteArray(16, 'y').toBase64());
+    QMap<QString, QString> protection = {{QStringLiteral("edit"), QStringLiteral("readOnly")},
+                                         {QStringLiteral("enforcement"), QStringLiteral("1")}};
+    if (older)
+        protection.insert({{QStringLiteral("cryptAlgorithmSid"), QStringLiteral("14")},
+                           {QStringLiteral("cryptSpinCount"), spinCount},
+                           {QStringLiteral("hash"), hash},
+                           {QStringLiteral("salt"), salt}});
+    else
+        protection.insert({{QStringLiteral("algorithmName"), QStringLiteral("SHA-512")},
+                           {QStringLiteral("spinCount"), spinCount},
+                           {QStringLiteral("hashValue"), hash},
+                           {QStringLiteral("saltValue"), salt}});
+    QCOMPARE(OoxmlCrypto::CanCheckProtectionPassword(protection), taken);
+    using OoxmlCrypto::TProtectionCheck;
+    const std::atomic_bool cancelled{true};
+    const quint64 before = OoxmlCrypto::HashRoundsRun();
+    QCOMPARE(OoxmlCrypto::CheckProtectionPassword(protection, QStringLiteral("Example"), &cancelled),
+             taken ? TProtectionCheck::Cancelled : TProtectionCheck::CannotCheck);
+    QCOMPARE(OoxmlCrypto::HashRoundsRun() - before, quint64(0));
 }
 
 // A file's protection holds only when its enforcement is on ("1", "true",

@@ -25,6 +25,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -38,6 +39,20 @@ QTextTable *FirstTable(QTextDocument *doc)
             return t;
     return nullptr;
 }
+
+// Counts the keys that reach a widget.
+class TKeyCounter : public QObject {
+public:
+    explicit TKeyCounter(QWidget *w) { w->installEventFilter(this); }
+    int Keys = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        Keys += e->type() == QEvent::KeyPress;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -74,11 +89,14 @@ private:
         QCOMPARE(editor->FileName(), dir.filePath(QStringLiteral("kept.docx")));
         QVERIFY(!editor->Body()->isModified());
     }
-    // A notice cancelled with its one button, "Cancel"; its name kept in `seen`.
-    static std::function<void(QWidget *)> CancelNotice(QString &seen)
+    // A notice cancelled with its one button, "Cancel", after `meanwhile` (what
+    // the adviser does while it is up); its name kept in `seen`.
+    static std::function<void(QWidget *)> CancelNotice(QString &seen, std::function<void()> meanwhile = {})
     {
-        return [&seen](QWidget *n) {
+        return [&seen, meanwhile](QWidget *n) {
             seen = n->objectName();
+            if (meanwhile)
+                meanwhile();
             auto *cancel = n->findChild<QPushButton *>();
             QVERIFY(cancel);
             QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
@@ -468,8 +486,8 @@ private Q_SLOTS:
 
     // A protection asking for the most rounds of hashing the format allows,
     // seconds of work, is checked while the window goes on: a notice comes up
-    // that cancels the check, and the document stays protected, with no word
-    // of a wrong password.
+    // that cancels the check and takes the keys meanwhile, none reaching the
+    // editor, and the document stays protected, with no word of a wrong password.
     void aLongPasswordCheckCanBeCancelled()
     {
         frmMain->DockPage(Final());
@@ -482,12 +500,28 @@ private Q_SLOTS:
                              {QStringLiteral("hashValue"), QString::fromLatin1(QByteArray(64, 'x').toBase64())},
                              {QStringLiteral("saltValue"), QString::fromLatin1(QByteArray(16, 'y').toBase64())}};
         editor->SetDocument(theirs);
+        // Keys as the window system hands them to the editor's window: they
+        // reach the editor, read-only as it is, until the check.
+        QWindow *window = editor->window()->windowHandle();
+        QVERIFY(window);
+        editor->window()->activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), window);
+        editor->TextEdit()->setFocus();
+        const TKeyCounter keys(editor->TextEdit());
+        QTest::keyClick(window, Qt::Key_X);
+        QCOMPARE(keys.Keys, 1);
         std::optional<TModalAnswer> notice;
         QString seen;
         const TModalAnswer ask(nullptr, [&](QWidget *d) {
             QCOMPARE(d->objectName(), QStringLiteral("dlgUnprotect"));
             d->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(QStringLiteral("a guess"));
-            notice.emplace(nullptr, CancelNotice(seen), QStringLiteral("the notice of the password check"));
+            notice.emplace(nullptr,
+                           CancelNotice(seen,
+                                        [&] {
+                                            for (const char c : {'t', 'y', 'p', 'e', 'd'})
+                                                QTest::keyClick(window, c);
+                                        }),
+                           QStringLiteral("the notice of the password check"));
             QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         }, QStringLiteral("the password to unprotect with"));
         Click(Final(), QStringLiteral("actUnprotect"));
@@ -495,6 +529,7 @@ private Q_SLOTS:
         QVERIFY(notice);
         QVERIFY2(notice->Answered(), qPrintable(notice->Failure()));
         QCOMPARE(seen, QStringLiteral("dlgCheckingPassword"));
+        QCOMPARE(keys.Keys, 1);
         QCOMPARE(app->TakeMessages(), QStringList());
         QVERIFY(editor->IsProtected());
         Type(editor, QStringLiteral("x"));

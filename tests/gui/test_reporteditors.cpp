@@ -4,6 +4,7 @@
 // count; the zoom box; table design; a picture's size.
 #include "CalcServer.h"
 #include "ColourContrast.h"
+#include "DataHome.h"
 #include "FormMain.h"
 #include "FormReport.h"
 #include "FormRTF.h"
@@ -12,6 +13,7 @@
 #include "PdfExport.h"
 #include "ReportEditorsFixture.h"
 #include "RichTables.h"
+#include "SpellChecker.h"
 #include "TextMarks.h"
 #include "UiSkin.h"
 #include "UiWizard.h"
@@ -181,6 +183,39 @@ private Q_SLOTS:
         QVERIFY(SpellingMarks(editor->TextEdit()).isEmpty());
         Click(Final(), QStringLiteral("actCheckAsYouType"));
         QCOMPARE(SpellingMarks(editor->TextEdit()), QStringList{QStringLiteral("secnd")});
+    }
+
+    // "Add to Dictionary" in the spelling dialog, when the word cannot be kept
+    // on disk (a file stands where the data folder should be), says so, naming
+    // the dictionary, and the check goes on past the word.
+    void spellingSaysWhenAWordCannotBeKept()
+    {
+        frmMain->DockPage(Final());
+        TRichEditor *editor = Final()->Editor();
+        editor->NewDocument();
+        Type(editor, QStringLiteral("Prepared by Zyxwab."));
+        const TTempDataHome home;
+        QVERIFY(home.BlockAppData());
+        const QString path = TSpellChecker::UserDictionaryPath();
+        QString offered;
+        const TModalAnswer spelling(
+            nullptr,
+            [&](QWidget *d) {
+                offered = editor->TextCursor().selectedText();
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnAddToDictionary")), Qt::LeftButton);
+            },
+            QStringLiteral("the spelling dialog"));
+        Click(Final(), QStringLiteral("actSpelling"));
+        QVERIFY2(spelling.Answered(), qPrintable(spelling.Failure()));
+        QCOMPARE(offered, QStringLiteral("Zyxwab"));
+        const QStringList messages = app->TakeMessages();
+        QCOMPARE(messages.size(), 2);
+        const QString said =
+            QStringLiteral(
+                "The word could not be added to the user dictionary. The user dictionary %1 could not be saved: ")
+                .arg(path);
+        QVERIFY2(messages.first().startsWith(said), qPrintable(messages.first()));
+        QCOMPARE(messages.last(), QStringLiteral("The spelling check is complete."));
     }
 
     void wordCount()

@@ -1,6 +1,9 @@
 // The report editors' spell checker: British English words, marks as the
 // adviser types (not before the dictionaries have loaded in the background),
-// suggestions and the user dictionary in the context menu, auto-correction.
+// suggestions and the user dictionary in the context menu, kept safe when it
+// cannot be read or saved whole, auto-correction.
+#include "DataHome.h"
+#include "RecordingUi.h"
 #include "SpellChecker.h"
 #include "TestRuns.h"
 #include "TextMarks.h"
@@ -9,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -17,6 +21,10 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -188,6 +196,65 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("User.dic")});
+    }
+
+    // A save that cannot write the whole dictionary (a limit on the size of the
+    // files the process writes, as a full disk would) fails, saying so, and
+    // leaves the dictionary as it was. The limit is set on a child process.
+    void aShortWriteLeavesTheDictionaryAsItWas()
+    {
+        const TTempDataHome home;
+        const QString path = TSpellChecker::UserDictionaryPath();
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(home.IsValid() && path.startsWith(home.Path()));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray content = "Tallyra\nKorrin\nsuperannuant\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        const int code = ExitCodeInChild([&] {
+            // Past the limit a write stops short, then fails, instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t most = rlim_t(content.size() + 4); // short of the dictionary with one word more
+            const rlimit limit{most, most};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 9;
+            TSpellChecker session;
+            QString error;
+            const bool added = session.AddToDictionary(QStringLiteral("Qwertyx"), &error);
+            return added ? 12 : error.contains(QLatin1String("could not be saved")) ? 0 : 13;
+        });
+        QCOMPARE(code, 0);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("User.dic")});
+    }
+
+    // "Add to Dictionary" of the context menu, when the word cannot be kept on
+    // disk (a file stands where the data folder should be), says so, naming
+    // the dictionary; the word is taken for this session all the same.
+    void aWordThatCannotBeKeptIsSaidSo()
+    {
+        checker->WaitUntilLoaded();
+        TRecordingUi ui;
+        const TTempDataHome home;
+        QVERIFY(home.BlockAppData());
+        const QString path = TSpellChecker::UserDictionaryPath();
+        QTextEdit edit;
+        edit.setPlainText(QStringLiteral("Prepared by Zyxwab."));
+        edit.resize(400, 200);
+        edit.show();
+        checker->Attach(&edit);
+        QCOMPARE(SpellingMarks(&edit), QStringList{QStringLiteral("Zyxwab")});
+        std::unique_ptr<QMenu> menu(checker->CreateContextMenu(&edit, pointOf(&edit, QStringLiteral("Zyxwab"))));
+        action(menu.get(), QStringLiteral("Add to Dictionary"))->trigger();
+        QCOMPARE(ui.messages.size(), 1);
+        const QString said =
+            QStringLiteral(
+                "The word could not be added to the user dictionary. The user dictionary %1 could not be saved: ")
+                .arg(path);
+        QVERIFY2(ui.messages.first().startsWith(said), qPrintable(ui.messages.first()));
+        QVERIFY(SpellingMarks(&edit).isEmpty());
     }
 
     void missingDictionaryMarksNothing()

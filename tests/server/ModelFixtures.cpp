@@ -31,24 +31,16 @@ TValues clientValues(const QString &kind)
         {"PostRxWorkYrs1", "0"}, {"PostRxWorkYrs2", "0"}, {"QxBenFixed1", "15000.00"}, {"QxBenFixed2", "15000.00"},
         {"QxBenOtherPerc1", "0.00"}, {"QxBenOtherPerc2", "0.00"},
     };
-    if (kind == "single") {
-        v["Gender"] = "Female";
-        v["Health"] = "Healthy";
-        v["DOB"] = dobForAge(60.2);
-        v["NRA"] = "66";
-        v["Couple"] = "False";
-        v["Salary1"] = "75000.00";
-        v["Super1"] = "280000.00";
-        v["Home"] = "600000.00";
-        v["Mortgage"] = "0.00";
-    } else if (kind == "retired") {
-        v["DOB"] = dobForAge(71.5);
-        v["Couple"] = "False";
-        v["Salary1"] = "0.00";
-        v["Super1"] = "420000.00";
-        v["Mortgage"] = "0.00";
-        v["Health"] = "Worse than Average";
-    }
+    // Where the other households differ from the couple.
+    const TValues changes =
+        kind == "single"    ? TValues{{"Gender", "Female"},    {"Health", "Healthy"}, {"DOB", dobForAge(60.2)},
+                                   {"NRA", "66"},           {"Couple", "False"},   {"Salary1", "75000.00"},
+                                   {"Super1", "280000.00"}, {"Home", "600000.00"}, {"Mortgage", "0.00"}}
+        : kind == "retired" ? TValues{{"DOB", dobForAge(71.5)}, {"Couple", "False"},  {"Salary1", "0.00"},
+                                      {"Super1", "420000.00"},  {"Mortgage", "0.00"}, {"Health", "Worse than Average"}}
+                            : TValues{};
+    for (const auto &[name, value] : changes)
+        v[name] = value;
     return v;
 }
 

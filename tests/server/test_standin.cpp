@@ -40,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 struct THttpReply {
     int status = 0; // 0: no reply
+    std::string headers; // the status line and header lines, each ending in CRLF
     std::string body;
 };
 
@@ -109,9 +110,9 @@ QList<THttpReply> parseReplies(std::string raw)
             break;
         THttpReply r;
         r.status = std::atoi(raw.c_str() + 9);
-        const std::string headers = raw.substr(0, head + 2);
-        const size_t length = headers.find("\r\nContent-Length: ");
-        const size_t bytes = length == std::string::npos ? 0 : size_t(std::atol(headers.c_str() + length + 18));
+        r.headers = raw.substr(0, head + 2);
+        const size_t length = r.headers.find("\r\nContent-Length: ");
+        const size_t bytes = length == std::string::npos ? 0 : size_t(std::atol(r.headers.c_str() + length + 18));
         r.body = raw.substr(head + 4, bytes);
         replies << r;
         raw.erase(0, std::min(raw.size(), head + 4 + bytes));
@@ -630,8 +631,9 @@ void TestStandin::theBodyTricklingLongestMakesRoom()
 void TestStandin::requestsOnOneConnectionStayApart_data()
 {
     // What is sent on one connection at once, and the statuses of the replies
-    // it gets before the connection ends. Nothing of a request that could not
-    // be read, or whose body was not read, is taken for a request.
+    // it gets before the server ends the connection, with the last of them.
+    // Nothing of a request that could not be read, or whose body was not
+    // read, is taken for a request.
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QList<int>>("statuses");
     const std::string body = "version=0.4+ALPHA";
@@ -666,16 +668,30 @@ void TestStandin::requestsOnOneConnectionStayApart()
     static TStandinProcess standin(bareStandin());
     if (!standin.isRunning())
         QVERIFY(standin.start());
+    // Opened first and idle since, it is ended by the server's idle time-out
+    // before that time-out could end the connection under test.
+    const int witness = connectTo(standin.port());
     const int fd = connectTo(standin.port());
-    QVERIFY(fd >= 0);
+    QVERIFY(witness >= 0 && fd >= 0);
     ::send(fd, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL);
-    // Until the server ends the connection (it would after 5 s idle).
+    // Until the server ends the connection.
     const QList<THttpReply> replies = parseReplies(readAll(fd, kLongestWaitMs));
+    const bool ended = closedByServer(fd);
+    const bool witnessOpen = !closedByServer(witness);
     ::close(fd);
+    ::close(witness);
     QList<int> seen;
     for (const THttpReply &r : replies)
         seen << r.status;
     QCOMPARE(seen, statuses);
+    // The last reply says the connection ends, and it does, with the reply,
+    // not with the time-out.
+    for (qsizetype i = 0; i < replies.size(); ++i)
+        QVERIFY2((replies[i].headers.find("\r\nConnection: close\r\n") != std::string::npos)
+                     == (i == replies.size() - 1),
+                 replies[i].headers.c_str());
+    QVERIFY(ended);
+    QVERIFY(witnessOpen);
 }
 
 void TestStandin::headersSentTwice_data()
