@@ -1,10 +1,11 @@
 #include "IniFile.h"
 
+#include "SaveFile.h"
+
 #include "Ansi1252.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
@@ -195,19 +196,7 @@ bool TIniFile::UpdateFile(QString *error)
         out += m_ansi ? ToAnsi(l.text) : l.text.toUtf8();
         out += m_eol.toLatin1();
     }
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(f.errorString());
-    // Set on the new file before a byte is in it.
-    if (m_ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        f.cancelWriting();
-        return fail(f.errorString());
-    }
-    if (f.write(out) != out.size()) {
-        f.cancelWriting();
-        return fail(f.errorString());
-    }
-    if (!f.commit())
-        return fail(f.errorString());
+    if (const QString why = WriteFileWhole(m_fileName, out, m_ownerOnly); !why.isEmpty())
+        return fail(why);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "RichDocument.h"
 #include "RichTables.h"
 #include "RichTextOps.h"
+#include "SaveFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -15,7 +16,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -404,9 +404,6 @@ QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTex
     TPdfPagination pages(body, header, setup, footer);
     pages.UpdateTocPages();
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(fileName).fileName(), file.errorString());
     QBuffer pdf; // the properties Qt cannot write follow its pages
     pdf.open(QIODevice::WriteOnly);
     {
@@ -422,10 +419,8 @@ QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTex
         };
         paper(0);
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            file.cancelWriting();
+        if (!painter.begin(&writer))
             return QStringLiteral("Cannot write %1: the PDF could not be started").arg(QFileInfo(fileName).fileName());
-        }
         const double scale = writer.resolution() / Dpi;
         for (int i = 0; i < pages.PageCount(); ++i) {
             if (i > 0) {
@@ -440,8 +435,8 @@ QString ExportPdf(const QString &fileName, const QTextDocument &body, const QTex
         painter.end();
     }
     const QByteArray bytes = WithDocumentInfo(pdf.data(), {setup.Title, setup.Author, setup.Subject, setup.Creator});
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(fileName).fileName(), file.errorString());
+    if (const QString why = WriteFileWhole(fileName, bytes); !why.isEmpty())
+        return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(fileName).fileName(), why);
     return {};
 }
 

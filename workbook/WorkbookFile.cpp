@@ -1,9 +1,10 @@
 #include "WorkbookFile.h"
 
+#include "SaveFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -34,16 +35,8 @@ void convert(const QString &in, const QString &importType, const QString &out, c
 
 void writeAtomically(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EWorkbookError(QStringLiteral("The workbook could not be saved as %1: %2").arg(fileName, f.errorString()));
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
+    if (const QString why = WriteFileWhole(fileName, bytes); !why.isEmpty())
         throw EWorkbookError(QStringLiteral("The workbook could not be saved as %1: %2").arg(fileName, why));
-    }
-    if (!f.commit())
-        throw EWorkbookError(QStringLiteral("The workbook could not be saved as %1: %2").arg(fileName, f.errorString()));
 }
 
 QTemporaryDir &checked(QTemporaryDir &dir)

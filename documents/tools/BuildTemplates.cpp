@@ -6,13 +6,13 @@
 #include "Errors.h"
 #include "OoxmlCrypto.h"
 #include "RichDocument.h"
+#include "SaveFile.h"
 #include "TemplateMarkup.h"
 #include "TemplateSet.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -43,9 +43,9 @@ int main(int argc, char **argv)
             TRichDocument doc;
             TemplateMarkup::Build(QString::fromUtf8(in.readAll()), doc);
             const QByteArray file = OoxmlCrypto::EncryptAgile(Docx::Write(doc), QString::fromLatin1(Templates::kDefaultPassword));
-            QSaveFile out(output.filePath(name.chopped(4) + QStringLiteral(".dhs")));
-            if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit()) {
-                err << "cannot write " << out.fileName() << "\n";
+            const QString target = output.filePath(name.chopped(4) + QStringLiteral(".dhs"));
+            if (const QString why = WriteFileWhole(target, file); !why.isEmpty()) {
+                err << "cannot write " << target << ": " << why << "\n";
                 return 1;
             }
         }

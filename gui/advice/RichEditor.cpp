@@ -6,6 +6,7 @@
 #include "OoxmlCrypto.h"
 #include "RichTables.h"
 #include "RichTextOps.h"
+#include "SaveFile.h"
 #include "TemplateSet.h"
 #include "UiWorkAside.h"
 #include "WindowHooks.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextTable>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -307,10 +307,9 @@ void TRichEditor::SaveDocumentFile(const QString &fileName, const QString &passw
     RichText::RenumberTableOfContents(*doc_);
     const QByteArray package = Docx::Write(*doc_);
     const QByteArray bytes = password.isEmpty() ? package : OoxmlCrypto::EncryptAgile(package, password);
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw EDocumentError(QStringLiteral("The document %1 could not be saved: %2")
-                                 .arg(QFileInfo(fileName).fileName(), out.errorString()));
+    if (const QString why = WriteFileWhole(fileName, bytes); !why.isEmpty())
+        throw EDocumentError(
+            QStringLiteral("The document %1 could not be saved: %2").arg(QFileInfo(fileName).fileName(), why));
     fileName_ = fileName;
     doc_->Body()->setModified(false);
 }

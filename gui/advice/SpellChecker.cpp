@@ -1,6 +1,7 @@
 #include "SpellChecker.h"
 
 #include "Modules.h"
+#include "SaveFile.h"
 #include "SpellEngine.h"
 #include "WindowHooks.h"
 
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -235,23 +235,8 @@ bool TSpellChecker::AddToDictionary(const QString &word, QString *error)
     words << w;
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray out = (words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    const auto notSaved = [&](const QString &why) {
+    if (const QString why = WriteFileWhole(path, out); !why.isEmpty())
         return fail(QStringLiteral("The user dictionary %1 could not be saved: %2").arg(path, why));
-    };
-    // Unbuffered, so that a write the disk takes only part of is seen here: the
-    // buffer's flush in commit() takes such a part for the whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
-        return notSaved(file.errorString());
-    const qint64 written = file.write(out);
-    if (written != out.size()) {
-        const QString why =
-            written < 0 ? file.errorString() : QStringLiteral("not all of it could be written (the disk may be full)");
-        file.cancelWriting();
-        return notSaved(why);
-    }
-    if (!file.commit())
-        return notSaved(file.errorString());
     return true;
 }
 

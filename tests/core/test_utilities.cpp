@@ -470,6 +470,33 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tallyra.ini")});
     }
 
+    // A settings file the disk takes only part of (full, or a limit on the
+    // size of files) is not written: the save says so and the old file stays
+    // whole, with no new file left beside it.
+    void aSettingsFileTheDiskTakesOnlyPartOfStaysWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tallyra.ini"));
+        const QByteArray content = "[Server]\nServer=mine\nPort=8080\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        const int code = ExitCodeInChild([&] {
+            TIniFile ini(path);
+            ini.WriteString(QStringLiteral("AdviserDetails"), QStringLiteral("Name"), QString(200, QLatin1Char('A')));
+            if (!LimitFileSizeTo(content.size() + 40)) // room for part of the new file only
+                return 9;
+            QString error;
+            return ini.UpdateFile(&error)                                            ? 12
+                   : error.contains(QLatin1String("not all of it could be written")) ? 0
+                                                                                     : 13;
+        });
+        QCOMPARE(code, 0);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tallyra.ini")});
+    }
+
     void textToInt_data()
     {
         QTest::addColumn<QString>("text");

@@ -22,10 +22,6 @@
 #include <QTextLayout>
 #include <QTemporaryDir>
 
-#include <csignal>
-
-#include <sys/resource.h>
-
 namespace {
 
 // The viewport point in the middle of the first occurrence of `word`.
@@ -213,11 +209,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
         f.close();
         const int code = ExitCodeInChild([&] {
-            // Past the limit a write stops short, then fails, instead of ending the process.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlim_t most = rlim_t(content.size() + 4); // short of the dictionary with one word more
-            const rlimit limit{most, most};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            if (!LimitFileSizeTo(content.size() + 4)) // short of the dictionary with one word more
                 return 9;
             TSpellChecker session;
             QString error;

@@ -2,9 +2,11 @@
 // Root reads any file: a check of what happens when a file cannot be read runs
 // in a child process as the unprivileged user "nobody". A check that needs a
 // limit of the process (the size of the files it may write) runs in a child too.
+#include <csignal>
 #include <functional>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,4 +37,14 @@ inline int ExitCodeAsNobody(const std::function<int()> &check)
         }
         return check();
     });
+}
+
+// In a child: files may grow to `bytes` at the most; a write past that stops
+// short, then fails, rather than ending the process. False when the limit could
+// not be set.
+inline bool LimitFileSizeTo(long long bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
