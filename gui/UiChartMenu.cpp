@@ -10,6 +10,7 @@
 #include <QAreaSeries>
 #include <QBarSet>
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -354,7 +355,12 @@ void TChartEditDialog::Apply()
         if (QAbstractAxis *a = axisAt(c, side))
             a->setTitleText(title->text());
         QValueAxis *v = valueAxis(c, side);
-        if (v && !autoRange->isChecked() && lo->value() < hi->value())
+        if (!v || autoRange->isChecked() || lo->value() >= hi->value())
+            return;
+        // Ticks of our own stand at values of the old range: new ones for the new, written as before.
+        if (auto *ticks = qobject_cast<QCategoryAxis *>(v))
+            SetAxisTicks(ticks, lo->value(), hi->value(), AxisAmountsOf(ticks), false);
+        else
             v->setRange(lo->value(), hi->value());
     };
     applyAxis(Qt::AlignBottom, txtXTitle, chkXAuto, spnXMin, spnXMax);

@@ -32,6 +32,11 @@ QColor ToQColor(TColor colour)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
+namespace {
+// The axis keeps how its ticks are written, for a later range of its own (the chart menu's).
+const char *const kAxisAmountsProperty = "tallyraAxisAmounts";
+} // namespace
+
 void SetAxisTicks(QCategoryAxis *axis, double lo, double hi, TAxisAmounts amounts, bool widen)
 {
     if (hi < lo)
@@ -48,6 +53,13 @@ void SetAxisTicks(QCategoryAxis *axis, double lo, double hi, TAxisAmounts amount
         if (tick >= from - slack && tick <= to + slack)
             axis->append(AxisTickText(tick, scale.Step, amounts, locale), tick);
     axis->setRange(from, to);
+    axis->setProperty(kAxisAmountsProperty, int(amounts));
+}
+
+TAxisAmounts AxisAmountsOf(const QAbstractAxis *axis)
+{
+    const QVariant v = axis ? axis->property(kAxisAmountsProperty) : QVariant();
+    return v.isValid() ? TAxisAmounts(v.toInt()) : TAxisAmounts::Plain;
 }
 
 // ---------------------------------------------------------------- no result

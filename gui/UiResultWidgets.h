@@ -28,6 +28,8 @@ QColor ToQColor(TColor colour);
 // says. With `widen` the axis runs from step to step around the figures;
 // without, it keeps [lo, hi] and labels the steps within it.
 void SetAxisTicks(QCategoryAxis *axis, double lo, double hi, TAxisAmounts amounts, bool widen = true);
+// How SetAxisTicks last wrote `axis`'s ticks (Plain for an axis it never did).
+TAxisAmounts AxisAmountsOf(const QAbstractAxis *axis);
 
 // A result view's line saying that it holds no result for the current client,
 // put at `index` of the view's `layout`; hidden until ShowNoResult shows it.

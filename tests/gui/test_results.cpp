@@ -4,6 +4,8 @@
 #include "CalcServer.h"
 #include "ClientRecords.h"
 #include "ForecastDisplay.h"
+#include "DialogAnswers.h"
+#include "FormAudit.h"
 #include "FormEfficacy.h"
 #include "FormMain.h"
 #include "FormSingleForecast.h"
@@ -11,10 +13,13 @@
 #include "FormWizard.h"
 #include "ResultsFixture.h"
 #include "TestShots.h"
+#include "UiChartMenu.h"
 #include "UiResultWidgets.h"
 
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QGraphicsTextItem>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -358,6 +363,43 @@ private Q_SLOTS:
         } else {
             QVERIFY2(values.last() <= highest, qPrintable(all));
         }
+    }
+
+    // A range the adviser sets in the chart menu's properties gets ticks of
+    // its own, at round steps, written as the axis wrote its amounts: the
+    // ticks of the old range would stand outside it, leaving the axis bare.
+    void aRangeSetInTheChartMenuGetsItsOwnTicks()
+    {
+        QVERIFY(frmWizard->RunWizardSingleForecast(params()));
+        QChart *drawing = frmSingleForecast->chtNetWealth;
+        QWidget *view = drawing->scene()->views().value(0);
+        bringIntoSight(view);
+        Q_EMIT view->customContextMenuRequested(QPoint(20, 20)); // as a right click on the chart asks
+        TChartMenu *menu = frmAudit->popChartEdit();
+        QVERIFY(menu->isVisible());
+        menu->hide();
+        const TModalAnswer edit(
+            nullptr,
+            [](QWidget *modal) {
+                auto *dlg = qobject_cast<TChartEditDialog *>(modal);
+                QVERIFY(dlg);
+                dlg->chkYAuto->setChecked(false);
+                dlg->spnYMin->setValue(100000);
+                dlg->spnYMax->setValue(300000);
+                dlg->accept();
+            },
+            QStringLiteral("The chart properties dialog"));
+        menu->menEdit1->trigger();
+        QVERIFY2(edit.Answered(), qPrintable(edit.Failure()));
+        // $200,000 across in no more than six steps: steps of $50,000.
+        const QStringList expected{"$100,000", "$150,000", "$200,000", "$250,000", "$300,000"};
+        QStringList ticks;
+        QTRY_VERIFY_WITH_TIMEOUT((ticks = tickTexts(drawing, Qt::AlignLeft)).size() == expected.size(), kLongestWaitMs);
+        std::sort(ticks.begin(), ticks.end(), [](const QString &a, const QString &b) {
+            return QString(a).remove(QLatin1Char('$')).remove(QLatin1Char(',')).toDouble()
+                   < QString(b).remove(QLatin1Char('$')).remove(QLatin1Char(',')).toDouble();
+        });
+        QCOMPARE(ticks, expected);
     }
 
     // A window's forecast charts for a client read the same whichever client
