@@ -301,6 +301,13 @@ void TfrmWzdWhatIf::buildAttributionPage()
     body->addLayout(goal, 1);
     lay->addLayout(body, 1);
 
+    AddNoResultNotice(
+        pgAttributions, lay, 0,
+        QStringLiteral("No analysis for this client: press \"Run Analysis\" on the actions page to see one."));
+    // Until a run is drawn.
+    ShowNoResult(pgAttributions, true);
+    gaugeSuccess->Clear();
+
     OnSignal(trkConfidence, &QSlider::valueChanged, this, &TfrmWzdWhatIf::trkConfidencePropertiesChange);
     OnSignal(spnConfidence, &QSpinBox::valueChanged, this, &TfrmWzdWhatIf::spnConfidencePropertiesChange);
     OnSignal(txtConsumption, &TNumberEdit::valueChanged, this, &TfrmWzdWhatIf::txtConsumptionPropertiesChange);
@@ -744,16 +751,21 @@ void TfrmWzdWhatIf::UpdateSuccessGauge(float c)
     // The busy notice may take the focus from the goal while its run waits.
     if (m_askingGoal)
         return;
-    // Only a run for this client says anything about this client's goal.
+    // Only a run for this client says anything about this client's goal; without
+    // one the page says so, and without one or when the goal's request fails the
+    // gauge shows no figure (a 0 would read as a result).
+    gaugeSuccess->Clear();
+    ShowNoResult(pgAttributions, !HasRunForCurrentClient());
+    if (!HasRunForCurrentClient())
+        return;
+    m_askingGoal = true;
+    const auto done = qScopeGuard([this] { m_askingGoal = false; });
     float success = 0;
-    if (HasRunForCurrentClient()) {
-        m_askingGoal = true;
-        const auto done = qScopeGuard([this] { m_askingGoal = false; });
-        try {
-            success = WhatIfSuccess(c, GoalOutcome(c));
-        } catch (const std::exception &e) {
-            ShowException(e); // nothing is known of this goal: the gauge says nothing
-        }
+    try {
+        success = WhatIfSuccess(c, GoalOutcome(c));
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return;
     }
     gaugeSuccess->setPosition(success);
     gaugeSuccess->setPenColour(ToQColor(Success2Colour(success)));
