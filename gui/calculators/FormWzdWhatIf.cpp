@@ -277,6 +277,7 @@ void TfrmWzdWhatIf::buildAttributionPage()
     amount->addWidget(new QLabel(QStringLiteral("in retirement (in today's dollars) "), pgAttributions));
     txtConsumption = named(new TNumberEdit(pgAttributions), "txtConsumption");
     txtConsumption->setDisplayFormat(QStringLiteral("$#,###,##0"));
+    txtConsumption->SetFieldName(QStringLiteral("Annual consumption plan"));
     txtConsumption->setValue(0);
     txtConsumption->setMinimumWidth(txtConsumption->fontMetrics().horizontalAdvance(QStringLiteral("$9,999,999")) + 16);
     amount->addWidget(txtConsumption);
@@ -811,6 +812,11 @@ void TfrmWzdWhatIf::SaveWhatIfParameters(bool show)
 {
     if (!dmAPI || !currentRecord())
         throw EError(QStringLiteral("Please select a client first"));
+    // A goal that cannot be right is not saved, nor a goal from before it in its place.
+    if (const QString problem = txtConsumption->Problem(); !problem.isEmpty()) {
+        txtConsumption->setFocus(Qt::OtherFocusReason);
+        throw EError(problem);
+    }
     GetUpdatedClientValues();
     dmAPI->SCUP = ChosenParameters(float(txtConsumption->Value()));
     const TSaveReply reply = dmAPI->SaveSusConParameters(dmAPI->ClientID, dmAPI->SCUP);

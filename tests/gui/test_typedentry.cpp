@@ -5,9 +5,11 @@
 #include "ClientRecords.h"
 #include "FormMain.h"
 #include "FormSetConsumption.h"
+#include "FormWzdWhatIf.h"
 #include "TestSteps.h"
 #include "TypedEntryFixture.h"
 #include "UiClientGrids.h"
+#include "UiResultWidgets.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -499,6 +501,11 @@ private Q_SLOTS:
                                             << "1.2.3";
         QTest::newRow("a dollar sign inside the number") << "50000$0" << "btnSave"
                                                          << "Consumption amount: \"50000$0\" is not a number." << "50000$0";
+        // A money box takes no share: never read as $5.
+        QTest::newRow("a percent sign on the amount") << "5%"
+                                                      << "btnReturn"
+                                                      << "Consumption amount: \"5%\" is not a number."
+                                                      << "5%";
     }
     void aConsumptionGoalThatCannotBeRightIsRefused()
     {
@@ -531,6 +538,52 @@ private Q_SLOTS:
         QVERIFY(app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).isEmpty());
         QCOMPARE(dmAPI->SCUP.DesiredConsumption, goal);
         QCOMPARE(frmMain->ConsumptionPA, 30000.0f);
+    }
+
+    // The what-if wizard's goal, after a run: a goal that cannot be right is
+    // refused once it is entered and again on saving, naming the box; it
+    // stays as typed, the goal before it stays, and nothing is run or saved.
+    void aWhatIfGoalThatCannotBeRightIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a percent sign on the amount") << "5%";
+        QTest::newRow("letters") << "abc12";
+        QTest::newRow("a dollar sign inside the number") << "50000$0";
+    }
+    void aWhatIfGoalThatCannotBeRightIsRefused()
+    {
+        QFETCH(QString, typed);
+        QVERIFY(dmAPI->LoadClientInfo(arClientSummaries.first().ID));
+        frmMain->ConsumptionPA = 50000;
+        frmMain->btnHome->click();
+        frmMain->btnWhatIf->click();
+        TfrmWzdWhatIf *wi = frmWzdWhatIf;
+        STEP(click(wi->btnCalculate));
+        QCOMPARE(waitForMessages(1).size(), 1); // the analysis is complete
+        QCOMPARE(wi->wiz1->ActivePage(), wi->pgAttributions);
+        const double goal = wi->txtConsumption->Value();
+        const float gauge = wi->gaugeSuccess->Position();
+        app->Standin().clearLog();
+        STEP(activate());
+        QTest::mouseClick(wi->txtConsumption, Qt::LeftButton);
+        STEP(waitForKeyboard(wi->txtConsumption, QStringLiteral("the goal")));
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeKeys(typed);
+        pressKey(Qt::Key_Return);
+        const QString message = "Annual consumption plan: \"" + typed + "\" is not a number.";
+        QCOMPARE(waitForMessages(1), QStringList{message});
+        QCoreApplication::processEvents(); // what the left field has to say is said by now
+        QVERIFY(app->TakeMessages().isEmpty());
+        QCOMPARE(wi->txtConsumption->text(), typed);
+        QCOMPARE(wi->txtConsumption->Value(), goal);
+        QCOMPARE(wi->gaugeSuccess->Position(), gauge);
+        STEP(click(wi->btnSaveConsumption));
+        QCOMPARE(waitForMessages(1), QStringList{message});
+        QCOMPARE(wi->txtConsumption->text(), typed);
+        QVERIFY(wi->txtConsumption->hasFocus());
+        QVERIFY(app->Standin().requests(QStringLiteral("projection/efficacy")).isEmpty());
+        QVERIFY(app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).isEmpty());
+        frmMain->btnHome->click();
     }
 };
 
