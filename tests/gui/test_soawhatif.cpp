@@ -91,13 +91,25 @@ class TestSoaWhatIf : public TSoaTest {
     Q_OBJECT
 
 private:
+    // The client picked on the client page, the current client; what is saved
+    // for it is saved again once the guard returned goes.
+    [[nodiscard]] auto pickKeepingItsActions(const QString &client)
+    {
+        openOnClientPage();
+        pick(client);
+        return qScopeGuard([id = dmAPI->ClientID, kept = dmAPI->SCUP] { dmAPI->SaveSusConParameters(id, kept); });
+    }
+    // These actions saved for the current client and read back with its record.
+    static bool saveActions(const TSusConsClientUpdateParams &actions)
+    {
+        return dmAPI->SaveSusConParameters(dmAPI->ClientID, actions).Saved && dmAPI->LoadClientInfo(dmAPI->ClientID);
+    }
     // Makes the client current with these actions saved for it and prepares a what-if report.
     void prepareWhatIf(const QString &name, const TSusConsClientUpdateParams &actions)
     {
         openOnClientPage();
         pick(name);
-        QVERIFY(dmAPI->SaveSusConParameters(dmAPI->ClientID, actions).Saved);
-        QVERIFY(dmAPI->LoadClientInfo(dmAPI->ClientID));
+        QVERIFY(saveActions(actions));
         QVERIFY(W()->PrepareTemplates(rWhatIf));
         app->TakeMessages();
         app->Standin().clearLog();
@@ -242,13 +254,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, client);
         QFETCH(TSusConsClientUpdateParams, actions);
-        openOnClientPage();
-        pick(client);
-        const TSusConsClientUpdateParams kept = dmAPI->SCUP;
-        const QString id = dmAPI->ClientID;
-        const auto restore = qScopeGuard([&] { dmAPI->SaveSusConParameters(id, kept); });
-        QVERIFY(dmAPI->SaveSusConParameters(id, actions).Saved);
-        QVERIFY(dmAPI->LoadClientInfo(id));
+        const auto restore = pickKeepingItsActions(client);
+        QVERIFY(saveActions(actions));
         WithContent(frmWzdWhatIf)->trkConfidence->setValue(75);
         const QString text = generatedReportText();
         QVERIFY(!text.isEmpty());
@@ -434,13 +441,8 @@ private Q_SLOTS:
         QFETCH(QString, client);
         QFETCH(TSusConsClientUpdateParams, actions);
         QFETCH(bool, belowTested);
-        openOnClientPage();
-        pick(client);
-        const TSusConsClientUpdateParams kept = dmAPI->SCUP;
-        const QString id = dmAPI->ClientID;
-        const auto restore = qScopeGuard([&] { dmAPI->SaveSusConParameters(id, kept); });
-        QVERIFY(dmAPI->SaveSusConParameters(id, actions).Saved);
-        QVERIFY(dmAPI->LoadClientInfo(id));
+        const auto restore = pickKeepingItsActions(client);
+        QVERIFY(saveActions(actions));
 
         // The what-if page as the adviser uses it: the saved actions, Run Analysis, the goal's gauge.
         TfrmWzdWhatIf *w = frmWzdWhatIf;
