@@ -176,6 +176,7 @@ QString TNumberEdit::Problem() const
 void TNumberEdit::left()
 {
     if (!m_bad) {
+        m_kept = m_value;
         setText(Format(m_value));
         return;
     }
@@ -214,6 +215,7 @@ QString TNumberEdit::Format(double value) const
 void TNumberEdit::setValue(double value)
 {
     m_value = value;
+    m_kept = value;
     if (m_bad) {
         m_bad = false;
         MarkRefused(this, QString());
@@ -222,17 +224,35 @@ void TNumberEdit::setValue(double value)
     Q_EMIT valueChanged(value);
 }
 
+QString TNumberEdit::Symbols() const
+{
+    QString symbols;
+    if (m_prefix.contains(QLatin1Char('$')))
+        symbols += QLatin1Char('$');
+    if (m_suffix.contains(QLatin1Char('%')))
+        symbols += QLatin1Char('%');
+    return symbols;
+}
+
 void TNumberEdit::typed(const QString &text)
 {
+    // A word of the format ("yrs") may be typed with the number; its symbol is read with the number.
     QString t = text;
-    if (!m_prefix.trimmed().isEmpty() && t.trimmed().startsWith(m_prefix.trimmed()))
-        t = t.trimmed().mid(m_prefix.trimmed().size());
-    if (!m_suffix.trimmed().isEmpty() && t.trimmed().endsWith(m_suffix.trimmed()))
-        t = t.trimmed().chopped(m_suffix.trimmed().size());
+    const QString prefix = m_prefix.trimmed(), suffix = m_suffix.trimmed();
+    if (!prefix.isEmpty() && prefix != QLatin1String("$") && t.trimmed().startsWith(prefix))
+        t = t.trimmed().mid(prefix.size());
+    if (!suffix.isEmpty() && suffix != QLatin1String("%") && t.trimmed().endsWith(suffix))
+        t = t.trimmed().chopped(suffix.size());
     double v = 0;
-    m_bad = !ReadTypedNumber(t, v);
-    if (m_bad)
+    m_bad = !ReadTypedNumber(t, v, Symbols());
+    if (m_bad) {
+        // The value the box held before this text, not a number read from the part of it typed first ("5" of "5%").
+        if (m_value != m_kept) {
+            m_value = m_kept;
+            Q_EMIT valueChanged(m_value);
+        }
         return;
+    }
     MarkRefused(this, QString());
     m_value = v;
     Q_EMIT valueChanged(m_value);

@@ -69,7 +69,8 @@ private:
 // "#,###,##0" or "$ #,###,##0" (prefix and suffix literal, "," groups). The
 // value given is kept whole; the display is never read back. Typed text sets
 // the value; leaving the edit shows it formatted. A typed text that is no
-// number stays as typed, marked, and the adviser is told; the value stays.
+// number (a symbol other than the box's own among them) stays as typed,
+// marked, and the adviser is told; the value stays as it was before it.
 class TNumberEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString displayFormat READ DisplayFormat WRITE setDisplayFormat)
@@ -91,6 +92,8 @@ Q_SIGNALS:
     void valueChanged(double value);
 
 private:
+    // The symbols a number typed in may carry: "$" in a money box, "%" in a share box, none in any other.
+    QString Symbols() const;
     void typed(const QString &text);
     void left();
     bool m_bad = false;
@@ -100,6 +103,7 @@ private:
     int m_decimals = 0;
     bool m_groups = false;
     double m_value = 0;
+    double m_kept = 0; // the value set, or last left as a number
 };
 
 class TResultChart;

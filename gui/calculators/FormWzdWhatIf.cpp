@@ -277,6 +277,7 @@ void TfrmWzdWhatIf::buildAttributionPage()
     amount->addWidget(new QLabel(QStringLiteral("in retirement (in today's dollars) "), pgAttributions));
     txtConsumption = named(new TNumberEdit(pgAttributions), "txtConsumption");
     txtConsumption->setDisplayFormat(QStringLiteral("$#,###,##0"));
+    txtConsumption->SetFieldName(QStringLiteral("Annual consumption plan"));
     txtConsumption->setValue(0);
     txtConsumption->setMinimumWidth(txtConsumption->fontMetrics().horizontalAdvance(QStringLiteral("$9,999,999")) + 16);
     amount->addWidget(txtConsumption);
@@ -300,6 +301,13 @@ void TfrmWzdWhatIf::buildAttributionPage()
     goal->addWidget(btnSaveConsumption);
     body->addLayout(goal, 1);
     lay->addLayout(body, 1);
+
+    AddNoResultNotice(
+        pgAttributions, lay, 0,
+        QStringLiteral("No analysis for this client: press \"Run Analysis\" on the actions page to see one."));
+    // Until a run is drawn.
+    ShowNoResult(pgAttributions, true);
+    gaugeSuccess->Clear();
 
     OnSignal(trkConfidence, &QSlider::valueChanged, this, &TfrmWzdWhatIf::trkConfidencePropertiesChange);
     OnSignal(spnConfidence, &QSpinBox::valueChanged, this, &TfrmWzdWhatIf::spnConfidencePropertiesChange);
@@ -744,16 +752,21 @@ void TfrmWzdWhatIf::UpdateSuccessGauge(float c)
     // The busy notice may take the focus from the goal while its run waits.
     if (m_askingGoal)
         return;
-    // Only a run for this client says anything about this client's goal.
+    // Only a run for this client says anything about this client's goal; without
+    // one the page says so, and without one or when the goal's request fails the
+    // gauge shows no figure (a 0 would read as a result).
+    gaugeSuccess->Clear();
+    ShowNoResult(pgAttributions, !HasRunForCurrentClient());
+    if (!HasRunForCurrentClient())
+        return;
+    m_askingGoal = true;
+    const auto done = qScopeGuard([this] { m_askingGoal = false; });
     float success = 0;
-    if (HasRunForCurrentClient()) {
-        m_askingGoal = true;
-        const auto done = qScopeGuard([this] { m_askingGoal = false; });
-        try {
-            success = WhatIfSuccess(c, GoalOutcome(c));
-        } catch (const std::exception &e) {
-            ShowException(e); // nothing is known of this goal: the gauge says nothing
-        }
+    try {
+        success = WhatIfSuccess(c, GoalOutcome(c));
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return;
     }
     gaugeSuccess->setPosition(success);
     gaugeSuccess->setPenColour(ToQColor(Success2Colour(success)));
@@ -799,6 +812,11 @@ void TfrmWzdWhatIf::SaveWhatIfParameters(bool show)
 {
     if (!dmAPI || !currentRecord())
         throw EError(QStringLiteral("Please select a client first"));
+    // A goal that cannot be right is not saved, nor a goal from before it in its place.
+    if (const QString problem = txtConsumption->Problem(); !problem.isEmpty()) {
+        txtConsumption->setFocus(Qt::OtherFocusReason);
+        throw EError(problem);
+    }
     GetUpdatedClientValues();
     dmAPI->SCUP = ChosenParameters(float(txtConsumption->Value()));
     const TSaveReply reply = dmAPI->SaveSusConParameters(dmAPI->ClientID, dmAPI->SCUP);

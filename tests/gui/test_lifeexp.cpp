@@ -710,6 +710,41 @@ private Q_SLOTS:
         QVERIFY(dmAPI->ClientID != id);
     }
 
+    // Once another client is made current neither calculator holds a result:
+    // each says so and shows no figure and no curve; its next run shows its
+    // figures again, the notice gone.
+    void anotherClientLeavesTheCalculatorsWithoutAResult()
+    {
+        const int single = firstClient(false), couple = firstClient(true);
+        QVERIFY(single >= 0 && couple >= 0);
+        QVERIFY(dmAPI->LoadClientInfo(arClientSummaries.at(single).ID));
+        frmMain->navitmNavLifeExpectancy->click();
+        calculate(false);
+        frmMain->DockPage(frmAudit);
+        frmAudit->cmbCalcType->setCurrentText(QStringLiteral("Percentiles"));
+        frmAudit->btnCalculate->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(!NoResultShown(le()));
+        QVERIFY(!NoResultShown(frmAudit));
+
+        QVERIFY(dmAPI->LoadClientInfo(arClientSummaries.at(couple).ID));
+        QVERIFY(NoResultShown(frmAudit));
+        QVERIFY(!frmAudit->pnlPercentiles->isVisible());
+        QVERIFY(pointsOf(frmAudit->chtDemPercentiles, 0).isEmpty());
+        frmMain->navitmNavLifeExpectancy->click();
+        QVERIFY(NoResultShown(le()));
+        QCOMPARE(le()->lble0xy->text(), QString());
+        QCOMPARE(le()->lblSurvival->text(), QString());
+        QVERIFY(pointsOf(le()->chtE0X, 0).isEmpty());
+        QVERIFY(pointsOf(le()->chtSurvival, 0).isEmpty());
+        SaveShot(frmMain, QStringLiteral("lifeexp-no-result"));
+
+        calculate(false);
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(!NoResultShown(le()));
+        QVERIFY(!le()->lble0xy->text().isEmpty());
+    }
+
     // ------------------------------------------------------------ chart menu
 
     void theChartMenuCopiesAChartOfAnyWindow_data()
@@ -834,6 +869,8 @@ private Q_SLOTS:
         QVERIFY(!le()->lble0xy->text().isEmpty());
         QVERIFY(frmAudit->chkCouple->isChecked());
         QCOMPARE(frmSelectClient->txtSearch->text(), QStringLiteral("Pat"));
+        QVERIFY(!NoResultShown(le()));
+        QVERIFY(!NoResultShown(frmAudit));
 
         STEP(app->LogInWhileClientListFails(QStringLiteral("other@tallyra.example"), clientList));
         QCOMPARE(arClientSummaries.isEmpty(), !clientList.isEmpty());
@@ -857,6 +894,7 @@ private Q_SLOTS:
         for (QLabel *l : {le()->lble0xy, le()->lblLongevityRisk, le()->lbl_e0x1, le()->lbl_e0x2, le()->lblSurvival})
             QCOMPARE(l->text(), QString());
         QVERIFY(pointsOf(le()->chtSurvival, 0).isEmpty());
+        QVERIFY(NoResultShown(le())); // no result, and it says so
 
         frmMain->DockPage(frmAudit);
         QCOMPARE(frmAudit->spnAge1->value(), 65.0);
@@ -872,6 +910,7 @@ private Q_SLOTS:
         QCOMPARE(frmAudit->cmbCalcType->currentText(), QStringLiteral("Histogram"));
         for (QWidget *p : {frmAudit->pnlHistogram, frmAudit->pnlPercentiles, frmAudit->pnlSimulations})
             QVERIFY(!p->isVisible());
+        QVERIFY(NoResultShown(frmAudit));
 
         QCOMPARE(frmSelectClient->txtSearch->text(), QString());
         QCOMPARE(frmSelectClient->CallingForm, QString());

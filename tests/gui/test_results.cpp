@@ -187,6 +187,58 @@ private Q_SLOTS:
         QCOMPARE(e.Problem(), QStringLiteral("Amount: \"x\" is not a number."));
     }
 
+    // A box takes the symbol of what it holds, where it is written: "$" in a
+    // money box, "%" in a share box, neither in another; any other symbol
+    // makes the text no number (never $5 for "5%"), the value staying.
+    void aTypedNumberTakesOnlyItsBoxsSymbol_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("value"); // none: refused
+        QTest::newRow("money, its sign") << "$#,###,##0"
+                                         << "$5,000" << QVariant(5000.0);
+        QTest::newRow("money, a minus after its sign") << "$#,###,##0"
+                                                       << "$-5,000" << QVariant(-5000.0);
+        QTest::newRow("money, a blank after its sign") << "$ #,###,##0"
+                                                       << "$ 5" << QVariant(5.0);
+        QTest::newRow("money, no sign") << "$#,###,##0"
+                                        << "5" << QVariant(5.0);
+        QTest::newRow("money, a share") << "$#,###,##0"
+                                        << "5%" << QVariant();
+        QTest::newRow("money, its sign twice") << "$#,###,##0"
+                                               << "$$5" << QVariant();
+        QTest::newRow("money, its sign after the number") << "$#,###,##0"
+                                                          << "5$" << QVariant();
+        QTest::newRow("share, its sign") << "0.0%"
+                                         << "12.5%" << QVariant(12.5);
+        QTest::newRow("share, no sign") << "0.0%"
+                                        << "12.5" << QVariant(12.5);
+        QTest::newRow("share, an amount") << "0.0%"
+                                          << "$50" << QVariant();
+        QTest::newRow("years, the word") << "0.0 yrs"
+                                         << "3.5 yrs" << QVariant(3.5);
+        QTest::newRow("years, a share") << "0.0 yrs"
+                                        << "3%" << QVariant();
+        QTest::newRow("a plain number, an amount") << "#,###,##0"
+                                                   << "$5" << QVariant();
+    }
+    void aTypedNumberTakesOnlyItsBoxsSymbol()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, value);
+        TNumberEdit e;
+        e.setDisplayFormat(format);
+        e.setValue(7);
+        e.show();
+        e.setFocus();
+        e.selectAll();
+        QTest::keyClicks(&e, typed);
+        QCOMPARE(e.text(), typed);
+        QCOMPARE(e.Value(), value.isValid() ? value.toDouble() : 7.0);
+        QCOMPARE(e.Problem(), value.isValid() ? QString() : "Amount: \"" + typed + "\" is not a number.");
+    }
+
     void aBandChartHoldsItsSeriesAndDrawsOnlyOnceShown()
     {
         TResultChart c;

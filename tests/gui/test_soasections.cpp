@@ -9,11 +9,13 @@
 #include "ClientRecords.h"
 #include "FormCalcLifeExp.h"
 #include "FormClientDetails.h"
+#include "FormEfficacy.h"
 #include "FormMain.h"
 #include "FormRTF.h"
 #include "FormSelectClient.h"
 #include "FormSingleForecast.h"
 #include "FormSusConsumption.h"
+#include "FormWizard.h"
 #include "SoaFixture.h"
 #include "TemplateSet.h"
 #include "TestShots.h"
@@ -28,6 +30,8 @@
 #include <QStackedBarSeries>
 #include <QChartView>
 #include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <QDate>
 #include <QScopeGuard>
@@ -396,8 +400,11 @@ private Q_SLOTS:
     // One person, one age; one client, one retirement date. A couple whose
     // ages make the rules differ (58.68 years: 58.7 rounded, 59 to the year;
     // 56.93: 57 to the year), read from the client editor, the client grid,
-    // the result windows' details, the life-expectancy calculator and the
-    // report's PDF side by side, each worked out by hand from the date of birth.
+    // the details of the forecast, efficacy and sustainable-consumption
+    // windows, the calculation wizard's client line, the life-expectancy
+    // calculator and the report's PDF side by side, each worked out by hand
+    // from the date of birth. (The report gives only the client's years to
+    // retirement, not the partner's.)
     void oneAgeAndOneRetirementDateEverywhere()
     {
         openOnClientPage();
@@ -440,13 +447,24 @@ private Q_SLOTS:
         QCOMPARE(ed->lblNRA2->text(), QStringLiteral("Retire in 10 years"));
         SaveShot(frmMain, QStringLiteral("editor-ages"));
 
-        // A result window's details: the forecast from the home menu.
+        // The result windows' details, each run from the home menu, and the
+        // calculation wizard's client line that they are written from.
         QVERIFY(dmAPI->LoadClientInfo(id));
-        frmMain->btnHome->click();
-        frmMain->btnBestEstimate->click();
-        QCOMPARE(app->TakeMessages(), QStringList());
-        const QString details = WithContent(frmSingleForecast)->memDetails->toPlainText();
-        QVERIFY2(details.contains(QStringLiteral(" aged ") + age1 + QLatin1Char(')')), qPrintable(details));
+        frmMain->ConsumptionPA = 62000;
+        const QString aged = QStringLiteral(" aged ") + age1 + QLatin1Char(')');
+        const std::pair<QPushButton *, QWidget *> runs[] = {{frmMain->btnBestEstimate, frmSingleForecast},
+                                                            {frmMain->btnEfficacy, frmEfficacy},
+                                                            {frmMain->btnSusCons, frmSusCons}};
+        for (const auto &[button, view] : runs) {
+            frmMain->btnHome->click();
+            button->click();
+            QCOMPARE(app->TakeMessages(), QStringList());
+            QVERIFY(view->isVisible());
+            const QString details = view->findChild<QPlainTextEdit *>(QStringLiteral("memDetails"))->toPlainText();
+            QVERIFY2(details.contains(aged), qPrintable(view->objectName() + QStringLiteral(": ") + details));
+            const QString line = frmWizard->statClient->Text(1);
+            QVERIFY2(line.endsWith(aged), qPrintable(line));
+        }
 
         // The life-expectancy calculator, the client picked.
         frmMain->navitmNavLifeExpectancy->click();

@@ -2,7 +2,7 @@
 // couple and a single client, filled whole through the pages, a failed step,
 // each figure written one way, a saved value with decimals that is no action,
 // another client on its own saved actions, and the goal's one chance on the
-// what-if page and in the report.
+// what-if page, in the report and in the efficacy view.
 #include "CalcServer.h"
 #include "ClientRecords.h"
 #include "FormEfficacy.h"
@@ -91,13 +91,25 @@ class TestSoaWhatIf : public TSoaTest {
     Q_OBJECT
 
 private:
+    // The client picked on the client page, the current client; what is saved
+    // for it is saved again once the guard returned goes.
+    [[nodiscard]] auto pickKeepingItsActions(const QString &client)
+    {
+        openOnClientPage();
+        pick(client);
+        return qScopeGuard([id = dmAPI->ClientID, kept = dmAPI->SCUP] { dmAPI->SaveSusConParameters(id, kept); });
+    }
+    // These actions saved for the current client and read back with its record.
+    static bool saveActions(const TSusConsClientUpdateParams &actions)
+    {
+        return dmAPI->SaveSusConParameters(dmAPI->ClientID, actions).Saved && dmAPI->LoadClientInfo(dmAPI->ClientID);
+    }
     // Makes the client current with these actions saved for it and prepares a what-if report.
     void prepareWhatIf(const QString &name, const TSusConsClientUpdateParams &actions)
     {
         openOnClientPage();
         pick(name);
-        QVERIFY(dmAPI->SaveSusConParameters(dmAPI->ClientID, actions).Saved);
-        QVERIFY(dmAPI->LoadClientInfo(dmAPI->ClientID));
+        QVERIFY(saveActions(actions));
         QVERIFY(W()->PrepareTemplates(rWhatIf));
         app->TakeMessages();
         app->Standin().clearLog();
@@ -242,13 +254,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, client);
         QFETCH(TSusConsClientUpdateParams, actions);
-        openOnClientPage();
-        pick(client);
-        const TSusConsClientUpdateParams kept = dmAPI->SCUP;
-        const QString id = dmAPI->ClientID;
-        const auto restore = qScopeGuard([&] { dmAPI->SaveSusConParameters(id, kept); });
-        QVERIFY(dmAPI->SaveSusConParameters(id, actions).Saved);
-        QVERIFY(dmAPI->LoadClientInfo(id));
+        const auto restore = pickKeepingItsActions(client);
+        QVERIFY(saveActions(actions));
         WithContent(frmWzdWhatIf)->trkConfidence->setValue(75);
         const QString text = generatedReportText();
         QVERIFY(!text.isEmpty());
@@ -401,18 +408,22 @@ private Q_SLOTS:
     // figure, the server's run of the goal with every action (worked out here
     // from its reply), also where the goal lies below every amount the last
     // step tested; read back from the window and from the PDF side by side.
+    // With no action changed the efficacy view ("Impact of spending the
+    // specified amount") of the same client and goal asks the server the same
+    // and shows the same chance.
     void thePageAndTheReportGiveTheGoalOneChance_data()
     {
         QTest::addColumn<QString>("client");
         QTest::addColumn<TSusConsClientUpdateParams>("actions");
         QTest::addColumn<bool>("belowTested"); // the goal set below every amount the last step tested
+        QTest::addColumn<bool>("efficacyView"); // nothing changed: the efficacy view asks the same
         TSusConsClientUpdateParams none = plan({});
         none.DesiredConsumption = 50000;
-        QTest::newRow("no action, a goal of 50,000") << "Mr John Smith" << none << false;
+        QTest::newRow("no action, a goal of 50,000") << "Mr John Smith" << none << false << true;
         TSusConsClientUpdateParams later = plan({{"NRA1", "70"}});
         later.DesiredConsumption = 50000;
-        QTest::newRow("retiring at 70, a goal of 50,000") << "Mr John Smith" << later << false;
-        QTest::newRow("retiring at 70, a goal below the amounts tested") << "Mr John Smith" << later << true;
+        QTest::newRow("retiring at 70, a goal of 50,000") << "Mr John Smith" << later << false << false;
+        QTest::newRow("retiring at 70, a goal below the amounts tested") << "Mr John Smith" << later << true << false;
         TSusConsClientUpdateParams all =
             plan({{"NRA1", "70"}, {"AgePension", "W"}, {"HomeEqRelease", "30"}, {"DiscSpendPerc", "-20"},
                   {"BequestPerc", "-100"}});
@@ -424,23 +435,22 @@ private Q_SLOTS:
         all.sGrowth85 = QStringLiteral("40");
         all.sSuper1 = QStringLiteral("S");
         all.DesiredConsumption = 48000;
-        QTest::newRow("every action, a goal of 48,000") << "Mr John Smith" << all << false;
+        QTest::newRow("every action, a goal of 48,000") << "Mr John Smith" << all << false << false;
         TSusConsClientUpdateParams couple = plan({{"NRA2", "70"}, {"BequestPerc", "-50"}});
         couple.DesiredConsumption = 70000;
-        QTest::newRow("a couple, two actions, a goal of 70,000") << "Mrs Priya Patel" << couple << false;
+        QTest::newRow("a couple, two actions, a goal of 70,000") << "Mrs Priya Patel" << couple << false << false;
+        TSusConsClientUpdateParams coupleNone = plan({});
+        coupleNone.DesiredConsumption = 70000;
+        QTest::newRow("a couple, no action, a goal of 70,000") << "Mrs Priya Patel" << coupleNone << false << true;
     }
     void thePageAndTheReportGiveTheGoalOneChance()
     {
         QFETCH(QString, client);
         QFETCH(TSusConsClientUpdateParams, actions);
         QFETCH(bool, belowTested);
-        openOnClientPage();
-        pick(client);
-        const TSusConsClientUpdateParams kept = dmAPI->SCUP;
-        const QString id = dmAPI->ClientID;
-        const auto restore = qScopeGuard([&] { dmAPI->SaveSusConParameters(id, kept); });
-        QVERIFY(dmAPI->SaveSusConParameters(id, actions).Saved);
-        QVERIFY(dmAPI->LoadClientInfo(id));
+        QFETCH(bool, efficacyView);
+        const auto restore = pickKeepingItsActions(client);
+        QVERIFY(saveActions(actions));
 
         // The what-if page as the adviser uses it: the saved actions, Run Analysis, the goal's gauge.
         TfrmWzdWhatIf *w = frmWzdWhatIf;
@@ -489,6 +499,25 @@ private Q_SLOTS:
         QVERIFY2(chances.hasMatch(), qPrintable(text.right(600)));
         QCOMPARE(chances.captured(1), page);
         QCOMPARE(chances.captured(2), l.toString(shortfall, 'f', 1));
+        if (!efficacyView)
+            return;
+
+        // The efficacy view of the same client and goal: the request the page's run sent, the chance it showed.
+        W()->hide();
+        frmMain->ConsumptionPA = actions.DesiredConsumption;
+        frmMain->btnHome->click();
+        app->Standin().clearLog();
+        frmMain->btnEfficacy->click();
+        QCOMPARE(app->TakeMessages(), QStringList());
+        const QList<TLoggedRequest> viewAsked = app->Standin().requests(QStringLiteral("projection/efficacy"));
+        QCOMPARE(viewAsked.size(), 1);
+        QCOMPARE(viewAsked[0].fields, asked.last().fields);
+        const double viewShortfall =
+            std::round(ReplyNumber(IO().memEfficacy.Text(), QStringLiteral("ProbRuin")) * 1000) / 10;
+        QCOMPARE(viewShortfall, shortfall);
+        QCOMPARE(frmEfficacy->txtProbRuin->text(), l.toString(shortfall, 'f', 1) + QLatin1Char('%'));
+        QCOMPARE(l.toString(double(frmEfficacy->gaugeSuccess->Position()), 'f', 1), page);
+        SaveShot(frmMain, QStringLiteral("efficacy-goal-chance-") + QString::number(int(actions.DesiredConsumption)));
     }
 };
 

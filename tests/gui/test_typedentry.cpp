@@ -5,9 +5,11 @@
 #include "ClientRecords.h"
 #include "FormMain.h"
 #include "FormSetConsumption.h"
+#include "FormWzdWhatIf.h"
 #include "TestSteps.h"
 #include "TypedEntryFixture.h"
 #include "UiClientGrids.h"
+#include "UiResultWidgets.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -18,6 +20,27 @@
 
 class TestTypedEntry : public TTypedEntryTest {
     Q_OBJECT
+
+private:
+    // The record saved as an adviser saves it, Update clicked and its question
+    // answered Yes: `sent` is the one request, once the record says it was updated.
+    QString saveRecord(TLoggedRequest &sent)
+    {
+        app->Standin().clearLog();
+        app->answers = {kYes};
+        if (QString why = click(w->btnUpdate); !why.isEmpty())
+            return why;
+        const QStringList said = waitForMessages(2);
+        if (said
+            != QStringList({"Are you sure ypou want to update the database? This cannot be undone.",
+                            "The client record was updated"}))
+            return QStringLiteral("the save said: ") + said.join(QStringLiteral(" | "));
+        const QList<TLoggedRequest> requests = app->Standin().requests(QStringLiteral("clients/update_client"));
+        if (requests.size() != 1)
+            return QStringLiteral("the save sent %1 requests").arg(requests.size());
+        sent = requests.first();
+        return QString();
+    }
 
 private Q_SLOTS:
     // The forms a date is usually typed in; the box shows what it understood
@@ -43,14 +66,9 @@ private Q_SLOTS:
         QCOMPARE(shownText(dob), date.toString(QStringLiteral("dd/MM/yyyy")));
         // The completed tenths of a year to today, counted in days.
         QCOMPARE(w->lblAge1->text(), DisplayLocale().toString(std::floor(date.daysTo(QDate::currentDate()) / 36.525) / 10, 'f', 1));
-        app->Standin().clearLog();
-        app->answers = {kYes};
-        STEP(click(w->btnUpdate));
-        const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("clients/update_client"));
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().value(QStringLiteral("DOB")), date.toString(Qt::ISODate));
-        QCOMPARE(waitForMessages(2), QStringList({"Are you sure ypou want to update the database? This cannot be undone.",
-                                                  "The client record was updated"}));
+        TLoggedRequest sent;
+        STEP(saveRecord(sent));
+        QCOMPARE(sent.value(QStringLiteral("DOB")), date.toString(Qt::ISODate));
     }
 
     // A date of birth on the last day of its month is kept as typed, for the
@@ -88,17 +106,12 @@ private Q_SLOTS:
         STEP(typeOver(dob, typed));
         QCOMPARE(dob->text(), TDateBox::Shown(date));
         QCOMPARE(dob->date(), date);
-        app->Standin().clearLog();
-        app->answers = {kYes};
-        STEP(click(w->btnUpdate));
-        QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
-        const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("clients/update_client"));
-        QCOMPARE(sent.size(), 1);
+        TLoggedRequest sent;
+        STEP(saveRecord(sent));
         const bool client = field == QLatin1String("txtDOB1");
-        QCOMPARE(sent.first().value(client ? QStringLiteral("DOB") : QStringLiteral("PartnerDOB")),
-                 date.toString(Qt::ISODate));
+        QCOMPARE(sent.value(client ? QStringLiteral("DOB") : QStringLiteral("PartnerDOB")), date.toString(Qt::ISODate));
         // The other date goes back as it was.
-        QCOMPARE(sent.first().value(client ? QStringLiteral("PartnerDOB") : QStringLiteral("DOB")),
+        QCOMPARE(sent.value(client ? QStringLiteral("PartnerDOB") : QStringLiteral("DOB")),
                  (client ? stored.PartnerDOB : stored.DOB).toString(Qt::ISODate));
         QCOMPARE(client ? w->ActiveClient.DOB : w->ActiveClient.PartnerDOB, date);
         QCOMPARE(dob->text(), TDateBox::Shown(date));
@@ -192,79 +205,75 @@ private Q_SLOTS:
         QTest::newRow("no date at all") << smith << "txtDOB1" << "June 72"
                                         << "Client's date of birth (Personal tab): \"June 72\" is not a date. Please type "
                                            "it as day, month and year, for example 15/06/1972, 15061972 or 15/6/72." << "";
-        QTest::newRow("retirement age below the range")
-            << smith << "spnNRA1" << "45"
-            << "Client's retirement age (Personal tab): must be a whole number from 50 to 80 (45 was typed)." << "";
-        QTest::newRow("retirement age above the range")
-            << smith << "spnNRA1" << "90"
-            << "Client's retirement age (Personal tab): must be a whole number from 50 to 80 (90 was typed)." << "";
-        QTest::newRow("negative cash") << smith << "txtCash" << "-5000"
-                                       << "Cash (Wealth tab): the amount cannot be negative (-$5,000)." << "-$5,000";
-        QTest::newRow("letters in a money box") << smith << "txtCash" << "abc12"
-                                                << "Cash (Wealth tab): \"abc12\" is not a number." << "";
-        QTest::newRow("two decimal points") << smith << "txtHome" << "1.2.3"
-                                            << "Home (Wealth tab): \"1.2.3\" is not a number." << "";
+        // A number the box cannot take: the message says the rule and the number as the box then shows it.
+        const auto pastRule = [](const char *row, const QString &client, const char *field, const QString &typed,
+                                 const QString &label, const QString &rule, const QString &shown) {
+            QTest::newRow(row) << client << field << typed << label + ": " + rule + " (" + shown + ")." << shown;
+        };
+        // A whole number past a spin box's range: the message gives the range and what was typed.
+        const auto pastRange = [](const char *row, const QString &client, const char *field, int typed,
+                                  const QString &label, int lo, int hi) {
+            QTest::newRow(row) << client << field << QString::number(typed)
+                               << QStringLiteral("%1: must be a whole number from %2 to %3 (%4 was typed).")
+                                      .arg(label)
+                                      .arg(lo)
+                                      .arg(hi)
+                                      .arg(typed)
+                               << "";
+        };
+        // A text that is no number: the message quotes it and the box keeps it.
+        const auto noNumber = [](const char *row, const QString &client, const char *field, const QString &typed,
+                                 const QString &label) {
+            QTest::newRow(row) << client << field << typed << label + ": \"" + typed + "\" is not a number."
+                               << "";
+        };
+        const QString negative = QStringLiteral("the amount cannot be negative");
+        const QString billion = QStringLiteral("the amount must be at most $1,000,000,000");
+        const QString share = QStringLiteral("the share must be from 0% to 100%");
+        const QString repayment = QStringLiteral("the repayment years must be a whole number from 0 to 50");
+        const QString retirement = QStringLiteral("Client's retirement age (Personal tab)");
+        pastRange("retirement age below the range", smith, "spnNRA1", 45, retirement, 50, 80);
+        pastRange("retirement age above the range", smith, "spnNRA1", 90, retirement, 50, 80);
+        pastRule("negative cash", smith, "txtCash", "-5000", "Cash (Wealth tab)", negative, "-$5,000");
+        noNumber("letters in a money box", smith, "txtCash", "abc12", "Cash (Wealth tab)");
+        noNumber("two decimal points", smith, "txtHome", "1.2.3", "Home (Wealth tab)");
         // What a click beside the shown amount would have made; never read as $2,500,000.
-        QTest::newRow("a dollar sign inside the number")
-            << smith << "txtSuper" << "250000$0" << "Client's super (Wealth tab): \"250000$0\" is not a number." << "";
-        QTest::newRow("groups that are not thousands") << smith << "txtCash" << "1,2,3"
-                                                       << "Cash (Wealth tab): \"1,2,3\" is not a number." << "";
-        QTest::newRow("a percent sign on an amount") << smith << "txtShares" << "5%"
-                                                     << "Shares (Wealth tab): \"5%\" is not a number." << "";
-        QTest::newRow("a dollar sign on a share")
-            << smith << "txtGrowthNRA" << "$50"
-            << "Growth assets in super at retirement (Investment Profile tab): \"$50\" is not a number." << "";
-        QTest::newRow("more than a billion dollars")
-            << smith << "txtSuper" << "2000000000"
-            << "Client's super (Wealth tab): the amount must be at most $1,000,000,000 ($2,000,000,000)." << "$2,000,000,000";
-        QTest::newRow("a debt of more than a billion dollars")
-            << smith << "txtInvPropDebt" << "1000000001"
-            << "Investment property debt (Wealth tab): the amount must be at most $1,000,000,000 ($1,000,000,001)."
-            << "$1,000,000,001";
+        noNumber("a dollar sign inside the number", smith, "txtSuper", "250000$0", "Client's super (Wealth tab)");
+        noNumber("groups that are not thousands", smith, "txtCash", "1,2,3", "Cash (Wealth tab)");
+        noNumber("a percent sign on an amount", smith, "txtShares", "5%", "Shares (Wealth tab)");
+        noNumber("a dollar sign on a share", smith, "txtGrowthNRA", "$50",
+                 "Growth assets in super at retirement (Investment Profile tab)");
+        pastRule("more than a billion dollars", smith, "txtSuper", "2000000000", "Client's super (Wealth tab)", billion,
+                 "$2,000,000,000");
+        pastRule("a debt of more than a billion dollars", smith, "txtInvPropDebt", "1000000001",
+                 "Investment property debt (Wealth tab)", billion, "$1,000,000,001");
         // Rent net of costs may be a loss, within the limit either way.
-        QTest::newRow("a rent loss past the limit")
-            << smith << "txtInvPropRent" << "-5000000000"
-            << "Rent from investment properties p.a. (Wealth tab): the amount must be from -$1,000,000,000 to "
-               "$1,000,000,000 (-$5,000,000,000)." << "-$5,000,000,000";
-        QTest::newRow("a rent past the limit")
-            << smith << "txtInvPropRent" << "5000000000"
-            << "Rent from investment properties p.a. (Wealth tab): the amount must be from -$1,000,000,000 to "
-               "$1,000,000,000 ($5,000,000,000)." << "$5,000,000,000";
-        QTest::newRow("negative debt") << smith << "txtMortgage" << "-100"
-                                       << "Home mortgage (Wealth tab): the amount cannot be negative (-$100)." << "-$100";
-        QTest::newRow("a partner's negative super")
-            << patel << "txtSuper2" << "-1" << "Partner's super (Wealth tab): the amount cannot be negative (-$1)." << "-$1";
-        QTest::newRow("part of a year") << smith << "txtRepayCreditCardYrs" << "2.5"
-                                        << "Credit card repayment years (Wealth tab): the repayment years must be a "
-                                           "whole number from 0 to 50 (2.5)." << "";
-        QTest::newRow("a century of repayments")
-            << smith << "txtMortgageRepayYrs" << "99"
-            << "Home mortgage repayment years (Wealth tab): the repayment years must be a whole number from 0 to 50 (99)." << "";
-        QTest::newRow("more than all in growth assets")
-            << smith << "txtGrowthNRA" << "120"
-            << "Growth assets in super at retirement (Investment Profile tab): the share must be from 0% to 100% "
-               "(120.0%)." << "120.0%";
-        QTest::newRow("too many months of liquidity")
-            << smith << "spnnNoMonthsLiquidity" << "48"
-            << "Minimum months of liquidity in retirement (Investment Profile tab): must be a whole number from 0 to 36 "
-               "(48 was typed)." << "";
-        QTest::newRow("negative cover") << smith << "txtSAAR_TPD_Now" << "-20000"
-                                        << "Client's TPD cover now (Insurance tab): the amount cannot be negative "
-                                           "(-$20,000)." << "-$20,000";
-        QTest::newRow("negative salary")
-            << smith << "txtSalary" << "-1"
-            << "Client's annual salary (Salary and savings p.a. tab): the amount cannot be negative (-$1)." << "-$1";
-        QTest::newRow("a contribution over 100 %")
-            << smith << "txtPostRxWorkSavings1" << "150"
-            << "Client's super contribution from that work (Other Income Received tab): the share must be from 0% to "
-               "100% (150.0%)." << "150.0%";
-        QTest::newRow("more years of work than offered")
-            << smith << "spnPostRxWorkYrs1" << "25"
-            << "Client's years of part-time work (Other Income Received tab): must be a whole number from 0 to 20 (25 "
-               "was typed)." << "";
-        QTest::newRow("a negative bequest") << patel << "txtBequestFixed2" << "-15000"
-                                            << "Partner's bequest, fixed amount (Bequests tab): the amount cannot be "
-                                               "negative (-$15,000)." << "-$15,000";
+        const QString rent = QStringLiteral("Rent from investment properties p.a. (Wealth tab)");
+        const QString eitherWay = QStringLiteral("the amount must be from -$1,000,000,000 to $1,000,000,000");
+        pastRule("a rent loss past the limit", smith, "txtInvPropRent", "-5000000000", rent, eitherWay,
+                 "-$5,000,000,000");
+        pastRule("a rent past the limit", smith, "txtInvPropRent", "5000000000", rent, eitherWay, "$5,000,000,000");
+        pastRule("negative debt", smith, "txtMortgage", "-100", "Home mortgage (Wealth tab)", negative, "-$100");
+        pastRule("a partner's negative super", patel, "txtSuper2", "-1", "Partner's super (Wealth tab)", negative,
+                 "-$1");
+        pastRule("part of a year", smith, "txtRepayCreditCardYrs", "2.5", "Credit card repayment years (Wealth tab)",
+                 repayment, "2.5");
+        pastRule("a century of repayments", smith, "txtMortgageRepayYrs", "99",
+                 "Home mortgage repayment years (Wealth tab)", repayment, "99");
+        pastRule("more than all in growth assets", smith, "txtGrowthNRA", "120",
+                 "Growth assets in super at retirement (Investment Profile tab)", share, "120.0%");
+        pastRange("too many months of liquidity", smith, "spnnNoMonthsLiquidity", 48,
+                  "Minimum months of liquidity in retirement (Investment Profile tab)", 0, 36);
+        pastRule("negative cover", smith, "txtSAAR_TPD_Now", "-20000", "Client's TPD cover now (Insurance tab)",
+                 negative, "-$20,000");
+        pastRule("negative salary", smith, "txtSalary", "-1", "Client's annual salary (Salary and savings p.a. tab)",
+                 negative, "-$1");
+        pastRule("a contribution over 100 %", smith, "txtPostRxWorkSavings1", "150",
+                 "Client's super contribution from that work (Other Income Received tab)", share, "150.0%");
+        pastRange("more years of work than offered", smith, "spnPostRxWorkYrs1", 25,
+                  "Client's years of part-time work (Other Income Received tab)", 0, 20);
+        pastRule("a negative bequest", patel, "txtBequestFixed2", "-15000",
+                 "Partner's bequest, fixed amount (Bequests tab)", negative, "-$15,000");
     }
     void whatCannotBeRightIsRefused()
     {
@@ -427,13 +436,9 @@ private Q_SLOTS:
         QCOMPARE(waitForMessages(1).size(), 1);
         STEP(typeIntoCell(t, 2, 1, QStringLiteral("2500")));
         QCOMPARE(t->Model()->data(t->Model()->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("2,500"));
-        app->Standin().clearLog();
-        app->answers = {kYes};
-        STEP(click(w->btnUpdate));
-        QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
-        const QList<TLoggedRequest> sent = app->Standin().requests(QStringLiteral("clients/update_client"));
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().value(QStringLiteral("RxIncome1")).split(QLatin1Char(',')).value(1).toDouble(), 2500.0);
+        TLoggedRequest sent;
+        STEP(saveRecord(sent));
+        QCOMPARE(sent.value(QStringLiteral("RxIncome1")).split(QLatin1Char(',')).value(1).toDouble(), 2500.0);
     }
 
     // A refused retirement age leaves the rest alone: the salary that a
@@ -448,11 +453,8 @@ private Q_SLOTS:
         QCOMPARE(waitForMessages(1).size(), 1);
         QVERIFY(w->pgctrl2->isTabVisible(w->pgctrl2->indexOf(w->tabSalary)));
         STEP(typeOver(w->spnNRA1, QString::number(before.NRA)));
-        app->Standin().clearLog();
-        app->answers = {kYes};
-        STEP(click(w->btnUpdate));
-        QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
-        const TLoggedRequest sent = app->Standin().requests(QStringLiteral("clients/update_client")).last();
+        TLoggedRequest sent;
+        STEP(saveRecord(sent));
         QCOMPARE(sent.value(QStringLiteral("NRA")), QString::number(before.NRA));
         QCOMPARE(sent.value(QStringLiteral("Salary1")).toDouble(), double(before.Salary1));
         QCOMPARE(sent.value(QStringLiteral("TimeWorked1")), before.TimeWorked1);
@@ -470,11 +472,8 @@ private Q_SLOTS:
         for (const QString &name : names) {
             STEP(pick(name));
             STEP(click(w->btnEdit));
-            app->Standin().clearLog();
-            app->answers = {kYes};
-            STEP(click(w->btnUpdate));
-            QCOMPARE(app->Standin().requests(QStringLiteral("clients/update_client")).size(), 1);
-            QCOMPARE(waitForMessages(2).last(), QStringLiteral("The client record was updated"));
+            TLoggedRequest sent;
+            STEP(saveRecord(sent));
             QVERIFY2(!w->btnUpdate->isVisible(), qPrintable(name));
         }
         // The accents came back as they were stored.
@@ -499,6 +498,11 @@ private Q_SLOTS:
                                             << "1.2.3";
         QTest::newRow("a dollar sign inside the number") << "50000$0" << "btnSave"
                                                          << "Consumption amount: \"50000$0\" is not a number." << "50000$0";
+        // A money box takes no share: never read as $5.
+        QTest::newRow("a percent sign on the amount") << "5%"
+                                                      << "btnReturn"
+                                                      << "Consumption amount: \"5%\" is not a number."
+                                                      << "5%";
     }
     void aConsumptionGoalThatCannotBeRightIsRefused()
     {
@@ -531,6 +535,52 @@ private Q_SLOTS:
         QVERIFY(app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).isEmpty());
         QCOMPARE(dmAPI->SCUP.DesiredConsumption, goal);
         QCOMPARE(frmMain->ConsumptionPA, 30000.0f);
+    }
+
+    // The what-if wizard's goal, after a run: a goal that cannot be right is
+    // refused once it is entered and again on saving, naming the box; it
+    // stays as typed, the goal before it stays, and nothing is run or saved.
+    void aWhatIfGoalThatCannotBeRightIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a percent sign on the amount") << "5%";
+        QTest::newRow("letters") << "abc12";
+        QTest::newRow("a dollar sign inside the number") << "50000$0";
+    }
+    void aWhatIfGoalThatCannotBeRightIsRefused()
+    {
+        QFETCH(QString, typed);
+        QVERIFY(dmAPI->LoadClientInfo(arClientSummaries.first().ID));
+        frmMain->ConsumptionPA = 50000;
+        frmMain->btnHome->click();
+        frmMain->btnWhatIf->click();
+        TfrmWzdWhatIf *wi = frmWzdWhatIf;
+        STEP(click(wi->btnCalculate));
+        QCOMPARE(waitForMessages(1).size(), 1); // the analysis is complete
+        QCOMPARE(wi->wiz1->ActivePage(), wi->pgAttributions);
+        const double goal = wi->txtConsumption->Value();
+        const float gauge = wi->gaugeSuccess->Position();
+        app->Standin().clearLog();
+        STEP(activate());
+        QTest::mouseClick(wi->txtConsumption, Qt::LeftButton);
+        STEP(waitForKeyboard(wi->txtConsumption, QStringLiteral("the goal")));
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeKeys(typed);
+        pressKey(Qt::Key_Return);
+        const QString message = "Annual consumption plan: \"" + typed + "\" is not a number.";
+        QCOMPARE(waitForMessages(1), QStringList{message});
+        QCoreApplication::processEvents(); // what the left field has to say is said by now
+        QVERIFY(app->TakeMessages().isEmpty());
+        QCOMPARE(wi->txtConsumption->text(), typed);
+        QCOMPARE(wi->txtConsumption->Value(), goal);
+        QCOMPARE(wi->gaugeSuccess->Position(), gauge);
+        STEP(click(wi->btnSaveConsumption));
+        QCOMPARE(waitForMessages(1), QStringList{message});
+        QCOMPARE(wi->txtConsumption->text(), typed);
+        QVERIFY(wi->txtConsumption->hasFocus());
+        QVERIFY(app->Standin().requests(QStringLiteral("projection/efficacy")).isEmpty());
+        QVERIFY(app->Standin().requests(QStringLiteral("projection/updatesusconsparams")).isEmpty());
+        frmMain->btnHome->click();
     }
 };
 

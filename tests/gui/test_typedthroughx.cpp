@@ -160,10 +160,19 @@ private:
             frmMain->btnHome->click();
             frmMain->btnWhatIf->click();
             TfrmWzdWhatIf *wi = frmWzdWhatIf;
-            TfrmTile *tile = boxName.startsWith(QLatin1String("txtSavings")) ? wi->frmTileSave : wi->frmTileWorkAfter;
-            tile->btnUpdate->click();
-            if (!box() || !wi->OpenPanel() || !wi->OpenPanel()->isAncestorOf(box()))
-                return QStringLiteral("the what-if panel of %1 did not open").arg(boxName);
+            if (boxName == QLatin1String("txtConsumption")) {
+                // The goal, on the attribution page that a run opens.
+                wi->btnCalculate->click();
+                app->TakeMessages(); // the analysis is complete
+                if (wi->wiz1->ActivePage() != wi->pgAttributions)
+                    return QStringLiteral("the what-if run did not open the attribution page");
+            } else {
+                TfrmTile *tile =
+                    boxName.startsWith(QLatin1String("txtSavings")) ? wi->frmTileSave : wi->frmTileWorkAfter;
+                tile->btnUpdate->click();
+                if (!box() || !wi->OpenPanel() || !wi->OpenPanel()->isAncestorOf(box()))
+                    return QStringLiteral("the what-if panel of %1 did not open").arg(boxName);
+            }
         } else if (place == QLatin1String("consumption")) {
             if (!dmAPI->LoadClientInfo(arClientSummaries.at(k).ID))
                 return QStringLiteral("%1 did not load").arg(client);
@@ -278,8 +287,12 @@ private Q_SLOTS:
                                                  << QVariant(45000.0) << "12" << "45,012" << QVariant(45012.0);
         QTest::newRow("what-if txtEarningsAmt2") << "whatif" << patel << "txtEarningsAmt2" << "30000" << "30,000"
                                                  << QVariant(30000.0) << "99" << "30,099" << QVariant(30099.0);
-        QTest::newRow("consumption txtConsumption") << "consumption" << smith << "txtConsumption" << "62000" << "$62,000"
-                                                    << QVariant(62000.0) << "50" << "$62,050" << QVariant(62050.0);
+        // The consumption goals: the what-if wizard's, after a run, and the consumption dialog's.
+        for (const char *place : {"whatif", "consumption"})
+            QTest::addRow("%s txtConsumption", place) << place << smith << "txtConsumption"
+                                                      << "62000"
+                                                      << "$62,000" << QVariant(62000.0) << "50"
+                                                      << "$62,050" << QVariant(62050.0);
     }
     void aClickIntoABoxLetsTypingReplaceIt()
     {

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
@@ -58,6 +59,18 @@ int pixelsNear(const QImage &picture, const QColor &c)
                 ++n;
         }
     return n;
+}
+
+// The figures a gauge painted last, drawn now: none when it shows no result.
+QStringList figuresPainted(TSuccessGauge *g)
+{
+    g->grab();
+    QStringList out;
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    for (const TPaintedText &t : g->PaintedTexts())
+        if (t.text.contains(digit))
+            out << t.text;
+    return out;
 }
 
 bool containsStartingWith(const QStringList &list, const QString &start)
@@ -331,6 +344,7 @@ private Q_SLOTS:
         QCOMPARE(msgs.size(), 1);
         QVERIFY(msgs[0].startsWith(QStringLiteral("The analysis has been completed.")));
         QCOMPARE(w->wiz1->ActivePage(), w->pgAttributions);
+        QVERIFY(!NoResultShown(w->pgAttributions));
         QCOMPARE(w->progProgress->value(), 0);
         QCOMPARE(w->chtVsASFA->Bars().size(), 10);
         QCOMPARE(w->chtVsASFA->Markers().size(), 2);
@@ -699,6 +713,53 @@ private Q_SLOTS:
         QCOMPARE(w->SavedSusCons, 0.0f);
     }
 
+    // Where nothing is known of the goal (no run for this client, or the
+    // goal's own request failed, which says so once) the gauge shows no
+    // figure, not a 0 that reads as a result; without a run the page says so.
+    // A goal that is known again shows its figure.
+    void aGoalWithoutAResultShowsNoFigure_data()
+    {
+        QTest::addColumn<bool>("run");
+        QTest::newRow("a client without a run") << false;
+        QTest::newRow("the goal's request fails") << true;
+    }
+    void aGoalWithoutAResultShowsNoFigure()
+    {
+        QFETCH(bool, run);
+        start(couple);
+        if (run) {
+            w->btnCalculate->click();
+            app->TakeMessages();
+            QVERIFY(w->HasRunForCurrentClient());
+            QVERIFY(!w->gaugeSuccess->IsClear());
+            QVERIFY(!figuresPainted(w->gaugeSuccess).isEmpty());
+        } else {
+            QVERIFY(!w->HasRunForCurrentClient());
+        }
+        w->wiz1->SetActivePage(w->pgAttributions);
+        app->Standin().clearLog();
+        QVERIFY(app->Standin().setFailure(QStringLiteral("projection/efficacy"), QStringLiteral("500")));
+        w->txtConsumption->setValue(61500);
+        QVERIFY(app->Standin().setFailure(QStringLiteral("projection/efficacy"), QString()));
+        QCOMPARE(requests("projection/efficacy"), run ? 1 : 0);
+        QCOMPARE(app->TakeMessages().size(), run ? 1 : 0);
+        QVERIFY(w->gaugeSuccess->IsClear());
+        QCOMPARE(figuresPainted(w->gaugeSuccess), QStringList());
+        QCOMPARE(NoResultShown(w->pgAttributions), !run);
+        QCOMPARE(w->chtWhatIf->HasData(), run); // the run's own figures stand
+        SaveShot(w, QStringLiteral("whatif-goal-no-result-") + QString::number(run));
+
+        // The goal asked again, the server answering: its figure, from the reply.
+        w->txtConsumption->setValue(62000);
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QCOMPARE(w->gaugeSuccess->IsClear(), !run);
+        if (run) {
+            const double shortfall =
+                std::round(ReplyNumber(IO().memEfficacy.Text(), QStringLiteral("ProbRuin")) * 1000) / 10;
+            QCOMPARE(figuresPainted(w->gaugeSuccess), QStringList{DisplayLocale().toString(100 - shortfall, 'f', 1)});
+        }
+    }
+
     void anotherClientClearsEveryResult()
     {
         start(single);
@@ -711,10 +772,15 @@ private Q_SLOTS:
         QVERIFY(w->chtVsASFA->Bars().isEmpty());
         QVERIFY(w->strgrdSummary->item(1, 2)->text().isEmpty());
         QCOMPARE(w->gaugeSuccess->Position(), 0.0f);
+        QVERIFY(w->gaugeSuccess->IsClear());
+        QVERIFY(NoResultShown(w->pgAttributions));
         // The new client's goal does not read the previous client's run.
         dmAPI->SCUP.DesiredConsumption = 52000;
         w->LoadUpdatedParametersFromSCUP(true);
         QCOMPARE(w->gaugeSuccess->Position(), 0.0f);
+        QVERIFY(w->gaugeSuccess->IsClear());
+        QCOMPARE(figuresPainted(w->gaugeSuccess), QStringList());
+        QVERIFY(NoResultShown(w->pgAttributions));
         w->trkConfidence->setValue(70);
         QVERIFY(!w->chtWhatIf->HasData());
         // Nor does coming back to the first client bring its run back: the arrays may hold another's since.
