@@ -556,6 +556,10 @@ void TfrmWzdWhatIf::SetTileVisibility(bool bolAdvanced)
 void TfrmWzdWhatIf::ClearResults()
 {
     EnsureContent();
+    // A page cleared shows no run, whatever ran last (a report's run draws
+    // nothing here): its goal is asked of no run until the adviser runs one.
+    m_runClientID.clear();
+    m_goalChances.Held = false;
     txtConsumption->setValue(0);
     chtVsASFA->ClearSeries();
     chtWhatIf->ClearSeries();

@@ -760,6 +760,26 @@ private Q_SLOTS:
         }
     }
 
+    // The page opened from the home page after a report's run (which draws
+    // nothing on it) shows no run: no figure on the gauge, and no request for
+    // a goal, neither the 0 the page starts from nor the saved one.
+    void aReportsRunLeavesThePageAsItOpens()
+    {
+        start(single);
+        QVERIFY(w->RunWhatIfAnalysis(10, false)); // as the report runs it
+        app->TakeMessages();
+        app->Standin().clearLog();
+        frmMain->btnHome->click();
+        frmMain->btnWhatIf->click();
+        w->wiz1->SetActivePage(w->pgAttributions);
+        QCOMPARE(requests("projection/efficacy"), 0);
+        QCOMPARE(app->TakeMessages(), QStringList());
+        QVERIFY(w->gaugeSuccess->IsClear());
+        QCOMPARE(figuresPainted(w->gaugeSuccess), QStringList());
+        QVERIFY(NoResultShown(w->pgAttributions));
+        QVERIFY(!w->chtWhatIf->HasData());
+    }
+
     void anotherClientClearsEveryResult()
     {
         start(single);
