@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,14 +150,22 @@ public:
     ssize_t read(char *ptr, size_t size) override
     {
         if (m_at == m_buf.size()) {
-            if (msUntil(m_deadline) <= 0 || !is_readable())
-                return -1;
-            if (size >= kChunk)
-                return receive(ptr, size);
-            m_buf.resize(kChunk);
-            const ssize_t n = receive(m_buf.data(), kChunk);
-            m_buf.resize(n > 0 ? size_t(n) : 0);
+            m_buf.clear();
             m_at = 0;
+            if (msUntil(m_deadline) <= 0)
+                return -1;
+            // Large reads, and a wait only when nothing has come: the HTTP
+            // library asks for a body 4 KB at a time.
+            m_buf.resize(kChunk);
+            ssize_t n = receive(m_buf.data(), kChunk, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                m_buf.clear();
+                if (!is_readable())
+                    return -1;
+                m_buf.resize(kChunk);
+                n = receive(m_buf.data(), kChunk, 0);
+            }
+            m_buf.resize(n > 0 ? size_t(n) : 0);
             if (n <= 0)
                 return n;
         }
@@ -184,13 +193,13 @@ public:
     std::string Unread() const { return m_buf.substr(m_at); }
 
 private:
-    static constexpr size_t kChunk = 4096;
+    static constexpr size_t kChunk = 65536;
 
-    ssize_t receive(char *ptr, size_t size)
+    ssize_t receive(char *ptr, size_t size, int flags)
     {
         ssize_t n;
         do
-            n = ::recv(m_fd, ptr, size, 0);
+            n = ::recv(m_fd, ptr, size, flags);
         while (n < 0 && errno == EINTR);
         return n;
     }
@@ -202,6 +211,18 @@ private:
     size_t m_at = 0;
     std::atomic<bool> &m_awaiting;
 };
+
+// A body of megabytes in 2 MB pages where the system allows: touched 4 KB at
+// a time, its first filling took longer than its reading from the socket.
+void preferHugePages(std::string &room)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<uintptr_t>(room.data());
+    const uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (start + room.capacity()) & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
 
 } // namespace
 
@@ -616,6 +637,7 @@ void TGuardedServer::Post(const std::string &pattern, Handler handler)
         if (req.has_header("Content-Length")) {
             // The length was checked against the limit before a byte was read.
             full.body.reserve(size_t(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), m_limits.maxBody)));
+            preferHugePages(full.body);
             bool tooLarge = false;
             const bool read = reader([&](const char *data, size_t n) {
                 // Counted as it arrives: a compressed body unpacks past its length.
