@@ -130,8 +130,8 @@ void readAuditRow(const TCommaFields &f, int i, TSingleForecastData &d)
 // The first H values of the text member `name` (a wealth path, year by year).
 void readPath(const TJsonReply &reply, const QString &name, int H, TSingleArray &path)
 {
-    const QString list = reply.Text(name);
-    const TCommaFields values(list);
+    QString scratch;
+    const TCommaFields values(reply.TextView(name, scratch));
     if (values.size() < H)
         reply.Fail(QStringLiteral("%1 has %2 values, %3 are needed").arg(name).arg(values.size()).arg(H));
     path.resize(H);
@@ -142,15 +142,15 @@ void readPath(const TJsonReply &reply, const QString &name, int H, TSingleArray 
 TSingleForecastResult readSfr(const TJsonReply &reply, int k)
 {
     const TName name = TName("SFR_") << k;
-    const QString list = reply.Text(name);
-    const TCommaFields f(list);
+    QString scratch;
+    const TCommaFields f(reply.TextView(name, scratch));
     if (f.size() < kSfrValues)
         reply.Fail(QStringLiteral("%1 has %2 values, %3 are needed").arg(name.Text()).arg(f.size()).arg(kSfrValues));
     TSingleForecastResult r;
     r.InvSimNo = f.Int(0);
     r.Yr1Dies = f.Int(1);
     r.Yr2Dies = f.Int(2);
-    r.bolRuin = IsTruthyText(f.at(3).toString());
+    r.bolRuin = IsTruthyText(f.at(3));
     r.YrShortfall = f.Int(4);
     r.NoYrsInShortfall = f.Int(5);
     r.YrHomeEqRelease = f.Int(6);
@@ -244,8 +244,11 @@ TEfficacyData TReplyLog::ParseEfficacyText(const QString &text)
     for (int p = 0; p < kPaths; ++p)
         readPath(reply, QStringLiteral("SuperOverTime_") + PercentileLabel(p), H, e.arSuperOverTime[p]);
 
-    // Rows are added as they are read: a huge count with no rows behind it sizes nothing.
+    // Rows are added as they are read: a huge count with no rows behind it sizes
+    // no more than room for the rows a run holds.
+    constexpr int kRoomForRows = 10000;
     const int N = reply.Int(QLatin1String("NoAuditForecasts"));
+    e.arSFR.reserve(std::clamp(N, 0, kRoomForRows));
     for (int k = 1; k <= N; ++k)
         e.arSFR.append(readSfr(reply, k));
     return e;

@@ -14,8 +14,8 @@ constexpr int kPaths = 5;
 
 bool readRow(const TJsonReply &reply, int r, int H, TSusConsResults &row)
 {
-    const QString results = reply.Text(TName("SC_Results_") << r);
-    const TCommaFields v(results);
+    QString scratch;
+    const TCommaFields v(reply.TextView(TName("SC_Results_") << r, scratch));
     if (v.size() < kResultValues)
         return false;
     const auto value = [&v](int i) { return ToSingle(v.Float(i)); };
@@ -33,9 +33,9 @@ bool readRow(const TJsonReply &reply, int r, int H, TSusConsResults &row)
     row.AvgBequestHomeVal = value(9);
 
     for (int k = 0; k < kPaths; ++k) {
-        const QString totalList = reply.Text(TName("TotalWx_Run_") << r << "_P_" << k);
-        const QString superList = reply.Text(TName("SuperWx_Run_") << r << "_P_" << k);
-        const TCommaFields total(totalList), super(superList);
+        QString totalScratch, superScratch;
+        const TCommaFields total(reply.TextView(TName("TotalWx_Run_") << r << "_P_" << k, totalScratch));
+        const TCommaFields super(reply.TextView(TName("SuperWx_Run_") << r << "_P_" << k, superScratch));
         if (total.size() < H || super.size() < H)
             return false;
         if (k == 0) { // sized once the first lists show the years are there

@@ -296,12 +296,12 @@ bool TJsonReply::readFlat()
         const char16_t c = s.peek();
         if (c == u'"') {
             s.take(u'"');
-            QStringView view;
-            QString decoded;
             bool escaped = false;
-            if (!s.string(view, decoded, escaped))
+            if (!s.string(m.text, m.decodedText, escaped))
                 fail("unterminated string");
-            m.value = QJsonValue(escaped ? decoded : view.toString());
+            m.isText = true;
+            if (escaped)
+                m.text = m.decodedText;
         } else if (c == u'-' || c == u'.' || (c >= u'0' && c <= u'9')) {
             const auto read = s.number(m.value);
             if (read == TJsonScanner::TNumber::TooLong)
@@ -321,7 +321,12 @@ bool TJsonReply::readFlat()
         }
         // A later member of the same name replaces the earlier one, as Qt's reader does.
         if (const auto it = index.constFind(m.name); it != index.constEnd()) {
-            members[it.value()].value = m.value;
+            TMember &kept = members[it.value()];
+            kept.value = m.value;
+            kept.isText = m.isText;
+            const bool decoded = m.isText && !m.decodedText.isNull() && m.text.constData() == m.decodedText.constData();
+            kept.decodedText = std::move(m.decodedText);
+            kept.text = decoded ? QStringView(kept.decodedText) : m.text;
         } else {
             // A moved QString keeps its characters where they are: the view stays good.
             members.append(std::move(m));
@@ -341,27 +346,55 @@ bool TJsonReply::readFlat()
     return true;
 }
 
+TJsonReply::TWide TJsonReply::wide(QLatin1String name)
+{
+    TWide w;
+    w.chars.resize(name.size());
+    for (qsizetype k = 0; k < name.size(); ++k)
+        w.chars[k] = char16_t(uchar(name.data()[k]));
+    return w;
+}
+
+const TJsonReply::TMember *TJsonReply::member(QStringView name) const
+{
+    const auto it = m_index.constFind(name);
+    return it == m_index.constEnd() ? nullptr : &m_members.at(it.value());
+}
+
+QJsonValue TJsonReply::valueOf(const TMember &m) { return m.isText ? QJsonValue(m.text.toString()) : m.value; }
+
 QJsonValue TJsonReply::Value(QStringView name) const
 {
     if (!m_flat)
         return m_object.value(name);
-    const auto it = m_index.constFind(name);
-    return it == m_index.constEnd() ? QJsonValue(QJsonValue::Undefined) : m_members.at(it.value()).value;
+    const TMember *m = member(name);
+    return m ? valueOf(*m) : QJsonValue(QJsonValue::Undefined);
 }
 
-QJsonValue TJsonReply::Value(QLatin1String name) const
+QString TJsonReply::Text(QStringView name) const
 {
-    QVarLengthArray<char16_t, 64> wide(name.size());
-    for (qsizetype k = 0; k < name.size(); ++k)
-        wide[k] = char16_t(uchar(name.data()[k]));
-    return Value(QStringView(wide.constData(), wide.size()));
+    if (m_flat) {
+        if (const TMember *m = member(name); m && m->isText)
+            return m->text.toString();
+    }
+    return ToText(Value(name));
+}
+
+QStringView TJsonReply::TextView(QStringView name, QString &scratch) const
+{
+    if (m_flat) {
+        if (const TMember *m = member(name); m && m->isText)
+            return m->text;
+    }
+    scratch = ToText(Value(name));
+    return scratch;
 }
 
 const QJsonObject &TJsonReply::Object() const
 {
     if (!m_objectMade) {
         for (const TMember &m : m_members)
-            m_object.insert(m.name.toString(), m.value);
+            m_object.insert(m.name.toString(), valueOf(m));
         m_objectMade = true;
     }
     return m_object;

@@ -51,11 +51,15 @@ public:
     double Number(const Key &name) const { return ToNumber(Value(name)); }
     template <typename Key>
     bool Bool(const Key &name) const { return ToBool(Value(name)); }
-    template <typename Key>
-    QString Text(const Key &name) const { return ToText(Value(name)); }
+    QString Text(QStringView name) const;
+    QString Text(QLatin1String name) const { return Text(QStringView(wide(name))); }
+    // The text of a member without a copy where the reply holds it as written:
+    // a view into the reply, or into `scratch` for a value that is not a text.
+    QStringView TextView(QStringView name, QString &scratch) const;
+    QStringView TextView(QLatin1String name, QString &scratch) const { return TextView(wide(name), scratch); }
 
     QJsonValue Value(QStringView name) const;
-    QJsonValue Value(QLatin1String name) const;
+    QJsonValue Value(QLatin1String name) const { return Value(QStringView(wide(name))); }
     // The whole reply as an object (made on first use for a flat reply).
     const QJsonObject &Object() const;
 
@@ -75,11 +79,24 @@ private:
     // read, when a member holds an object or an array.
     bool readFlat();
 
+    // A text is kept as a view and made a QJsonValue only when asked for one:
+    // a calculation reply holds a thousand long lists.
     struct TMember {
         QString decodedName; // only when the name holds escapes
         QStringView name;
-        QJsonValue value;
+        QJsonValue value;    // not a text
+        bool isText = false;
+        QString decodedText; // only when the text holds escapes
+        QStringView text;    // into the reply or decodedText
     };
+    const TMember *member(QStringView name) const;
+    // A name of ours as the UTF-16 the reply's names are kept in.
+    struct TWide {
+        QVarLengthArray<char16_t, 64> chars;
+        operator QStringView() const { return QStringView(chars.constData(), chars.size()); }
+    };
+    static TWide wide(QLatin1String name);
+    static QJsonValue valueOf(const TMember &m);
     QString m_text; // the members' names are views into it
     QString m_what;
     bool m_flat = false;

@@ -149,13 +149,14 @@ TBenchRegistrar parseRepliesFigure("parse_replies", 60, [](TBenchContext &c) {
                                    : BestSeconds(20, [&] { g_sink = int(text.split(QStringLiteral("\r\n")).size()); });
         const double floor = k.json ? BestSeconds(20, [&] { g_sink = floorOfJson(bytes); })
                                     : BestSeconds(20, [&] { g_sink = floorOfLines(text); });
-        c.Info(QStringLiteral("parse_replies_") + QLatin1String(k.name), ours / floor, QStringLiteral("ratio"));
+        c.Report(QStringLiteral("parse_replies_") + QLatin1String(k.name), ours / floor, QStringLiteral("ratio"),
+                 QStringLiteral("<= 1.5"));
         oursTotal += ours;
         bareTotal += bare;
         floorTotal += floor;
     }
     SetAppUi(previousUi);
-    c.Report("parse_replies", oursTotal / floorTotal, "ratio", "<= 1.5");
+    c.Report("parse_replies", oursTotal / floorTotal, "ratio", "<= 1.2");
     c.Info("parse_replies_vs_fromjson", oursTotal / bareTotal, "ratio");
 });
 

@@ -173,12 +173,12 @@ QString PercentileLabel(int index)
     }
 }
 
-bool IsTruthyText(const QString &text)
+bool IsTruthyText(QStringView text)
 {
-    const QString t = text.trimmed().toUpper();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
-    const QChar c = t.front();
+    const QChar c = t.front().toUpper();
     return c == u'-' || c == u'1' || c == u'T' || c == u'Y';
 }
 

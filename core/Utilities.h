@@ -91,7 +91,7 @@ void CommaListTo20Singles(const QString &text, TArray1To20Ofsingle &out);
 bool IsFileInUse(const QString &fileName);
 
 QString PercentileLabel(int index);
-bool IsTruthyText(const QString &text);
+bool IsTruthyText(QStringView text);
 // At least 25 numbers: five percentiles, ten bin values, ten frequencies.
 // Fewer (empty fields at the end not counted) raise ERangeError and leave
 // `stats` unchanged.

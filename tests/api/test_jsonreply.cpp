@@ -22,6 +22,8 @@ private Q_SLOTS:
         QTest::newRow("escaped name") << QStringLiteral("{\"na\\u006de\":\"v\",\"n\\\"q\":1}");
         QTest::newRow("control characters") << QStringLiteral("{\"a\":\"x\ty\nz\"}");
         QTest::newRow("duplicate names: the last wins") << QStringLiteral("{\"a\":1,\"b\":2,\"a\":\"three\"}");
+        QTest::newRow("duplicate names with escaped texts")
+            << QStringLiteral("{\"a\":\"x\\ny\",\"b\":\"\\u00e9\",\"a\":\"z\\tw\",\"b\":\"plain\",\"c\":1,\"c\":\"t\\\"u\"}");
         QTest::newRow("nested values") << QStringLiteral("{\"0\":[{\"ID\":\"x\",\"Age\":453}],\"o\":{\"p\":1},\"s\":\"t\"}");
         QTest::newRow("numbers as text") << QStringLiteral("{\"a\":\"12.5\",\"b\":\" 7 \",\"c\":\"true\",\"d\":\"-1\"}");
         QTest::newRow("long number") << QStringLiteral("{\"a\":1") + QString(120, QLatin1Char('0')) + QStringLiteral("}");
@@ -54,6 +56,8 @@ private Q_SLOTS:
             QCOMPARE(reply.Object().keys(), qt.keys());
             for (const QString &key : qt.keys()) {
                 QCOMPARE(reply.Text(key), TJsonReply::ToText(qt.value(key)));
+                QString scratch;
+                QCOMPARE(reply.TextView(key, scratch).toString(), TJsonReply::ToText(qt.value(key)));
                 QCOMPARE(reply.Number(key), TJsonReply::ToNumber(qt.value(key)));
                 QCOMPARE(reply.Int(key), TJsonReply::ToInt(qt.value(key)));
                 QCOMPARE(reply.Bool(key), TJsonReply::ToBool(qt.value(key)));
