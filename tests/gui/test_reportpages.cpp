@@ -26,6 +26,7 @@
 #include "PdfViewerEngine.h"
 #include "RichDocument.h"
 #include "RichEditor.h"
+#include "SoaFixture.h"
 #include "TemplateSet.h"
 #include "TestFiles.h"
 #include "UiResultWidgets.h"
@@ -66,17 +67,6 @@
 #include <memory>
 
 namespace {
-
-TfrmWizardSoA *W() { return frmWizardSoA; }
-
-int rowOf(const QString &name)
-{
-    QTableWidget *grid = W()->strgrdClients;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, 0) && grid->item(r, 0)->text() == name)
-            return r + 1;
-    return -1;
-}
 
 QStringList pdfPages(const QString &pdf, bool layout)
 {
