@@ -321,12 +321,11 @@ bool TJsonReply::readFlat()
         }
         // A later member of the same name replaces the earlier one, as Qt's reader does.
         if (const auto it = index.constFind(m.name); it != index.constEnd()) {
+            // The name the index holds stays; moved strings keep their characters, so the views stay good.
             TMember &kept = members[it.value()];
-            kept.value = m.value;
-            kept.isText = m.isText;
-            const bool decoded = m.isText && !m.decodedText.isNull() && m.text.constData() == m.decodedText.constData();
-            kept.decodedText = std::move(m.decodedText);
-            kept.text = decoded ? QStringView(kept.decodedText) : m.text;
+            m.name = kept.name;
+            m.decodedName = std::move(kept.decodedName);
+            kept = std::move(m);
         } else {
             // A moved QString keeps its characters where they are: the view stays good.
             members.append(std::move(m));
@@ -371,21 +370,23 @@ QJsonValue TJsonReply::Value(QStringView name) const
     return m ? valueOf(*m) : QJsonValue(QJsonValue::Undefined);
 }
 
+const TJsonReply::TMember *TJsonReply::textMember(QStringView name) const
+{
+    const TMember *m = m_flat ? member(name) : nullptr;
+    return m && m->isText ? m : nullptr;
+}
+
 QString TJsonReply::Text(QStringView name) const
 {
-    if (m_flat) {
-        if (const TMember *m = member(name); m && m->isText)
-            return m->text.toString();
-    }
+    if (const TMember *m = textMember(name))
+        return m->text.toString();
     return ToText(Value(name));
 }
 
 QStringView TJsonReply::TextView(QStringView name, QString &scratch) const
 {
-    if (m_flat) {
-        if (const TMember *m = member(name); m && m->isText)
-            return m->text;
-    }
+    if (const TMember *m = textMember(name))
+        return m->text;
     scratch = ToText(Value(name));
     return scratch;
 }

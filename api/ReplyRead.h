@@ -90,6 +90,7 @@ private:
         QStringView text;    // into the reply or decodedText
     };
     const TMember *member(QStringView name) const;
+    const TMember *textMember(QStringView name) const; // a text member of a flat reply
     // A name of ours as the UTF-16 the reply's names are kept in.
     struct TWide {
         QVarLengthArray<char16_t, 64> chars;

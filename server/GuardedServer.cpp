@@ -136,35 +136,21 @@ public:
     {
     }
 
-    bool is_readable() const override
-    {
-        if (m_at < m_buf.size())
-            return true;
-        m_awaiting = true;
-        const bool readable = waitFor(m_fd, POLLIN, msUntil(m_deadline));
-        m_awaiting = false;
-        return readable;
-    }
+    bool is_readable() const override { return m_at < m_buf.size() || bytesCome(); }
     bool is_writable() const override { return waitFor(m_fd, POLLOUT, m_writeMs); }
 
     ssize_t read(char *ptr, size_t size) override
     {
         if (m_at == m_buf.size()) {
-            m_buf.clear();
-            m_at = 0;
             if (msUntil(m_deadline) <= 0)
                 return -1;
             // Large reads, and a wait only when nothing has come: the HTTP
             // library asks for a body 4 KB at a time.
             m_buf.resize(kChunk);
+            m_at = 0;
             ssize_t n = receive(m_buf.data(), kChunk, MSG_DONTWAIT);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                m_buf.clear();
-                if (!is_readable())
-                    return -1;
-                m_buf.resize(kChunk);
-                n = receive(m_buf.data(), kChunk, 0);
-            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                n = bytesCome() ? receive(m_buf.data(), kChunk, 0) : -1;
             m_buf.resize(n > 0 ? size_t(n) : 0);
             if (n <= 0)
                 return n;
@@ -194,6 +180,15 @@ public:
 
 private:
     static constexpr size_t kChunk = 65536;
+
+    // Waits, up to the request's deadline, for bytes of the request that have not come.
+    bool bytesCome() const
+    {
+        m_awaiting = true;
+        const bool readable = waitFor(m_fd, POLLIN, msUntil(m_deadline));
+        m_awaiting = false;
+        return readable;
+    }
 
     ssize_t receive(char *ptr, size_t size, int flags)
     {

@@ -12,7 +12,6 @@
 
 namespace {
 
-// A round upper end for an axis that must show `v`.
 // The amount axis of a painted chart: the round steps every chart of ours takes,
 // from nothing to a little above its largest figure (a thousand with none).
 TAxisScale amountScale(double largest, double headroom)
